@@ -1,0 +1,42 @@
+# The two set-up commands of harrow: `make run` and `make test`.
+# Both install missing Debian packages first, then configure and build with CMake presets.
+
+CMAKE ?= cmake
+CTEST ?= ctest
+JOBS  ?= $(shell nproc)
+
+.PHONY: run test deps build build-sanitize build-fuzz test-default test-sanitize test-fuzz clean
+
+deps:
+	@./scripts/install-deps.sh
+
+build: deps
+	$(CMAKE) --preset default
+	$(CMAKE) --build --preset default -j $(JOBS)
+
+build-sanitize: deps
+	$(CMAKE) --preset sanitize
+	$(CMAKE) --build --preset sanitize -j $(JOBS)
+
+build-fuzz: deps
+	$(CMAKE) --preset fuzz
+	$(CMAKE) --build --preset fuzz -j $(JOBS)
+
+test-default: build
+	$(CTEST) --preset default -j $(JOBS)
+
+test-sanitize: build-sanitize
+	$(CTEST) --preset sanitize -j $(JOBS)
+
+test-fuzz: build-fuzz
+	$(CTEST) --preset fuzz -j $(JOBS)
+
+# The whole suite in a normal build, then in an address + undefined-behaviour build,
+# then the fuzz targets for a short fixed number of runs.
+test: test-default test-sanitize test-fuzz
+
+run: build
+	@./scripts/run.sh build/default
+
+clean:
+	rm -rf build

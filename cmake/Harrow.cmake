@@ -1,0 +1,87 @@
+# Build helpers shared by every folder of harrow.
+
+set(HARROW_WARNINGS -Wall -Wextra)
+
+if(HARROW_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(harrow_warnings target)
+  target_compile_options(${target} PRIVATE ${HARROW_WARNINGS})
+endfunction()
+
+# Shared libraries bind their own symbols to themselves, so two plug-ins that export the
+# same names never call into each other.
+function(harrow_shared_library target)
+  add_library(${target} SHARED ${ARGN})
+  harrow_warnings(${target})
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  set_target_properties(${target} PROPERTIES PREFIX "lib")
+endfunction()
+
+# One source, two builds: `name` is the program flavour, `name_plugin` the display plug-in
+# flavour. The sources see HARROW_PLUGIN_BUILD as 0 or 1.
+function(harrow_flavoured_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_INCLUDES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  foreach(flavour IN ITEMS 0 1)
+    if(flavour EQUAL 0)
+      set(target ${name})
+    else()
+      set(target ${name}_plugin)
+    endif()
+    add_library(${target} STATIC ${ARG_SOURCES})
+    harrow_warnings(${target})
+    target_compile_definitions(${target} PUBLIC HARROW_PLUGIN_BUILD=${flavour})
+    target_include_directories(${target} PUBLIC ${ARG_PUBLIC_INCLUDES})
+    set(public_libs)
+    foreach(lib IN LISTS ARG_PUBLIC_LIBS)
+      if(flavour EQUAL 1 AND TARGET ${lib}_plugin)
+        list(APPEND public_libs ${lib}_plugin)
+      else()
+        list(APPEND public_libs ${lib})
+      endif()
+    endforeach()
+    target_link_libraries(${target} PUBLIC ${public_libs} PRIVATE ${ARG_PRIVATE_LIBS})
+  endforeach()
+endfunction()
+
+# A GoogleTest program, registered with CTest test by test.
+function(harrow_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  harrow_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS "${ARG_LABELS}"
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# A libFuzzer target: built only in the fuzz preset and run by `make test` for a fixed
+# number of runs.
+set(HARROW_FUZZ_RUNS 20000 CACHE STRING "Runs per fuzz target in the test suite")
+function(harrow_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  add_dependencies(harrow_fuzzers ${name})
+  add_test(NAME ${name} COMMAND ${name} -runs=${HARROW_FUZZ_RUNS} -seed=1)
+  set_tests_properties(${name} PROPERTIES LABELS fuzz)
+endfunction()
+
+function(harrow_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  harrow_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+if(HARROW_BUILD_TESTS AND NOT HARROW_FUZZ)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(HARROW_BUILD_BENCH AND NOT HARROW_FUZZ AND NOT HARROW_SANITIZE)
+  find_package(benchmark REQUIRED)
+endif()
