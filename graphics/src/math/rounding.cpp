@@ -14,9 +14,10 @@ constexpr std::int32_t kPowerOfTwoLimit = 1 << 30;
 
 template <typename Better>
 float extreme_of(std::uint32_t count, const float* values, std::size_t stride, Better better) {
-  if (values == nullptr || count == 0) {
+  if (values == nullptr) {
     return 0.0f;
   }
+  // A count of 0 or 1 gives the first value.
   float result = values[0];
   for (std::uint32_t i = 1; i < count; ++i) {
     const float v = values[i * stride];

@@ -9,6 +9,7 @@
 struct vgl_error_entry {
   std::int32_t code;
   std::int32_t value;
+  bool operator==(const vgl_error_entry&) const = default;
 };
 
 // The error list. Cleared only by vglInit; the host reads it from the record.

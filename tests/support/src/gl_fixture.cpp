@@ -25,14 +25,6 @@ std::ostream& operator<<(std::ostream& out, const Rgba& c) {
   return out << "rgba(" << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ", " << int{c.a} << ")";
 }
 
-bool operator==(const vgl_error_entry& a, const vgl_error_entry& b) {
-  return a.code == b.code && a.value == b.value;
-}
-
-std::ostream& operator<<(std::ostream& out, const vgl_error_entry& e) {
-  return out << "{code " << e.code << ", value " << e.value << "}";
-}
-
 Rgba PixelRegion::at(int px, int py) const {
   return pixels.at(static_cast<std::size_t>((py - y) * width + (px - x)));
 }
@@ -98,3 +90,7 @@ void VglTest::forget_errors() {
 }
 
 }  // namespace harrow::testing
+
+std::ostream& operator<<(std::ostream& out, const vgl_error_entry& e) {
+  return out << "{code " << e.code << ", value " << e.value << "}";
+}

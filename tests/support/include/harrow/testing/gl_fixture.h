@@ -74,9 +74,8 @@ class VglTest : public GlContextTest {
   std::unique_ptr<vgl_statemachine> statemachine_;
 };
 
-bool operator==(const vgl_error_entry& a, const vgl_error_entry& b);
-std::ostream& operator<<(std::ostream& out, const vgl_error_entry& e);
-
 }  // namespace harrow::testing
+
+std::ostream& operator<<(std::ostream& out, const vgl_error_entry& e);
 
 #endif
