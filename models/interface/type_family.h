@@ -248,7 +248,9 @@ struct ArrayFamily {
 // {"name", value}. The first pair holding a value names it in text.
 #define HARROW_DEFINE_ENUM_TYPE(Name, ...)                                                      \
     static_assert(sizeof(Name) == sizeof(int32_t), #Name " must be stored in 32 bits");         \
-    extern "C" HARROW_API TypeConversionTable* pSim##Name##VTable = nullptr;                    \
+    extern "C" {                                                                                \
+    HARROW_API TypeConversionTable* pSim##Name##VTable = nullptr;                               \
+    }                                                                                           \
     namespace {                                                                                 \
     constexpr NameValuePair Name##_values[] = {__VA_ARGS__};                                    \
     struct Name##_enum_traits {                                                                 \
@@ -257,14 +259,19 @@ struct ArrayFamily {
         static TypeConversionTable* table() { return pSim##Name##VTable; }                      \
     };                                                                                          \
     }                                                                                           \
-    extern "C" HARROW_API const int32_t Name##_nb_values = Name##_enum_traits::count;           \
+    extern "C" {                                                                                \
+    HARROW_API extern const int32_t Name##_nb_values;                                           \
+    const int32_t Name##_nb_values = Name##_enum_traits::count;                                 \
+    }                                                                                           \
     HARROW_DEFINE_TYPE_FUNCTIONS(Name, ::harrow::models::EnumFamily<Name##_enum_traits>)
 
 // Array Name of Count elements of type Element (which has a _Type_<Element>_Utils record).
 #define HARROW_DEFINE_ARRAY_TYPE(Name, Element, Count)                                          \
     static_assert(sizeof(Name) == sizeof(Element) * (Count), #Name " must hold " #Count         \
                                                              " elements of " #Element);         \
-    extern "C" HARROW_API TypeConversionTable* pSim##Name##VTable = nullptr;                    \
+    extern "C" {                                                                                \
+    HARROW_API TypeConversionTable* pSim##Name##VTable = nullptr;                               \
+    }                                                                                           \
     namespace {                                                                                 \
     struct Name##_array_traits {                                                                \
         using ElementType = Element;                                                            \
