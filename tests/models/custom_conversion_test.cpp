@@ -19,6 +19,8 @@ struct FakeTable {
     // convert
     int32_t convertKind = 0;
     const void* convertValue = nullptr;
+    bool captureInt = false;   // the argument points to a 32-bit integer: keep its value
+    int32_t convertedInt = 0;
     const char* text = "custom";
     double doubleResult = 6.5;
     float floatResult = 5.5f;
@@ -44,6 +46,7 @@ int32_t fakeQuery(int32_t a, int32_t b) { return gFake.answers.count({a, b}) ? 1
 void* fakeConvert(int32_t kind, const void* value) {
     gFake.convertKind = kind;
     gFake.convertValue = value;
+    if (gFake.captureInt) std::memcpy(&gFake.convertedInt, value, sizeof(int32_t));
     switch (kind) {
     case CONVERT_TEXT: return &gFake.text;
     case CONVERT_DOUBLE: return &gFake.doubleResult;
@@ -112,17 +115,16 @@ protected:
 
 TEST_F(CustomConversion, VersionOneBoolSeesTheStandardThirtyTwoBitCopy) {
     gFake.answers = {{1, 0}};
-    for (uint32_t version : {1u, 2u}) {
-        TablePtr table = makeTable(version);
+    const TablePtr tables[] = {makeTable(1), makeTable(2)};
+    for (const TablePtr& table : tables) {
         pSimBoolVTable = table.get();
+        gFake.captureInt = table->version == 1;
         for (rtk_bool byte : {rtk_bool{1}, rtk_bool{2}}) {
             EXPECT_EQ(textOf(rtk_bool_to_string, &byte), "custom");
             EXPECT_EQ(gFake.convertKind, CONVERT_TEXT);
-            if (version == 1) {
-                int32_t copy;
-                std::memcpy(&copy, gFake.convertValue, sizeof copy);
+            if (table->version == 1) {
                 EXPECT_NE(gFake.convertValue, &byte);
-                EXPECT_EQ(copy, byte == 1 ? 1 : 0);
+                EXPECT_EQ(gFake.convertedInt, byte == 1 ? 1 : 0);
             } else {
                 EXPECT_EQ(gFake.convertValue, &byte);
             }
