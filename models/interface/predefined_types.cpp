@@ -241,3 +241,6 @@ HARROW_DEFINE_TYPE_FUNCTIONS(rtk_bool, ScalarFamily<BoolTraits>)
 HARROW_DEFINE_TYPE_FUNCTIONS(rtk_char, ScalarFamily<CharTraits>)
 HARROW_DEFINE_TYPE_FUNCTIONS(rtk_int, ScalarFamily<IntTraits>)
 HARROW_DEFINE_TYPE_FUNCTIONS(rtk_real, ScalarFamily<RealTraits>)
+
+static_assert(ScalarFamily<BoolTraits>::size == 1 && ScalarFamily<CharTraits>::size == 1);
+static_assert(ScalarFamily<IntTraits>::size == 4 && ScalarFamily<RealTraits>::size == 8);

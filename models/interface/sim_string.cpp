@@ -62,6 +62,10 @@ int32_t SimStringAppend(const char* text, SimString* s) {
     if (n == 0) return 1;
     if (n > static_cast<size_t>(kLargestCapacity)) return 0;
     const int64_t needed = int64_t{s->length} + static_cast<int64_t>(n);
+    // The text may be the record's own (appending a text to itself): find it again after a move.
+    const auto textAddress = reinterpret_cast<uintptr_t>(text);
+    const auto bufferAddress = reinterpret_cast<uintptr_t>(s->buffer);
+    const bool ownText = textAddress >= bufferAddress && textAddress <= bufferAddress + s->length;
     if (needed >= s->capacity) {
         const int64_t capacity = doubledCapacity(s->capacity, needed);
         if (capacity < 0) return 0;
@@ -70,8 +74,9 @@ int32_t SimStringAppend(const char* text, SimString* s) {
         if (!moved) return 0;
         s->buffer = static_cast<char*>(moved);
         s->capacity = static_cast<int32_t>(capacity);
+        if (ownText) text = s->buffer + (textAddress - bufferAddress);
     }
-    std::memcpy(s->buffer + s->length, text, n + 1);
+    std::memmove(s->buffer + s->length, text, n + 1);
     s->length = static_cast<int32_t>(needed);
     return 1;
 }

@@ -119,6 +119,21 @@ TEST_F(SimStringTest, GetNeverReturnsNullAndFreeIsSafeToRepeat) {
     SimStringFree(&s);  // no second release
 }
 
+TEST_F(SimStringTest, TextAppendedToItselfSurvivesTheMove) {
+    SimString s;
+    SimStringAllocEx(&s, trackedAlloc, trackedRelease);
+    std::string expected = "abc";
+    SimStringAppend(expected.c_str(), &s);
+    for (int i = 0; i < 10; ++i) {
+        SimStringAppend(SimStringGet(&s), &s);
+        expected += expected;
+    }
+    SimStringAppend(SimStringGet(&s) + 1, &s);  // a tail of itself
+    expected += expected.substr(1);
+    EXPECT_EQ(SimStringGet(&s), expected);
+    SimStringFree(&s);
+}
+
 TEST_F(SimStringTest, FailedGrowthKeepsTheText) {
     SimString s;
     SimStringAllocEx(&s, trackedAlloc, trackedRelease);
