@@ -242,7 +242,7 @@ int32_t predef_string_to_rtk_int(const char* text, rtk_int* out, const char** en
 }
 
 // Fails on text that is no number, on overflow, underflow to zero and infinity; a subnormal
-// result is a value. NaN is accepted (without its payload).
+// result is a value. NaN is accepted (without its payload), also as printed ("nan.0").
 int32_t predef_string_to_rtk_real(const char* text, rtk_real* out, const char** end) {
     if (!text || !out) return 0;
     const int savedErrno = errno;
@@ -254,6 +254,9 @@ int32_t predef_string_to_rtk_real(const char* text, rtk_real* out, const char** 
     if (stop == text) return 0;
     if (rangeError && !isSubnormalResult(value)) return 0;
     if (value > DBL_MAX || value < -DBL_MAX) return 0;
+    // A NaN prints as "nan.0": take the ".0" with it, so that the value ends where its text
+    // does (inside an array or structure too).
+    if (std::isnan(value) && stop[0] == '.' && stop[1] == '0') stop += 2;
     *out = value;
     setEnd(end, stop);
     return 1;

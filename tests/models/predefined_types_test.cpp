@@ -82,10 +82,15 @@ TEST(RealText, NegativeZeroInfinityAndNaN) {
         EXPECT_EQ(parsed, 7.0);
     }
 
-    // A NaN reads back as a NaN, without its payload.
-    const double payload = std::bit_cast<double>(0x7FF8000000012345ull);
-    ASSERT_EQ(string_to_rtk_real(realText(payload).c_str(), &parsed, nullptr), 1);
-    EXPECT_TRUE(std::isnan(parsed));
+    // A NaN reads back as a NaN, without its payload, and its whole text is taken.
+    for (uint64_t bits : {0x7FF8000000012345ull, 0xFFF8000000000000ull}) {
+        const std::string text = realText(std::bit_cast<double>(bits));
+        const char* end = nullptr;
+        ASSERT_EQ(string_to_rtk_real(text.c_str(), &parsed, &end), 1) << text;
+        EXPECT_TRUE(std::isnan(parsed)) << text;
+        EXPECT_EQ(std::signbit(parsed), bits >> 63 == 1) << text;
+        EXPECT_EQ(*end, '\0') << text;
+    }
 }
 
 TEST(RealParsing, RefusesRangeErrorsButNotSubnormals) {

@@ -56,6 +56,7 @@ TEST(GeneratedTypes, TextReadsBackThroughTheRecords) {
         {&_Type_sample_mode_Utils, "Pkg::failsoft", "Pkg::failsoft"},
         {&_Type_array_int_3_Utils, "(1, -2, 0x10)", "(1, -2, 16)"},
         {&_Type_array_real_2_Utils, "{1: 1e-320}", "(0.0, 9.9998886718268301e-321)"},
+        {&_Type_array_real_2_Utils, "(nan, 2)", "(nan.0, 2.0)"},
         {&_Type_array_array_int_3_2_Utils, "((1, 2, 3), {2: 9})", "((1, 2, 3), (0, 0, 9))"},
         {&_Type_array_array_int_3_2_Utils, "{1: (4, 5, 6)}", "((0, 0, 0), (4, 5, 6))"},
         {&_Type_array_sample_mode_2_Utils, "(off, failsoft)", "(Pkg::off, Pkg::failsoft)"},
