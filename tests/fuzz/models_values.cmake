@@ -15,3 +15,5 @@ target_compile_options(harrow_model_values_fuzzing PRIVATE
 harrow_fuzzer(models_values_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/models_values_fuzz.cpp
   LIBS harrow_model_values_fuzzing)
+target_compile_definitions(models_values_fuzz PRIVATE
+  MODELS_VALUES_DICTIONARY="${CMAKE_CURRENT_LIST_DIR}/models_values.dict")

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,6 +121,20 @@ void fuzzScanners(const char* text, size_t length) {
 }
 
 }  // namespace
+
+// Adds the dictionary of the value syntax unless the command line names one.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strncmp((*argv)[i], "-dict=", 6) == 0) return 0;
+    }
+    static std::vector<char*> arguments((*argv), (*argv) + *argc);
+    static std::string dictionary = "-dict=" MODELS_VALUES_DICTIONARY;
+    arguments.push_back(dictionary.data());
+    arguments.push_back(nullptr);
+    *argc += 1;
+    *argv = arguments.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size terminated copy: a read past the terminator is caught.
