@@ -12,10 +12,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <type_traits>
 
 #include "gl/gl_table.h"
 #include "harrow/platform/gl_context.h"
+#include "harrow/testing/gl_counting_table.h"
 #include "state/statemachine.h"
 #include "vgl/vgl.h"
 
@@ -132,59 +132,23 @@ void draw_workload() {
   vglDisable(VGL_POLYGON_SMOOTH);
 }
 
-// A GL table whose every entry only counts.
-std::int64_t gl_calls = 0;
-std::int64_t gl_draws = 0;
-
-template <typename R>
-R zero_of() {
-  if constexpr (!std::is_void_v<R>) {
-    return R{};
-  }
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define HARROW_COUNTING_STUB(ret, name, params, args) \
-  ret count_##name params {                          \
-    ++gl_calls;                                      \
-    return zero_of<ret>();                           \
-  }
-VGL_GL_FUNCTIONS(HARROW_COUNTING_STUB)
-#undef HARROW_COUNTING_STUB
-#pragma GCC diagnostic pop
-
-void count_draw(GLenum, GLint, GLsizei) {
-  ++gl_calls;
-  ++gl_draws;
-}
-
-vgl_gl_table counting_table() {
-  vgl_gl_table table{};
-#define HARROW_INSTALL_STUB(ret, name, params, args) table.name = &count_##name;
-  VGL_GL_FUNCTIONS(HARROW_INSTALL_STUB)
-#undef HARROW_INSTALL_STUB
-  table.DrawArrays = &count_draw;
-  return table;
-}
-
 void BM_FrameWorkload_LibraryOnly(benchmark::State& state) {
   if (panel_context().vgl == nullptr) {
     state.SkipWithError("no headless GL context");
     return;
   }
   install_tables();
+  using harrow::testing::gl_call_counts;
   const vgl_gl_table saved = vgl_gl;
-  vgl_gl = counting_table();
-  gl_calls = 0;
-  gl_draws = 0;
+  vgl_gl = harrow::testing::gl_counting_table();
+  gl_call_counts = {};
   for (auto _ : state) {
     draw_workload();
   }
   vgl_gl = saved;
   const auto workloads = static_cast<double>(state.iterations());
-  state.counters["gl_calls"] = static_cast<double>(gl_calls) / workloads;
-  state.counters["gl_draws"] = static_cast<double>(gl_draws) / workloads;
+  state.counters["gl_calls"] = static_cast<double>(gl_call_counts.calls) / workloads;
+  state.counters["gl_draws"] = static_cast<double>(gl_call_counts.draws) / workloads;
   state.counters["primitives"] = kSingleLines + kStrips + kLoops + kDashedLines + kPolygons;
 }
 
