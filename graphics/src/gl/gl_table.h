@@ -106,6 +106,8 @@
   X(void, GetIntegerv, (GLenum name, GLint* values), (name, values))                             \
   X(void, GetBooleanv, (GLenum name, GLboolean* values), (name, values))                         \
   X(void, GetDoublev, (GLenum name, GLdouble* values), (name, values))                           \
+  X(void, GetTexEnviv, (GLenum target, GLenum name, GLint* values), (target, name, values))        \
+  X(void, GetPointerv, (GLenum name, void** values), (name, values))                             \
   X(const GLubyte*, GetString, (GLenum name), (name))
 
 struct vgl_gl_table {
