@@ -1,11 +1,9 @@
-// vglFormatTexture and the texture coordinates derived from its mapping.
-
-#include "textures/texture_mapping.h"
+// vglFormatTexture: how the bound texture is laid over a shape.
 
 #include <cmath>
 
+#include "appearance/appearance_internal.h"
 #include "state/statemachine.h"
-#include "textures/texture_table.h"
 #include "vgl/errors.h"
 #include "vgl/math.h"
 #include "vgl/texture.h"
@@ -65,24 +63,6 @@ float anchor_offset(std::uint8_t anchor, float repeats) {
   }
 }
 
-// The part of its power-of-two texture that a bound image covers: (1, 1) when stretched.
-vgl_vertex image_coverage(const vgl_texture* bound) {
-  if (bound == nullptr || bound->stretched != 0) {
-    return {1.0f, 1.0f};
-  }
-  const vgl::textures::ImageSize gl_size = vgl_texture_gl_size(*bound);
-  return {quotient(static_cast<float>(bound->width), static_cast<float>(gl_size.width)),
-          quotient(static_cast<float>(bound->height), static_cast<float>(gl_size.height))};
-}
-
-float mapped_coordinate(float position, float minimum, float extent, float repeats, float offset,
-                        float coverage) {
-  if (vgluFloatIsEqual(extent, 0.0f)) {
-    return coverage;
-  }
-  return (repeats * (position - minimum) / extent + offset) * coverage;
-}
-
 }  // namespace
 
 extern "C" void vglFormatTexture(std::int32_t count, const float* xs, const float* ys,
@@ -102,23 +82,11 @@ extern "C" void vglFormatTexture(std::int32_t count, const float* xs, const floa
   m.shape_min_y = mth_get_min_value(n, ys);
   m.shape_extent_x = mth_get_max_value(n, xs) - m.shape_min_x;
   m.shape_extent_y = mth_get_max_value(n, ys) - m.shape_min_y;
-  const vgl_texture* bound = vgl_bound_texture_entry();
+  const vgl_texture* bound = vgl_bound_texture(vgl_state());
   const Repeats repeats =
       repeat_counts(bound, m.shape_extent_x, m.shape_extent_y, repeat_x, repeat_y);
   m.repeat_x = repeats.x;
   m.repeat_y = repeats.y;
   m.offset_x = bound == nullptr ? 0.0f : anchor_offset(anchor_x, repeats.x);
   m.offset_y = bound == nullptr ? 0.0f : anchor_offset(anchor_y, repeats.y);
-}
-
-vgl_vertex vgl_texture_coordinates_at(float x, float y) {
-  const vgl_texture_mapping& m = vgl_state().textures.mapping;
-  const vgl_vertex coverage = image_coverage(vgl_bound_texture_entry());
-  return {mapped_coordinate(x, m.shape_min_x, m.shape_extent_x, m.repeat_x, m.offset_x, coverage.x),
-          mapped_coordinate(y, m.shape_min_y, m.shape_extent_y, m.repeat_y, m.offset_y, coverage.y)};
-}
-
-vgl_vertex vgl_map_texture_vertex(float s, float t) {
-  const vgl_texture_mapping& m = vgl_state().textures.mapping;
-  return {s * (m.repeat_x + m.offset_x), t * (m.repeat_y + m.offset_y)};
 }

@@ -18,11 +18,6 @@ inline vgl_texture* vgl_texture_entry(std::int32_t index) {
   return &r.textures[index];
 }
 
-// The entry filled primitives use, or null when none is bound.
-inline vgl_texture* vgl_bound_texture_entry() {
-  return vgl_texture_entry(vgl_state().textures.bound_texture_index);
-}
-
 // The power-of-two size an entry was uploaded at.
 inline vgl::textures::ImageSize vgl_texture_gl_size(const vgl_texture& entry) {
   const vgl_size_state& sizes = vgl_state().sizes;
