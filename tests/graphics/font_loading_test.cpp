@@ -196,7 +196,7 @@ const std::vector<CorruptCase>& corrupt_cases() {
       {"page count beyond the table", [](TableCopy& t) { t.header()->texture_count = 200000; }, {}, true},
       {"glyph offset outside the table", [](TableCopy& t) { t.font(0)->glyph_offset = t.header()->table_size; }, {}, true},
       {"misaligned glyph records", [](TableCopy& t) { t.font(1)->glyph_offset += 2; }, {}, true},
-      {"glyph number past the glyph records", [](TableCopy& t) { t.font(2)->glyph_map['A'] = 656; }, {}, true},
+      {"glyph number past the glyph records", [](TableCopy& t) { t.font(2)->glyph_map[0x41] = 656; }, {}, true},
       {"halo slot naming a missing image", [](TableCopy& t) { t.font(4)->halo_slot[3] = 2; }, {}, true},
       {"no glyphs", [](TableCopy& t) { t.font(3)->glyph_count = 0; }, {}, true},
       {"page wider than the work buffer",
