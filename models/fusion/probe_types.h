@@ -1,0 +1,20 @@
+#ifndef HARROW_MODELS_FUSION_PROBE_TYPES_H
+#define HARROW_MODELS_FUSION_PROBE_TYPES_H
+
+// The type-utilities records the sensor-voting model's mapping tables point to.
+
+#include <harrow/pmi/abi.h>
+
+namespace harrow::models::probe_types {
+
+// Filled in once the value layer's records are available to this library.
+inline constexpr const PmiTypeUtils* real = nullptr;
+inline constexpr const PmiTypeUtils* integer = nullptr;
+inline constexpr const PmiTypeUtils* boolean = nullptr;
+inline constexpr const PmiTypeUtils* arrayInt10 = nullptr;
+inline constexpr const PmiTypeUtils* arrayInt6 = nullptr;
+inline constexpr const PmiTypeUtils* arrayReal4 = nullptr;
+
+}  // namespace harrow::models::probe_types
+
+#endif
