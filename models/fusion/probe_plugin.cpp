@@ -60,7 +60,7 @@ namespace types = harrow::models::probe_types;
 
 // The element type of E, and the record, count and scope of an array of N elements of E.
 template <class E>
-consteval const PmiTypeUtils* elementType() {
+consteval const TypeUtils* elementType() {
     if constexpr (sizeof(E) == sizeof(rtk_real)) return types::real;
     else return types::integer;
 }
@@ -80,7 +80,7 @@ constexpr PmiScope arrayInt6Scope = scope("array_int_6", arrayInt6Entries);
 constexpr PmiScope arrayReal4Scope = scope("array_real_4", arrayReal4Entries);
 
 struct ArrayType {
-    const PmiTypeUtils* record;
+    const TypeUtils* record;
     const PmiScope* scope;
     const PmiIterator* fold;
 };
@@ -91,7 +91,7 @@ constexpr ArrayType arrayReal4{types::arrayReal4, &arrayReal4Scope, &fold4};
 template <class E>
 consteval std::array<PmiEntry, 7> min2Entries() {
     using C = FusionMin2Context<E>;
-    const PmiTypeUtils* const e = elementType<E>();
+    const TypeUtils* const e = elementType<E>();
     return scopeEntries<7>({
         variable(PMI_LOCAL, "_L1", 0, offset(offsetof(C, _L1)), sizeof(E), e),
         variable(PMI_LOCAL, "_L2", 1, offset(offsetof(C, _L2)), sizeof(E), e),
@@ -106,7 +106,7 @@ consteval std::array<PmiEntry, 7> min2Entries() {
 template <class E, int N>
 consteval std::array<PmiEntry, 5> minEntries(const ArrayType& array, const PmiScope* min2Scope) {
     using C = FusionMinContext<E, N>;
-    const PmiTypeUtils* const e = elementType<E>();
+    const TypeUtils* const e = elementType<E>();
     return scopeEntries<5>({
         instance("FUSION::min_2 1", 0, offset(offsetof(C, fold)), sizeof(FusionMin2Context<E>), min2Scope, array.fold),
         variable(PMI_LOCAL, "_L7", 1, offset(offsetof(C, _L7)), sizeof(E), e),
@@ -119,7 +119,7 @@ consteval std::array<PmiEntry, 5> minEntries(const ArrayType& array, const PmiSc
 template <class E, int N>
 consteval std::array<PmiEntry, 4> medianEntries(const ArrayType& array, const PmiScope* minScope) {
     using C = FusionMedianContext<E, N>;
-    const PmiTypeUtils* const e = elementType<E>();
+    const TypeUtils* const e = elementType<E>();
     return scopeEntries<4>({
         instance("FUSION::min 1", 0, offset(offsetof(C, min)), sizeof(FusionMinContext<E, N>), minScope),
         variable(PMI_LOCAL, "_L6", 1, offset(offsetof(C, _L6)), sizeof(E), e),

@@ -8,12 +8,12 @@
 namespace harrow::models::probe_types {
 
 // Filled in once the value layer's records are available to this library.
-inline constexpr const PmiTypeUtils* real = nullptr;
-inline constexpr const PmiTypeUtils* integer = nullptr;
-inline constexpr const PmiTypeUtils* boolean = nullptr;
-inline constexpr const PmiTypeUtils* arrayInt10 = nullptr;
-inline constexpr const PmiTypeUtils* arrayInt6 = nullptr;
-inline constexpr const PmiTypeUtils* arrayReal4 = nullptr;
+inline constexpr const TypeUtils* real = nullptr;
+inline constexpr const TypeUtils* integer = nullptr;
+inline constexpr const TypeUtils* boolean = nullptr;
+inline constexpr const TypeUtils* arrayInt10 = nullptr;
+inline constexpr const TypeUtils* arrayInt6 = nullptr;
+inline constexpr const TypeUtils* arrayReal4 = nullptr;
 
 }  // namespace harrow::models::probe_types
 

@@ -8,9 +8,9 @@
 namespace harrow::models::gyrex_types {
 
 // Filled in once the value layer's records are available to this library.
-inline constexpr const PmiTypeUtils* real = nullptr;
-inline constexpr const PmiTypeUtils* boolean = nullptr;
-inline constexpr const PmiTypeUtils* rollMode = nullptr;
+inline constexpr const TypeUtils* real = nullptr;
+inline constexpr const TypeUtils* boolean = nullptr;
+inline constexpr const TypeUtils* rollMode = nullptr;
 
 }  // namespace harrow::models::gyrex_types
 

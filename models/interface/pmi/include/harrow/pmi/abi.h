@@ -8,8 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// The type-utilities record of a value type; the mapping tables only point to it.
-struct PmiTypeUtils;
+// The type-utilities record of a value type (declared with the value layer); the mapping
+// tables only point to it.
+struct TypeUtils;
 
 // The simulator's hook record. The library reads the first three pointer-sized fields only;
 // a simulator may append its own data after them.
@@ -58,7 +59,7 @@ struct PmiEntry {
     const PmiIterator* iterator;
     std::int32_t size;
     PmiLocation location;
-    const PmiTypeUtils* type;
+    const TypeUtils* type;
     std::int32_t reserved1;
     std::int32_t reserved2;
     const PmiScope* subScope;

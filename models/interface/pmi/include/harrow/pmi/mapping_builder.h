@@ -14,7 +14,7 @@
 namespace harrow::pmi::mapping {
 
 constexpr PmiEntry makeEntry(PmiEntryKind kind, const char* name, std::int32_t index,
-                             PmiLocation location, std::int32_t size, const PmiTypeUtils* type,
+                             PmiLocation location, std::int32_t size, const TypeUtils* type,
                              const PmiScope* subScope, const PmiIterator* iterator) {
     return PmiEntry{kind, name, iterator, size, location, type, 0, 0, subScope, 1, index};
 }
@@ -25,7 +25,7 @@ constexpr PmiLocation address(const void* where) { return PmiLocation{.address =
 // An input, output or local: `location` is an address in the root scope, an offset elsewhere.
 // A variable of array type names the array type's scope.
 constexpr PmiEntry variable(PmiEntryKind kind, const char* name, std::int32_t index,
-                            PmiLocation location, std::size_t size, const PmiTypeUtils* type,
+                            PmiLocation location, std::size_t size, const TypeUtils* type,
                             const PmiScope* arrayScope = nullptr) {
     return makeEntry(kind, name, index, location, static_cast<std::int32_t>(size), type,
                      arrayScope, nullptr);
@@ -49,7 +49,7 @@ constexpr PmiEntry rootOperator(const char* name, const PmiScope* scope) {
 }
 
 constexpr PmiEntry arrayElement(const PmiIterator* array, std::size_t elementSize,
-                                const PmiTypeUtils* elementType) {
+                                const TypeUtils* elementType) {
     return makeEntry(PMI_ARRAY_ELEMENT, "", 0, offset(0), static_cast<std::int32_t>(elementSize),
                      elementType, nullptr, array);
 }
