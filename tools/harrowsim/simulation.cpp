@@ -183,16 +183,15 @@ private:
         if (!file) throw Failure{"cannot read " + options_.loadState};
         const std::string expected = stateHeader();
         std::string header(expected.size(), '\0');
-        std::vector<char> dump(static_cast<std::size_t>(pmi().getDumpSize()));
         file.read(header.data(), static_cast<std::streamsize>(header.size()));
-        file.read(dump.data(), static_cast<std::streamsize>(dump.size()));
-        const bool complete = file.gcount() == static_cast<std::streamsize>(dump.size());
-        if (!file || !complete || header.compare(0, sizeof kStateMagic, expected, 0, sizeof kStateMagic) != 0) {
-            throw Failure{options_.loadState + " is not a saved harrowSim state of this size"};
+        if (!file || header.compare(0, sizeof kStateMagic, expected, 0, sizeof kStateMagic) != 0) {
+            throw Failure{options_.loadState + " is not a saved harrowSim state"};
         }
         if (header != expected) throw Failure{options_.loadState + " was saved from another model"};
-        if (file.peek() != std::ifstream::traits_type::eof()) {
-            throw Failure{options_.loadState + " is longer than a state of this model"};
+        std::vector<char> dump(static_cast<std::size_t>(pmi().getDumpSize()));
+        file.read(dump.data(), static_cast<std::streamsize>(dump.size()));
+        if (!file || file.peek() != std::ifstream::traits_type::eof()) {
+            throw Failure{options_.loadState + " does not hold a whole state of this model"};
         }
         pmi().restoreDumpData(dump.data());
     }
