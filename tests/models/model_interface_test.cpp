@@ -7,6 +7,7 @@
 #include <cfenv>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <numeric>
 
@@ -69,10 +70,16 @@ protected:
 };
 
 TEST_P(ModelInterface, FreshLibraryIsZeroUntilInitValues) {
-    // Loaded by this test alone: every earlier load in this process was closed again.
-    library.reset();
-    ASSERT_EQ(dlopen(GetParam().path, RTLD_NOW | RTLD_NOLOAD), nullptr);
-    SetUp();
+    // A copy of the file is a library this process has never loaded, whatever ran before.
+    const std::filesystem::path copy =
+        std::filesystem::path(::testing::TempDir()) / ("fresh_" + std::string(GetParam().name) + ".so");
+    std::filesystem::copy_file(GetParam().path, copy, std::filesystem::copy_options::overwrite_existing);
+    library = loadModel(copy.c_str());
+    std::filesystem::remove(copy);
+    ASSERT_NE(library, nullptr);
+    inputs = exported<unsigned char>(*library, "inputs_ctx");
+    context = exported<unsigned char>(*library, "outputs_ctx");
+    ASSERT_TRUE(inputs != nullptr && context != nullptr);
     EXPECT_EQ(*exported<std::int32_t>(*library, "nPmiRtVersion"), 0);
     EXPECT_EQ(*exported<std::int32_t>(*library, "rt_version"), 7);
     EXPECT_EQ(*exported<PmiSimulator*>(*library, "pSimulator"), nullptr);
