@@ -1,0 +1,82 @@
+#ifndef VGL_ERRORS_H
+#define VGL_ERRORS_H
+
+/* The library's error codes. Only the numbers are stored in the error list of the context;
+ * numbers not listed are never reported. */
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  VGL_ERR_BEGIN = 1,
+  VGL_ERR_BIND_TEXTURE = 2,
+  VGL_ERR_CLIP_BOX = 4,
+  VGL_ERR_CLIP_PLANE = 5,
+  VGL_ERR_ENABLE = 6,
+  VGL_ERR_DISABLE = 7,
+  VGL_ERR_LOAD_FONTS = 9,
+  VGL_ERR_ORTHO = 13,
+  VGL_ERR_PUSH_MATRIX = 15,
+  VGL_ERR_POP_MATRIX = 16,
+  VGL_ERR_VERTEX = 20,
+  VGL_ERR_ARC_SECTOR = 26,
+  VGL_ERR_CROWN = 27,
+  VGL_ERR_INDEX_FONT = 29,
+  VGL_ERR_WRITE_TEXT = 31,
+  VGL_ERR_VIEWPORT = 32,
+  VGL_ERR_LOAD_IDENTITY = 33,
+  VGL_ERR_TRANSLATE = 34,
+  VGL_ERR_ROTATE = 35,
+  VGL_ERR_SCALE = 36,
+  VGL_ERR_INDEX_COLOR = 49,
+  VGL_ERR_INDEX_LINE_STIPPLE = 50,
+  VGL_ERR_INDEX_LINE_WIDTH = 51,
+  VGL_ERR_TEX_IMAGE = 52,
+  VGL_ERR_COMPRESSED_TEX_IMAGE = 53,
+  VGL_ERR_TRANSPARENCY = 55,
+  VGL_ERR_COLOR_POINTER = 57,
+  VGL_ERR_LINE_STIPPLE_POINTER = 61,
+  VGL_ERR_SET_RENDER_MODE = 63,
+  VGL_ERR_TEXT_ALIGNMENT = 65,
+  VGL_ERR_ACTIVE_MASKS = 66,
+  VGL_ERR_BEGIN_SCISSOR = 67,
+  VGL_ERR_END_SCISSOR = 68,
+  VGL_ERR_WRITE_TEXT_AREA = 71,
+  VGL_ERR_GET_TABLE_INDEX = 72,
+  VGL_ERR_LONG_DIV = 73,
+  VGL_ERR_FLOAT_DIV = 74,
+  VGL_ERR_WRITE_FLOAT = 75,
+  VGL_ERR_DRAW_BITMAP = 76,
+  VGL_ERR_WRITE_RICH_TEXT = 77,
+  VGL_ERR_FORMAT_TEXTURE = 78,
+  VGL_ERR_ALLOCATE_MASK_ID = 79,
+  VGL_ERR_TEX_VERTEX = 80,
+  VGL_ERR_WRITE_TEXT_MULTILINE = 81,
+  VGL_ERR_WRITE_TEXT_MULTILINE_UNICODE = 82,
+  VGL_ERR_ARC_SEGMENT = 85,
+  VGL_ERR_FREE_MASK_ID = 86,
+  VGL_ERR_WRITE_TEXT_AREA_UNICODE = 87,
+  VGL_ERR_MODULO_ANGLE = 89,
+  VGL_ERR_ARC_SEGMENT_BOUNDS = 90,
+  VGL_ERR_ARC_ELLIPSE = 91,
+  VGL_ERR_PUSH_MATRIX_AND_TRANSLATE = 93,
+  VGL_ERR_POP_MATRIX_AND_TRANSLATE = 94,
+  VGL_ERR_INDEX_FONT_LINE_WIDTH = 95,
+  VGL_ERR_LINE_WIDTH_POINTER = 96,
+  VGL_ERR_WRITE_TEXT_UNICODE = 97
+};
+
+/* Capacity of the error list; later errors only set the overflow flag. */
+#define VGL_ERROR_LIST_SIZE 32
+
+/* Records an error in the context's error list (never printed, never logged). */
+void vexSetError(int32_t code, int32_t value);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,12 @@
+#ifndef VGL_VGL_H
+#define VGL_VGL_H
+
+/* The whole public interface of the vgl graphics library. */
+
+#include "vgl/types.h"
+#include "vgl/errors.h"
+#include "vgl/context.h"
+#include "vgl/transform.h"
+#include "vgl/math.h"
+
+#endif

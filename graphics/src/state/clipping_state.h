@@ -1,0 +1,57 @@
+#ifndef VGL_STATE_CLIPPING_STATE_H
+#define VGL_STATE_CLIPPING_STATE_H
+
+#include <array>
+#include <cstdint>
+
+#include "state/transform_state.h"
+
+inline constexpr std::size_t kVglClipPlaneCount = 6;
+inline constexpr std::size_t kVglScissorStackDepth = 16;
+
+struct vgl_clip_box {
+  float x1;
+  float y1;
+  float x2;
+  float y2;
+  std::uint8_t outside;  // keeps what lies outside the box
+  std::uint8_t enabled;
+  std::uint8_t defined;
+  vgl_matrix matrix;  // current when the box was defined
+};
+
+struct vgl_mask_shape {
+  std::uint8_t enabled;
+  std::uint8_t defined;
+};
+
+// Clip-box bounds used by the text-bounds code.
+struct vgl_clip_box_bounds {
+  float x1;
+  float y1;
+  float x2;
+  float y2;
+  std::uint8_t mode;  // 1 outside, 2 inside, 0 none
+};
+
+struct vgl_scissor_rect {
+  std::int32_t x;
+  std::int32_t y;
+  std::int32_t width;
+  std::int32_t height;
+};
+
+struct vgl_clipping_state {
+  std::uint32_t allocated_ids;
+  std::uint32_t active_ids;
+  std::array<vgl_clip_box, 2> clip_boxes;
+  std::array<vgl_mask_shape, 2> mask_shapes;
+  std::array<vgl_clip_box_bounds, 2> clip_box_bounds;
+  std::array<std::uint8_t, kVglClipPlaneCount> plane_states;  // 0 undefined, 1 enabled, 2 defined off
+  std::array<std::uint32_t, kVglClipPlaneCount> plane_names;  // GL_CLIP_PLANE0..5
+  std::uint8_t stencil_written;
+  std::uint32_t scissor_depth;  // 0..kVglScissorStackDepth
+  std::array<vgl_scissor_rect, kVglScissorStackDepth> scissors;
+};
+
+#endif

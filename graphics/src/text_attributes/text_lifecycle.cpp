@@ -1,0 +1,55 @@
+// Text-layer state held in the graphics context: initialisation and per-frame reset.
+//
+// To be completed by the text layer: vgl_load_default_font calls vgluLoadFonts(nullptr)
+// (upload of the built-in default font) and vgl_reset_text_attributes takes the current font
+// from vex_get_font(kVglNoFont). Until then there is no font and the current font is null.
+
+#include "context/area_lifecycle.h"
+
+namespace {
+
+constexpr std::int32_t kInitialFontLineWidthIndex = 15;
+constexpr std::uint8_t kSpace = 32;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kCarriageReturn = 13;
+
+}  // namespace
+
+void vgl_init_font_resources(vgl_statemachine& sm) {
+  sm.resources.fonts = nullptr;
+  sm.resources.font_count = 0;
+  sm.text.word_separators = {{kSpace}, 1};
+  sm.text.line_separators = {{kLineFeed, kCarriageReturn}, 2};
+  sm.resources.font_texture_names = {};
+  sm.text.lines = {};
+}
+
+void vgl_init_text_attributes(vgl_statemachine& sm) {
+  sm.text.rich_text_defaults = {-1, -1, -1, -1};
+  sm.text.rich_text_enabled = 1;
+  sm.text.multiline_alignment = 0;
+  sm.text.font_line_width_index = kInitialFontLineWidthIndex;
+}
+
+void vgl_load_default_font(vgl_statemachine& sm) {
+  // Only the built-in default font: no font table.
+  sm.resources.fonts = nullptr;
+  sm.resources.font_count = 0;
+}
+
+void vgl_reset_text_attributes() {
+  vgl_statemachine& sm = vgl_state();
+  vgl_text_state& text = sm.text;
+  text.current_font_index = kVglNoFont;
+  text.current_font = nullptr;
+  text.bound_font_texture_index = static_cast<std::uint32_t>(kVglNoFont);
+  text.align_factor_x = 0.0f;
+  text.align_factor_y = 0.0f;
+  text.align_code_x = 0;
+  text.align_code_y = 0;
+  text.rich_text_bold = 0;
+  text.width_slot_base = 0;
+  text.font_line_width_index = 0;
+  text.text_color_index = static_cast<std::int32_t>(sm.resources.color_count) - 1;
+  text.selected_font_index = 0;
+}

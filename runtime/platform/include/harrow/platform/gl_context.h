@@ -1,0 +1,40 @@
+#ifndef HARROW_PLATFORM_GL_CONTEXT_H
+#define HARROW_PLATFORM_GL_CONTEXT_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace harrow::platform {
+
+// What every backend gives the runtime: RGBA 8 bits per channel, 8 stencil bits, no depth,
+// a desktop OpenGL compatibility context (fixed-function pipeline).
+struct GlSurfaceSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// An OpenGL context with its drawable. The context is current on the thread that created it
+// until release_current() is called; make_current() binds it to the calling thread.
+class GlContext {
+ public:
+  virtual ~GlContext() = default;
+  GlContext(const GlContext&) = delete;
+  GlContext& operator=(const GlContext&) = delete;
+
+  virtual bool make_current() = 0;
+  virtual void release_current() = 0;
+  virtual void swap_buffers() = 0;
+  virtual GlSurfaceSize size() const = 0;
+
+ protected:
+  GlContext() = default;
+};
+
+// Headless backend (EGL, Mesa surfaceless platform, pbuffer of the given size). Returns null
+// and a reason in `error` (when given) when no such context can be made.
+std::unique_ptr<GlContext> create_headless_gl_context(GlSurfaceSize size, std::string* error = nullptr);
+
+}  // namespace harrow::platform
+
+#endif
