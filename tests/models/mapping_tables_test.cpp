@@ -51,7 +51,7 @@ Row element(std::size_t size, const char* type, std::int32_t count) {
     return {"", PMI_ARRAY_ELEMENT, 0, size, Base::Relative, 0, type, nullptr, "array", count};
 }
 
-struct ScopeSpec {
+struct ExpectedScope {
     const char* path;
     std::vector<Row> rows;
 };
@@ -62,7 +62,7 @@ struct ModelTables {
     const char* rootScope;  // path of its scope
     std::size_t inputSize;
     std::size_t contextSize;
-    std::vector<ScopeSpec> scopes;
+    std::vector<ExpectedScope> scopes;
 };
 
 constexpr std::size_t kReal = sizeof(rtk_real), kBool = sizeof(rtk_bool), kInt = sizeof(rtk_int);
@@ -146,7 +146,7 @@ ModelTables rateTables() {
 }
 
 template <class E>
-ScopeSpec min2Scope(const char* path, const char* type) {
+ExpectedScope min2Scope(const char* path, const char* type) {
     using C = FusionMin2Context<E>;
     return {path, {
         local("_L1", 0, sizeof(E), AT(C, _L1), type), local("_L2", 1, sizeof(E), AT(C, _L2), type),
@@ -157,7 +157,7 @@ ScopeSpec min2Scope(const char* path, const char* type) {
 }
 
 template <class E, int N>
-ScopeSpec minScope(const char* path, const char* type, const char* array, const char* min2) {
+ExpectedScope minScope(const char* path, const char* type, const char* array, const char* min2) {
     using C = FusionMinContext<E, N>;
     return {path, {
         instance("FUSION::min_2 1", 0, sizeof(FusionMin2Context<E>), Base::Relative, AT(C, fold), min2, N),
@@ -169,7 +169,7 @@ ScopeSpec minScope(const char* path, const char* type, const char* array, const 
 }
 
 template <class E, int N>
-ScopeSpec medianScope(const char* path, const char* type, const char* array, const char* min) {
+ExpectedScope medianScope(const char* path, const char* type, const char* array, const char* min) {
     using C = FusionMedianContext<E, N>;
     return {path, {
         instance("FUSION::min 1", 0, sizeof(FusionMinContext<E, N>), Base::Relative, AT(C, min), min),
@@ -255,8 +255,8 @@ protected:
         ASSERT_TRUE(inputs != nullptr && context != nullptr && top != nullptr);
     }
 
-    const ScopeSpec* spec(const char* path) const {
-        for (const ScopeSpec& s : tables.scopes) {
+    const ExpectedScope* expectedScope(const char* path) const {
+        for (const ExpectedScope& s : tables.scopes) {
             if (std::strcmp(s.path, path) == 0) return &s;
         }
         return nullptr;
@@ -285,7 +285,7 @@ protected:
     }
 
     // The address of every leaf as the expected rows place it, keyed by the walker's path names.
-    void expectedLeaves(const ScopeSpec& s, std::uintptr_t base, const std::string& prefix,
+    void expectedLeaves(const ExpectedScope& s, std::uintptr_t base, const std::string& prefix,
                         std::map<std::string, std::pair<std::uintptr_t, std::size_t>>& out) const {
         for (const Row& row : s.rows) {
             const std::uintptr_t at = (row.base == Base::Relative ? base : 0) + expectedLocation(row);
@@ -293,13 +293,13 @@ protected:
                 const int n = row.count > 0 ? row.count : 1;
                 for (int i = 0; i < n; ++i) {
                     const std::string name = prefix + row.name + (row.count > 0 ? "[" + std::to_string(i) + "]" : "");
-                    expectedLeaves(*spec(row.subScope), at + i * row.size, name + "/", out);
+                    expectedLeaves(*expectedScope(row.subScope), at + i * row.size, name + "/", out);
                 }
                 continue;
             }
             out[prefix + row.name] = {at, row.size};
             if (row.subScope != nullptr) {
-                const Row& e = spec(row.subScope)->rows.at(0);
+                const Row& e = expectedScope(row.subScope)->rows.at(0);
                 for (int i = 0; i < e.count; ++i) out[prefix + row.name + "[" + std::to_string(i) + "]"] = {at + i * e.size, e.size};
             }
         }
@@ -334,7 +334,7 @@ TEST_P(MappingTables, EveryScopeHoldsExactlyItsRowsSortedByName) {
     for (const PmiScope* scope : scopes) {
         if (scope == top) continue;
         SCOPED_TRACE(scope->path);
-        const ScopeSpec* expected = spec(scope->path);
+        const ExpectedScope* expected = expectedScope(scope->path);
         ASSERT_NE(expected, nullptr) << "unexpected scope";
         ASSERT_EQ(static_cast<std::size_t>(scope->count), expected->rows.size());
         for (std::int32_t k = 1; k < scope->count; ++k) {
@@ -375,7 +375,7 @@ TEST_P(MappingTables, EveryScopeHoldsExactlyItsRowsSortedByName) {
 
 TEST_P(MappingTables, WalkReachesEveryFieldAtItsAddress) {
     std::map<std::string, std::pair<std::uintptr_t, std::size_t>> expected;
-    expectedLeaves(*spec(tables.rootScope), 0, "", expected);
+    expectedLeaves(*expectedScope(tables.rootScope), 0, "", expected);
 
     const std::vector<sim::Variable> walked = sim::collectVariables(*top);
     std::map<std::string, std::pair<std::uintptr_t, std::size_t>> actual;
