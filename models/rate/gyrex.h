@@ -7,7 +7,7 @@
 // The records are byte-exact: their offsets are part of the dump and of the mapping tables.
 
 #include <harrow/export.h>
-#include <harrow/pmi/rtk.h>
+#include "value_types.h"
 
 #include <cstddef>
 #include <cstdint>

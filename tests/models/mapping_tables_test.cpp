@@ -4,6 +4,7 @@
 #include "gyrex.h"
 #include "model_plugin_fixture.h"
 #include "probe.h"
+#include "value_types.h"
 #include "variables.h"
 
 #include <cstring>
@@ -397,6 +398,43 @@ TEST_P(MappingTables, WalkReachesEveryFieldAtItsAddress) {
     }
     std::sort(spans.begin(), spans.end());
     for (std::size_t i = 1; i < spans.size(); ++i) EXPECT_LE(spans[i - 1].second, spans[i].first);
+}
+
+std::int32_t appendText(const char* piece, void* user) {
+    static_cast<std::string*>(user)->append(piece);
+    return 1;
+}
+
+// A state with non-trivial values everywhere: no -0.0 (printed as 0.0), no NaN.
+void stepWithSampleInputs(const std::string& root, unsigned char* inputs, const sim::PmiApi& pmi) {
+    PmiSimulator simulator{};
+    pmi.initValues(&simulator);
+    pmi.init();
+    if (root == "Gyrex::Gyrex") {
+        auto* in = reinterpret_cast<GyrexInputs*>(inputs);
+        in->joystickCmd = -30.0 / 7.0;
+        in->onButtonIsPressed = 1;
+    } else {
+        auto* in = reinterpret_cast<ProbeInputs*>(inputs);
+        for (int i = 0; i < 10; ++i) in->input1[i] = 1000 * (i % 3) - 7 * i - 1;
+    }
+    pmi.step();
+}
+
+TEST_P(MappingTables, EveryVariablePrintsAndParsesBackThroughItsTypeRecord) {
+    stepWithSampleInputs(tables.root, inputs, library->api());
+    for (const sim::Variable& v : sim::collectVariables(*top)) {
+        SCOPED_TRACE(v.path);
+        ASSERT_NE(v.type, nullptr);
+        EXPECT_EQ(v.type->size, v.size);
+        std::string text;
+        v.type->toText(v.address, appendText, &text);
+        std::vector<unsigned char> parsed(static_cast<std::size_t>(v.size), 0xA5);
+        const char* end = nullptr;
+        ASSERT_EQ(v.type->fromText(text.c_str(), parsed.data(), &end), 1) << text;
+        EXPECT_EQ(end, text.c_str() + text.size()) << text;
+        EXPECT_EQ(parsed, std::vector<unsigned char>(v.address, v.address + v.size)) << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModels, MappingTables,

@@ -2,6 +2,7 @@
 
 #include "gyrex.h"
 #include "model_plugin_fixture.h"
+#include "converters.h"
 #include "probe.h"
 
 #include <cfenv>
@@ -101,6 +102,12 @@ TEST_P(ModelInterface, IdentifiesTheModel) {
     EXPECT_STREQ(pmi().getDefaultRealFormat(), "%.5g");
     EXPECT_STREQ(*exported<const char*>(*library, "strDefaultRealFormat"), "%.5g");
     EXPECT_EQ(*exported<const PmiScope*>(*library, "pTop"), pmi().getMapping());
+    const auto* converter = static_cast<const ConverterTable*>(pmi().getConverter());
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(*exported<const ConverterTable*>(*library, "pConverter"), converter);
+    EXPECT_STREQ(converter->realFormat, "%.17g");
+    EXPECT_EQ(converter->enumToString, library->symbol("EnumToString"));
+    EXPECT_EQ(converter->stringToEnum, library->symbol("StringToEnum"));
     EXPECT_EQ(pmi().getDumpSize(), GetParam().dumpSize);
     EXPECT_EQ(pmi().valid(), 1);
     EXPECT_EQ(pmi().notvalid(), 0);

@@ -43,6 +43,22 @@ TEST(TwoModelLibraries, SteppedAlternatelyNeitherDisturbsTheOther) {
     EXPECT_STREQ(r.getMapping()->entries[0].name, "Gyrex::Gyrex");
     EXPECT_STREQ(f.getMapping()->entries[0].name, "FUSION::probe");
 
+    // Each library's tables point to its own type records.
+    const void* rateReal = rate->symbol("_Type_rtk_real_Utils");
+    const void* fusionReal = fusion->symbol("_Type_rtk_real_Utils");
+    ASSERT_TRUE(rateReal != nullptr && fusionReal != nullptr);
+    EXPECT_NE(rateReal, fusionReal);
+    const auto typeOf = [](const PmiScope* top, const char* name) -> const void* {
+        const PmiScope* root = top->entries[0].subScope;
+        for (std::int32_t i = 0; i < root->count; ++i) {
+            if (std::string(root->entries[i].name) == name) return root->entries[i].type;
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(typeOf(r.getMapping(), "gyrex"), rateReal);
+    EXPECT_EQ(typeOf(f.getMapping(), "output1"), fusionReal);
+    EXPECT_NE(r.getConverter(), f.getConverter());
+
     ASSERT_EQ(r.init(), 1);
     ASSERT_EQ(f.init(), 1);
     const double commands[] = {30.0, -7.5, -40.0, 12.0};

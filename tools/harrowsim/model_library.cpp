@@ -41,6 +41,7 @@ bool ModelLibrary::bind(std::string& error) {
            lookUp(h, "PmiGetCheckSum", a.getCheckSum, error) &&
            lookUp(h, "PmiGetTvuTypesCheckSum", a.getTypesCheckSum, error) &&
            lookUp(h, "PmiGetMapping", a.getMapping, error) &&
+           lookUp(h, "PmiGetConverter", a.getConverter, error) &&
            lookUp(h, "PmiGetSizeofReal", a.getSizeofReal, error) &&
            lookUp(h, "PmiGetDefaultRealFormat", a.getDefaultRealFormat, error) &&
            lookUp(h, "PmiGetDumpSize", a.getDumpSize, error) &&

@@ -7,6 +7,8 @@
 #include <harrow/pmi/abi.h>
 #include <harrow/pmi/model_binding.h>
 
+#include "converters.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +22,7 @@ HARROW_API extern const PmiScope* const pTop;
 HARROW_API extern const char* const _VXRUN_CheckSum;
 HARROW_API extern const char* const _VXRUN_TvuTypesCheckSum;
 HARROW_API extern const char* const strDefaultRealFormat;
+HARROW_API extern const ConverterTable* const pConverter;
 
 HARROW_API PmiSimulator* pSimulator = nullptr;
 const std::int32_t rt_version = 7;
@@ -30,6 +33,7 @@ const PmiScope* const pTop = &harrow::pmi::modelTopScope;
 const char* const _VXRUN_CheckSum = harrow::pmi::modelCheckSum;
 const char* const _VXRUN_TvuTypesCheckSum = harrow::pmi::modelTypesCheckSum;
 const char* const strDefaultRealFormat = "%.5g";
+const ConverterTable* const pConverter = &converter;
 
 }  // extern "C"
 
@@ -70,6 +74,7 @@ HARROW_API void PmiSetOutputMessageCallback(PmiOutputMessageCallback callback) {
 HARROW_API const char* PmiGetCheckSum() { return harrow::pmi::modelCheckSum; }
 HARROW_API const char* PmiGetTvuTypesCheckSum() { return harrow::pmi::modelTypesCheckSum; }
 HARROW_API const PmiScope* PmiGetMapping() { return &harrow::pmi::modelTopScope; }
+HARROW_API const ConverterTable* PmiGetConverter() { return &converter; }
 HARROW_API std::int32_t PmiGetSizeofReal() { return static_cast<std::int32_t>(sizeof(double)); }
 HARROW_API const char* PmiGetDefaultRealFormat() { return strDefaultRealFormat; }
 
