@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <numeric>
+#include <unistd.h>
 
 namespace harrow::test {
 namespace {
@@ -73,7 +74,7 @@ protected:
 TEST_P(ModelInterface, FreshLibraryIsZeroUntilInitValues) {
     // A copy of the file is a library this process has never loaded, whatever ran before.
     const std::filesystem::path copy =
-        std::filesystem::path(::testing::TempDir()) / ("fresh_" + std::string(GetParam().name) + ".so");
+        std::filesystem::path(::testing::TempDir()) / ("fresh_" + std::to_string(getpid()) + "_" + GetParam().name + ".so");
     std::filesystem::copy_file(GetParam().path, copy, std::filesystem::copy_options::overwrite_existing);
     library = loadModel(copy.c_str());
     std::filesystem::remove(copy);
