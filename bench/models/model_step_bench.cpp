@@ -1,0 +1,105 @@
+// PmiStep of each model library loaded with dlopen, against its root cycle function called
+// directly on records of this process (the operators are linked in), and the cost of a dump
+// gathered and restored.
+
+#include "gyrex.h"
+#include "model_library.h"
+#include "probe.h"
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<harrow::sim::ModelLibrary> openModel(benchmark::State& state, const char* path) {
+    std::string error;
+    auto library = harrow::sim::ModelLibrary::open(path, RTLD_NOW | RTLD_LOCAL, error);
+    if (!library) state.SkipWithError(error.c_str());
+    return library;
+}
+
+void setRateInput(GyrexInputs& in, std::int64_t i) {
+    in.joystickCmd = static_cast<double>(i % 81 - 40);
+    in.onButtonIsPressed = 1;
+}
+
+void setFusionInput(ProbeInputs& in, std::int64_t i) {
+    for (int k = 0; k < 10; ++k) in.input1[k] = static_cast<rtk_int>((i * 7 + k * 13) % 97);
+}
+
+template <class Inputs, void (*SetInput)(Inputs&, std::int64_t)>
+void pmiStep(benchmark::State& state, const char* path) {
+    auto library = openModel(state, path);
+    if (!library) return;
+    auto* in = library->data<Inputs>("inputs_ctx");
+    PmiSimulator simulator{};
+    library->api().initValues(&simulator);
+    library->api().init();
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        SetInput(*in, i++);
+        benchmark::DoNotOptimize(library->api().step());
+    }
+}
+
+void BM_PmiStep_Gyrex(benchmark::State& state) { pmiStep<GyrexInputs, setRateInput>(state, GYREX_LIBRARY); }
+void BM_PmiStep_Fusion(benchmark::State& state) { pmiStep<ProbeInputs, setFusionInput>(state, FUSION_LIBRARY); }
+
+void BM_DirectCycle_Gyrex(benchmark::State& state) {
+    static GyrexInputs in;
+    static GyrexContext ctx;
+    Gyrex_init_Gyrex(&ctx);
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        setRateInput(in, i++);
+        Gyrex_Gyrex(&in, &ctx);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_DirectCycle_Fusion(benchmark::State& state) {
+    static ProbeInputs in;
+    static ProbeContext ctx;
+    probe_init_FUSION(&ctx);
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        setFusionInput(in, i++);
+        probe_FUSION(&in, &ctx);
+        benchmark::ClobberMemory();
+    }
+}
+
+void gatherRestore(benchmark::State& state, const char* path) {
+    auto library = openModel(state, path);
+    if (!library) return;
+    PmiSimulator simulator{};
+    library->api().initValues(&simulator);
+    library->api().init();
+    library->api().step();
+    std::vector<unsigned char> block(static_cast<std::size_t>(library->api().getDumpSize()));
+    for (auto _ : state) {
+        library->api().gatherDumpData(block.data());
+        benchmark::ClobberMemory();
+        library->api().restoreDumpData(block.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()) * 2);
+}
+
+void BM_DumpGatherRestore_Gyrex(benchmark::State& state) { gatherRestore(state, GYREX_LIBRARY); }
+void BM_DumpGatherRestore_Fusion(benchmark::State& state) { gatherRestore(state, FUSION_LIBRARY); }
+
+BENCHMARK(BM_PmiStep_Gyrex);
+BENCHMARK(BM_DirectCycle_Gyrex);
+BENCHMARK(BM_PmiStep_Fusion);
+BENCHMARK(BM_DirectCycle_Fusion);
+BENCHMARK(BM_DumpGatherRestore_Gyrex);
+BENCHMARK(BM_DumpGatherRestore_Fusion);
+
+}  // namespace
+
+BENCHMARK_MAIN();

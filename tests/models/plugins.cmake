@@ -1,0 +1,29 @@
+# Tests of the model plug-ins as a simulator uses them: the libraries are loaded with dlopen
+# from their build paths, never linked.
+set(model_plugin_paths
+  GYREX_LIBRARY="$<TARGET_FILE:Gyrex__Gyrex>"
+  FUSION_LIBRARY="$<TARGET_FILE:FUSION__probe>")
+
+harrow_test(model_plugin_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/rate_model_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fusion_model_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/model_interface_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mapping_tables_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/two_libraries_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/model_exports_test.cpp
+  LIBS harrowsim_core harrow_common
+  LABELS models)
+target_include_directories(model_plugin_tests PRIVATE
+  ${PROJECT_SOURCE_DIR}/models/rate ${PROJECT_SOURCE_DIR}/models/fusion
+  $<TARGET_PROPERTY:harrow_model_values,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(model_plugin_tests PRIVATE ${model_plugin_paths} NM_PROGRAM="${CMAKE_NM}")
+add_dependencies(model_plugin_tests Gyrex__Gyrex FUSION__probe)
+
+harrow_test(harrowsim_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/harrowsim_test.cpp
+  LIBS harrowsim_core
+  LABELS models)
+target_compile_definitions(harrowsim_tests PRIVATE ${model_plugin_paths}
+  HARROWSIM_PROGRAM="$<TARGET_FILE:harrowSim>")
+add_dependencies(harrowsim_tests harrowSim Gyrex__Gyrex FUSION__probe)

@@ -1,0 +1,40 @@
+#ifndef HARROW_TOOLS_HARROWSIM_VARIABLES_H
+#define HARROW_TOOLS_HARROWSIM_VARIABLES_H
+
+// Every variable a model's mapping tables describe, with the address computed the way the
+// tables define it: the root entry's absolute location plus the offsets along the path, plus
+// i x size for the i-th iteration of an iterated instance or the i-th element of an array.
+
+#include <harrow/pmi/abi.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harrow::sim {
+
+struct Variable {
+    // Relative to the root operator, instances and elements separated as in
+    // "Gyrex::GyrexMode 1/math::Abs 1/_L5", "FUSION::median 5/FUSION::min 1/FUSION::min_2 1[3]/_L4",
+    // "input1[2]".
+    std::string path;
+    std::int32_t kind;  // PMI_INPUT, PMI_OUTPUT, PMI_LOCAL or PMI_ARRAY_ELEMENT
+    const TypeUtils* type;
+    unsigned char* address;
+    std::int32_t size;
+    const PmiEntry* entry;  // the table row this variable comes from
+};
+
+// Walks the tables from the top scope, in table order. Array variables are followed by
+// their elements.
+std::vector<Variable> collectVariables(const PmiScope& top);
+
+const Variable* findVariable(const std::vector<Variable>& variables, std::string_view path);
+
+// "input", "output", "local" or "element".
+const char* kindName(std::int32_t kind);
+
+}  // namespace harrow::sim
+
+#endif
