@@ -8,5 +8,6 @@
 #include "vgl/context.h"
 #include "vgl/transform.h"
 #include "vgl/math.h"
+#include "vgl/text.h"
 
 #endif
