@@ -8,10 +8,13 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "gl/gl_table.h"
 #include "harrow/testing/gl_fixture.h"
+#include "harrow/testing/gl_recorder.h"
 #include "vgl/vgl.h"
 
 namespace harrow::testing {
@@ -342,6 +345,25 @@ TEST_F(TransformTest, PointsAndPixelsConvertBothWays) {
   vgl_convert_point_to_pixel(kIdentity.data(), 0.5f, -0.5f, &px, &py);
   EXPECT_EQ(px, 1.5f * 384.0f);
   EXPECT_EQ(py, 0.5f * 200.0f);
+}
+
+// What GL is told: the library's own matrix and GL's are changed in step, call by call.
+TEST_F(TransformTest, GlReceivesTheSameOperations) {
+  GlRecorder gl;
+  vglRotatef(450.0f);
+  vglPushMatrixAndTranslate(3.0f, -4.0f);
+  vglPopMatrixAndTranslate();
+  vglScalef(2.0f, 0.5f);
+  vglLoadIdentity();
+  ASSERT_EQ(gl.names(), (std::vector<std::string>{"glRotatef", "glPushMatrix", "glTranslatef", "glPopMatrix",
+                                                  "glScalef", "glLoadMatrixf"}));
+  const std::vector<GlCall>& calls = gl.calls();
+  EXPECT_EQ(calls[0].number(0), 90.0);  // the angle brought into one turn
+  EXPECT_EQ(calls[0].number(3), 1.0);   // about the z axis
+  EXPECT_EQ(calls[2].number(0), 3.0);
+  EXPECT_EQ(calls[2].number(1), -4.0);
+  EXPECT_EQ(calls[4].number(2), 1.0);
+  EXPECT_EQ(std::get<const void*>(calls[5].args[0]), transform().matrix.data());
 }
 
 class ScreenTransformTest : public VglTest {

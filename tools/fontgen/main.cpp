@@ -8,6 +8,7 @@
 // FreeType version.
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,9 +59,13 @@ void check_face(const FreeTypeFace& face, const std::string& path) {
                                  ", not " + std::string(catalogue::kFamilyName) + " Regular");
 }
 
+bool fits_int16(int value) { return value >= INT16_MIN && value <= INT16_MAX; }
+
 vgl_glyph_image image_record(const Bitmap& bitmap, const Placement& placement,
                              std::uint32_t side) {
     if (bitmap.empty()) return {};
+    if (!fits_int16(bitmap.left) || !fits_int16(bitmap.bottom))
+        throw std::runtime_error("glyph image offset out of the 16-bit range");
     const auto coordinate = [side](std::uint32_t pixel) {
         return static_cast<float>(pixel) / static_cast<float>(side);
     };

@@ -1,9 +1,11 @@
 #include "table_writer.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "harrow/fonts/font_catalogue.h"
 
@@ -12,7 +14,6 @@ namespace fontgen {
 namespace {
 
 constexpr std::array<std::uint8_t, 7> kUnused70Bytes = {0, 1, 0, 0, 0, 0, 0};
-constexpr std::uint8_t kHaloImageNumber = 1;
 
 std::uint32_t checked_u32(std::size_t value, const char* what) {
     if (value > std::numeric_limits<std::uint32_t>::max())
@@ -46,7 +47,7 @@ std::unique_ptr<vgl_font> make_font_record(const TableFont& font, std::uint32_t 
     record->glyph_count = static_cast<std::uint16_t>(font.glyphs.size());
     record->kind = VGL_FONT_KIND_BITMAP;
     std::memcpy(record->unused_70, kUnused70Bytes.data(), kUnused70Bytes.size());
-    record->halo_slot[harrow::fonts::kHaloWidthSlot] = kHaloImageNumber;
+    record->halo_slot[harrow::fonts::kHaloWidthSlot] = static_cast<std::uint8_t>(VGL_HALO_IMAGE);
     record->font_metrics[VGL_FONT_METRIC_ASCENDER] = font.metrics.ascender;
     record->font_metrics[VGL_FONT_METRIC_DESCENDER] = font.metrics.descender;
     record->font_metrics[VGL_FONT_METRIC_LINE_HEIGHT] = font.metrics.line_height;

@@ -206,8 +206,8 @@ static_assert(sizeof(vgl_plugin_font_texture) == 16 + sizeof(void*));
 // Where the parts of a standalone table lie. These do no bounds checks: the glyph look-up is
 // two array accesses. A loader reading a table it did not build checks the offsets against
 // `table_size` first.
-inline constexpr std::uint32_t vgl_font_set_textures_offset(std::uint32_t font_count) {
-    return VGL_FONT_SET_HEADER_SIZE + font_count * VGL_FONT_RECORD_SIZE;
+inline constexpr std::size_t vgl_font_set_textures_offset(std::uint32_t font_count) {
+    return VGL_FONT_SET_HEADER_SIZE + std::size_t{font_count} * VGL_FONT_RECORD_SIZE;
 }
 
 inline const vgl_font* vgl_font_set_fonts(const vgl_font_set* set) {

@@ -1,10 +1,7 @@
 // Text-layer state held in the graphics context: initialisation and per-frame reset.
-//
-// To be completed by the text layer: vgl_load_default_font calls vgluLoadFonts(nullptr)
-// (upload of the built-in default font) and vgl_reset_text_attributes takes the current font
-// from vex_get_font(kVglNoFont). Until then there is no font and the current font is null.
 
 #include "context/area_lifecycle.h"
+#include "vgl/font.h"
 
 namespace {
 
@@ -31,17 +28,15 @@ void vgl_init_text_attributes(vgl_statemachine& sm) {
   sm.text.font_line_width_index = kInitialFontLineWidthIndex;
 }
 
-void vgl_load_default_font(vgl_statemachine& sm) {
-  // Only the built-in default font: no font table.
-  sm.resources.fonts = nullptr;
-  sm.resources.font_count = 0;
+void vgl_load_default_font(vgl_statemachine&) {
+  vgluLoadFonts(nullptr);  // only the built-in default font until the panel loads its table
 }
 
 void vgl_reset_text_attributes() {
   vgl_statemachine& sm = vgl_state();
   vgl_text_state& text = sm.text;
   text.current_font_index = kVglNoFont;
-  text.current_font = nullptr;
+  text.current_font = vex_get_font(VGL_NO_FONT);
   text.bound_font_texture_index = static_cast<std::uint32_t>(kVglNoFont);
   text.align_factor_x = 0.0f;
   text.align_factor_y = 0.0f;

@@ -69,12 +69,8 @@ extern "C" void vglConvertPixelToPoint(float px, float py, float* out_x, float* 
   if (!vgl_has_context()) {
     return;
   }
-  const vgl_transform_state& t = vgl_state().transform;
-  if constexpr (harrow::kPluginBuild) {
-    store(pixel_to_point_inverted(t, px, py), out_x, out_y);
-  } else {
-    store(pixel_to_point_scaled(t, px, py), out_x, out_y);
-  }
+  constexpr auto pixel_to_point = harrow::kPluginBuild ? pixel_to_point_inverted : pixel_to_point_scaled;
+  store(pixel_to_point(vgl_state().transform, px, py), out_x, out_y);
 }
 
 #if HARROW_PLUGIN_BUILD
