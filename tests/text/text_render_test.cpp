@@ -292,6 +292,9 @@ TEST_F(TextRenderTest, DefaultFontDrawsAnEmptyBoxForEveryCharacterSolidEvenWhenS
   EXPECT_EQ(errors(), (std::vector<vgl_error_entry>{{VGL_ERR_INDEX_FONT, 6}}));
   vglIndexLineStipplei(1);  // dashed
   ASSERT_EQ(state().appearance.stipple_active, 1);
+  // Lines of the caller's table would fill the boxes: text uses the font line widths.
+  static constexpr std::array<vgl_line_width, 1> wide = {{{14.0f, 14.0f, 15.0f}}};
+  vglLineWidthPointerf(wide.data(), wide.size());
   write(100.0f, 100.0f, "A~\xE9");
   EXPECT_EQ(state().appearance.stipple_active, 1) << "the stipple is back for the next lines";
 
@@ -322,6 +325,23 @@ TEST_F(TextRenderTest, CodeWithoutGlyphDrawsTheMissingCharacterGlyph) {
   EXPECT_NEAR(box.width(), missing.pixel_width * scale().x, kTolerance) << box;
   EXPECT_NEAR(box.height(), missing.pixel_height * scale().y, kTolerance) << box;
   EXPECT_NEAR(box.left, 200.0f + missing.x_offset * scale().x, kTolerance) << box;
+}
+
+TEST_F(TextRenderTest, TranslucentTextColourMakesBitmapTextTranslucent) {
+  static constexpr std::array<vgl_color, 2> colours = {{{1.0f, 1.0f, 1.0f, 0.5f}, {1.0f, 1.0f, 1.0f, 1.0f}}};
+  vglColorPointerf(colours.data(), colours.size());
+  vglIndexFonti(5);
+  write(100.0f, 100.0f, "I");
+  const InkBox opaque = ink();
+  const Rgba opaque_stem = read_pixel((opaque.left + opaque.right) / 2, (opaque.bottom + opaque.top) / 2);
+  new_frame();
+  vglIndexFonti(5);
+  vglIndexColori(0);
+  write(100.0f, 100.0f, "I");
+  const Rgba translucent_stem = read_pixel((opaque.left + opaque.right) / 2, (opaque.bottom + opaque.top) / 2);
+  EXPECT_EQ(opaque_stem.r, 255);
+  EXPECT_NEAR(translucent_stem.r, 128, 2) << "half of the white over black";
+  EXPECT_EQ(state().appearance.texture_modulate, 0) << "modulation only for the glyph quads";
 }
 
 // Multi-line text in font 2, right-aligned at x 400 with its last line on y 100.
