@@ -58,19 +58,16 @@ function(harrow_test name)
 endfunction()
 
 # A libFuzzer target: built only in the fuzz preset and run by `make test` for a fixed
-# number of runs (RUNS, for targets whose runs are expensive, else HARROW_FUZZ_RUNS).
+# number of runs.
 set(HARROW_FUZZ_RUNS 20000 CACHE STRING "Runs per fuzz target in the test suite")
 function(harrow_fuzzer name)
-  cmake_parse_arguments(ARG "" "RUNS" "SOURCES;LIBS" ${ARGN})
-  if(NOT ARG_RUNS)
-    set(ARG_RUNS ${HARROW_FUZZ_RUNS})
-  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   add_dependencies(harrow_fuzzers ${name})
-  add_test(NAME ${name} COMMAND ${name} -runs=${ARG_RUNS} -seed=1)
+  add_test(NAME ${name} COMMAND ${name} -runs=${HARROW_FUZZ_RUNS} -seed=1)
   set_tests_properties(${name} PROPERTIES LABELS fuzz)
 endfunction()
 

@@ -1,7 +1,9 @@
 // The six text calls with arbitrary input: a few bytes choose the call, the encoding, the font,
 // the font line width, the alignment, the halo, the transform and the area; the rest is the
-// text. Byte strings and code arrays are copied into exact heap blocks so that any read past
-// their end is caught. Afterwards the line table may only point into the code buffer.
+// text, repeated on request so that long texts reach the length limits and the line table's
+// end. Byte strings and code arrays are copied into exact heap blocks so that any read past
+// their end is caught. Afterwards the line table may only point into the code buffer. GL is
+// a counting table: the fuzzer is about the library's own memory, not pixels.
 
 #include <cstdint>
 #include <cstring>
@@ -9,7 +11,7 @@
 #include <vector>
 
 #include "harrow/fonts/font_table_data.h"
-#include "harrow/platform/gl_context.h"
+#include "harrow/testing/gl_counting_table.h"
 #include "layout/code_buffer.h"
 #include "state/statemachine.h"
 #include "vgl/font.h"
@@ -19,9 +21,9 @@ namespace {
 
 constexpr std::uint32_t kBufferSide = 1024;
 constexpr std::size_t kSettingBytes = 8;
+constexpr std::size_t kLongText = 4500;  // beyond every limit of the code buffer
 
 struct Panel {
-  std::unique_ptr<harrow::platform::GlContext> gl;
   std::unique_ptr<vgl_statemachine> vgl;
   std::vector<std::uint8_t> texture_buffer;
 };
@@ -29,9 +31,7 @@ struct Panel {
 Panel& panel() {
   static Panel p = [] {
     Panel q;
-    // A small surface: the fuzzer is about memory safety, not pixels.
-    q.gl = harrow::platform::create_headless_gl_context({64, 64});
-    if (q.gl == nullptr) __builtin_trap();
+    vgl_gl = harrow::testing::gl_counting_table();
     q.texture_buffer.resize(std::size_t{kBufferSide} * kBufferSide * 4);
     q.vgl = std::make_unique<vgl_statemachine>();
     std::memset(static_cast<void*>(q.vgl.get()), 0, sizeof(vgl_statemachine));
@@ -91,6 +91,15 @@ std::int32_t claimed_length(std::uint8_t flags, std::size_t real) {
   }
 }
 
+// The payload, or with the top flag bit the payload repeated to a long text.
+std::vector<std::uint8_t> text_from(const Settings& s, const std::uint8_t* payload, std::size_t size) {
+  std::vector<std::uint8_t> text(payload, payload + size);
+  if ((s.flags & 0x80) != 0 && size > 0) {
+    while (text.size() < kLongText) text.insert(text.end(), payload, payload + size);
+  }
+  return text;
+}
+
 void write(const Settings& s, const std::uint8_t* text, std::size_t size) {
   const bool in_primitive = (s.flags & 16) != 0;
   if (in_primitive) vglBegin(VGL_LINE_STRIP);
@@ -99,7 +108,7 @@ void write(const Settings& s, const std::uint8_t* text, std::size_t size) {
   const float y2 = 200.0f + s.corner_y;
   if (s.call < 3) {
     auto bytes = std::make_unique<char[]>(size + 1);
-    std::memcpy(bytes.get(), text, size);
+    if (size > 0) std::memcpy(bytes.get(), text, size);
     bytes[size] = 0;
     switch (s.call) {
       case 0: vgluWriteText(10.0f, 20.0f, bytes.get(), claimed); break;
@@ -141,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < kSettingBytes) return 0;
   const Settings s = settings_from(data);
   prepare(s);
-  write(s, data + kSettingBytes, size - kSettingBytes);
+  const std::vector<std::uint8_t> text = text_from(s, data + kSettingBytes, size - kSettingBytes);
+  write(s, text.data(), text.size());
   check_line_table();
   return 0;
 }
