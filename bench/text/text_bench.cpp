@@ -1,6 +1,7 @@
 // Text throughput in glyphs per millisecond (items_per_second / 1000), CPU time of the calling
 // thread: single-line text in font 1, a wrapped text area, and the area's line breaking alone.
-// Drawing runs in a headless GL context (llvmpipe rasterises on its own threads).
+// Argument 0 draws through Mesa in a headless context (llvmpipe rasterises on its own
+// threads); argument 1 swaps in a counting GL table, so only the library's own work is timed.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "glyphs/text_scale.h"
 #include "harrow/fonts/font_table_data.h"
 #include "harrow/platform/gl_context.h"
+#include "harrow/testing/gl_counting_table.h"
 #include "layout/line_break.h"
 #include "state/statemachine.h"
 #include "vgl/font.h"
@@ -48,6 +50,17 @@ PanelContext& panel_context() {
   return context;
 }
 
+// Installs the GL table the benchmark's argument asks for until it ends.
+class GlTableChoice {
+ public:
+  explicit GlTableChoice(const benchmark::State& state) {
+    if (state.range(0) != 0) vgl_gl = harrow::testing::gl_counting_table();
+  }
+  ~GlTableChoice() { vgl_gl = vgl_gl_system; }
+  GlTableChoice(const GlTableChoice&) = delete;
+  GlTableChoice& operator=(const GlTableChoice&) = delete;
+};
+
 bool start_frame(benchmark::State& state) {
   if (panel_context().vgl == nullptr) {
     state.SkipWithError("no headless GL context");
@@ -73,12 +86,13 @@ void BM_SingleLineFont1(benchmark::State& state) {
   if (!start_frame(state)) {
     return;
   }
+  const GlTableChoice gl(state);
   for (auto _ : state) {
     vgluWriteText(10.0f, 200.0f, kLine.c_str(), static_cast<std::int32_t>(kLine.size()));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kLine.size()));
 }
-BENCHMARK(BM_SingleLineFont1);
+BENCHMARK(BM_SingleLineFont1)->ArgName("library_only")->Arg(0)->Arg(1);
 
 std::int64_t glyphs_in_lines(const vgl_text_state& text) {
   std::int64_t glyphs = 0;
@@ -93,13 +107,14 @@ void BM_WrappedTextArea(benchmark::State& state) {
   const auto length = static_cast<std::int32_t>(kParagraph.size());
   vgluWriteTextArea(20.0f, 20.0f, 320.0f, 380.0f, kParagraph.c_str(), length);
   const std::int64_t glyphs = glyphs_in_lines(panel_context().vgl->text);
+  const GlTableChoice gl(state);
   for (auto _ : state) {
     vgluWriteTextArea(20.0f, 20.0f, 320.0f, 380.0f, kParagraph.c_str(), length);
   }
   state.SetItemsProcessed(state.iterations() * glyphs);
   state.counters["lines"] = static_cast<double>(panel_context().vgl->text.line_count);
 }
-BENCHMARK(BM_WrappedTextArea);
+BENCHMARK(BM_WrappedTextArea)->ArgName("library_only")->Arg(0)->Arg(1);
 
 void BM_TextAreaLineBreakingOnly(benchmark::State& state) {
   if (!start_frame(state)) {
