@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "glyphs/text_scale.h"
+#include "glyphs/text_context.h"
 #include "harrow/fonts/font_table_data.h"
 #include "harrow/platform/gl_context.h"
 #include "harrow/testing/gl_counting_table.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gl/gl_table.h"
-#include "glyphs/text_scale.h"
+#include "glyphs/text_context.h"
 #include "harrow/fonts/font_table_data.h"
 #include "harrow/testing/gl_fixture.h"
 #include "harrow/testing/gl_recorder.h"

@@ -4,7 +4,7 @@
 
 #include "gl/gl_table.h"
 #include "glyphs/glyph_geometry.h"
-#include "glyphs/text_scale.h"
+#include "glyphs/text_context.h"
 #include "state/statemachine.h"
 #include "vgl/appearance.h"
 #include "vgl/font.h"
@@ -45,10 +45,6 @@ void submit_quad_blended(vgl_statemachine& sm, const vgl_glyph_quad& quad) {
   }
 }
 
-const vgl_font& current_font(const vgl_statemachine& sm) {
-  return sm.text.current_font != nullptr ? *sm.text.current_font : *vex_get_font(VGL_NO_FONT);
-}
-
 }  // namespace
 
 float vex_fonts_draw_bitmap_character(const vgl_font& font, const vgl_glyph& glyph, float x, float y,
@@ -87,14 +83,14 @@ float vex_fonts_draw_stroke_character(const vgl_font& font, const vgl_glyph& gly
 
 float glf_draw_bitmap_character(float x, float y, std::uint16_t code, std::uint32_t slot, bool halo_pass) {
   const vgl_statemachine& sm = vgl_state();
-  const vgl_font& font = current_font(sm);
+  const vgl_font& font = vgl_current_font(sm);
   return vex_fonts_draw_bitmap_character(font, vgl_glyph_of(font, code), x, y, slot, vgl_current_text_scale(sm),
                                          halo_pass);
 }
 
 float glf_draw_stroke_character(float x, float y, std::uint16_t code, bool halo_pass) {
   const vgl_statemachine& sm = vgl_state();
-  const vgl_font& font = current_font(sm);
+  const vgl_font& font = vgl_current_font(sm);
   return vex_fonts_draw_stroke_character(font, vgl_glyph_of(font, code), x, y, vgl_current_text_scale(sm),
                                          sm.text.font_line_width_index, sm.text.text_color_index, halo_pass);
 }

@@ -4,7 +4,7 @@
 
 #include "glyphs/glyph_drawing.h"
 #include "glyphs/glyph_geometry.h"
-#include "glyphs/text_scale.h"
+#include "glyphs/text_context.h"
 #include "layout/line_placement.h"
 #include "layout/line_split.h"
 #include "layout/measure.h"
@@ -17,10 +17,6 @@ namespace {
 constexpr vgl_color kHaloColour = {0.0f, 0.0f, 0.0f, 1.0f};
 
 bool is_bitmap_font(const vgl_font& font) { return font.kind == VGL_FONT_KIND_BITMAP; }
-
-const vgl_font& current_font(const vgl_statemachine& sm) {
-  return sm.text.current_font != nullptr ? *sm.text.current_font : *vex_get_font(VGL_NO_FONT);
-}
 
 // Copy of the text colour's table entry (the last entry for an index outside the table).
 vgl_color text_colour(const vgl_statemachine& sm) {
@@ -39,7 +35,7 @@ struct pen {
   float y;
 };
 pen aligned_start(const vgl_statemachine& sm, float x, float y, const std::uint16_t* codes, std::uint32_t count) {
-  const vgl_run_size size = vgl_measure_run(current_font(sm), {codes, count}, vgl_current_text_scale(sm));
+  const vgl_run_size size = vgl_measure_run(vgl_current_font(sm), {codes, count}, vgl_current_text_scale(sm));
   return {x - sm.text.align_factor_x * size.width, y - sm.text.align_factor_y * size.height};
 }
 
@@ -77,7 +73,7 @@ void glf_draw_stroke_string(float x, float y, const std::uint16_t* codes, std::u
 
 void glf_write_attributed_text(float x, float y, const std::uint16_t* codes, std::uint32_t count,
                                std::uint32_t slot, const vgl_color& colour, bool halo_pass) {
-  if (is_bitmap_font(current_font(vgl_state()))) {
+  if (is_bitmap_font(vgl_current_font(vgl_state()))) {
     glf_draw_bitmap_string(x, y, codes, count, slot, colour, halo_pass);
   } else {
     glf_draw_stroke_string(x, y, codes, count, halo_pass);
@@ -109,7 +105,7 @@ struct multiline_text {
 
 void draw_multiline_pass(const multiline_text& text, std::uint32_t slot, const vgl_color& colour, bool halo_pass) {
   const vgl_statemachine& sm = vgl_state();
-  const vgl_font& font = current_font(sm);
+  const vgl_font& font = vgl_current_font(sm);
   const float sx = vgl_current_text_scale(sm).x;
   const float align_x = sm.text.align_factor_x;
   if (is_bitmap_font(font)) {

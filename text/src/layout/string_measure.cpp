@@ -1,6 +1,6 @@
 #include "layout/string_measure.h"
 
-#include "glyphs/text_scale.h"
+#include "glyphs/text_context.h"
 #include "layout/measure.h"
 #include "vgl/font.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "glyphs/text_scale.h"
+#include "glyphs/text_context.h"
 #include "layout/code_buffer.h"
 #include "layout/line_break.h"
 #include "layout/line_placement.h"
