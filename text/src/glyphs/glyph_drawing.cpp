@@ -33,7 +33,8 @@ void submit_quad_alpha_tested(vgl_statemachine& sm, const vgl_glyph_quad& quad) 
 }
 
 // The page holds only alpha and the texture environment replaces the colour's alpha with
-// it; a translucent text colour is honoured by modulating for this one quad.
+// it; a translucent text colour is honoured by modulating for this one quad. Both builds do
+// this, so the program and the display plug-in draw the same text.
 void submit_quad_blended(vgl_statemachine& sm, const vgl_glyph_quad& quad) {
   const bool modulate_for_quad = sm.appearance.texture_modulate == 0 && sm.appearance.gl_color[3] < 1.0f;
   if (modulate_for_quad) {
