@@ -131,9 +131,12 @@ struct vgl_plugin_font_set {
 // is pointer-sized, so the descriptor is 24 bytes (4 explicit padding bytes keep `data`
 // aligned) instead of 16, and every `glyph_offset` of a 64-bit plug-in table is 12 x
 // texture_count larger than in the standalone layout (not 4 x texture_count). The descriptors
-// start at 16 + 131204 x font_count, which is 8-aligned only for an even font count: whoever
-// builds the plug-in table decides how its pages are found (this address, or an offset from the
-// table start) and keeps `glyph_offset` consistent with that choice.
+// start at 16 + 131204 x font_count, which is 8-aligned only for an even font count, so readers
+// copy a descriptor out rather than point at it.
+// The plug-in's table (tools/plugin_fonts) keeps this address: `data` points at the page array
+// PNL1_harrowPanel_glyphbank_textureN, `glyph_offset` (and a non-zero `stroke_offset`) is the
+// standalone value plus 12 x texture_count (48 for the shipped table), and `table_size` counts
+// the 64-bit table without its pages (1086472, where the 32-bit layout had 1086440).
 struct vgl_plugin_font_texture {
     std::uint32_t width;
     std::uint32_t height;
