@@ -10,5 +10,6 @@
 #include "vgl/appearance.h"
 #include "vgl/primitives.h"
 #include "vgl/math.h"
+#include "vgl/text.h"
 
 #endif

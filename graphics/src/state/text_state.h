@@ -52,8 +52,9 @@ struct vgl_text_state {
   std::uint8_t align_code_x;  // 0..2
   std::uint8_t align_code_y;
   std::uint8_t rich_text_bold;
-  std::int32_t line_feed_count;
+  std::int32_t line_feed_count;  // line feeds seen by the last multi-line call
   std::array<vgl_text_line, kVglTextLineTableSize> lines;
+  std::uint32_t line_count;  // entries of `lines` filled by the last text-area call
   std::uint8_t encoding;  // VGL_ENCODING_*
   vgl_separator_list word_separators;
   vgl_separator_list line_separators;

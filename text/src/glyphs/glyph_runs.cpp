@@ -1,0 +1,153 @@
+#include "glyphs/glyph_runs.h"
+
+#include <span>
+
+#include "glyphs/glyph_drawing.h"
+#include "glyphs/glyph_geometry.h"
+#include "glyphs/text_context.h"
+#include "layout/line_placement.h"
+#include "layout/line_split.h"
+#include "layout/measure.h"
+#include "state/statemachine.h"
+#include "vgl/appearance.h"
+#include "vgl/font.h"
+
+namespace {
+
+constexpr vgl_color kHaloColour = {0.0f, 0.0f, 0.0f, 1.0f};
+
+bool is_bitmap_font(const vgl_font& font) { return font.kind == VGL_FONT_KIND_BITMAP; }
+
+// Copy of the text colour's table entry (the last entry for an index outside the table).
+vgl_color text_colour(const vgl_statemachine& sm) {
+  const vgl_resource_state& r = sm.resources;
+  if (r.colors == nullptr || r.color_count == 0) {
+    return kHaloColour;
+  }
+  const std::int32_t index = sm.text.text_color_index;
+  const bool inside = index >= 0 && static_cast<std::uint32_t>(index) < r.color_count;
+  return r.colors[inside ? static_cast<std::uint32_t>(index) : r.color_count - 1];
+}
+
+// Start of an aligned run: the anchor minus the alignment share of the run's size.
+struct pen {
+  float x;
+  float y;
+};
+pen aligned_start(const vgl_statemachine& sm, float x, float y, const std::uint16_t* codes, std::uint32_t count) {
+  const vgl_run_size size = vgl_measure_run(vgl_current_font(sm), {codes, count}, vgl_current_text_scale(sm));
+  return {x - sm.text.align_factor_x * size.width, y - sm.text.align_factor_y * size.height};
+}
+
+// Text is never dashed: the stipple flag is cleared while stroke glyphs are drawn.
+template <typename Draw>
+void without_stipple(Draw&& draw) {
+  vgl_appearance_state& appearance = vgl_state().appearance;
+  const std::uint8_t stipple_active = appearance.stipple_active;
+  appearance.stipple_active = 0;
+  draw();
+  if (stipple_active != 0) {
+    appearance.stipple_active = stipple_active;
+  }
+}
+
+}  // namespace
+
+void glf_draw_bitmap_string(float x, float y, const std::uint16_t* codes, std::uint32_t count, std::uint32_t slot,
+                            const vgl_color& colour, bool halo_pass) {
+  vexColor4fv(&colour.red);
+  pen p = aligned_start(vgl_state(), x, y, codes, count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    p.x += glf_draw_bitmap_character(p.x, p.y, codes[i], slot, halo_pass);
+  }
+}
+
+void glf_draw_stroke_string(float x, float y, const std::uint16_t* codes, std::uint32_t count, bool halo_pass) {
+  without_stipple([&] {
+    pen p = aligned_start(vgl_state(), x, y, codes, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      p.x += glf_draw_stroke_character(p.x, p.y, codes[i], halo_pass);
+    }
+  });
+}
+
+void glf_write_attributed_text(float x, float y, const std::uint16_t* codes, std::uint32_t count,
+                               std::uint32_t slot, const vgl_color& colour, bool halo_pass) {
+  if (is_bitmap_font(vgl_current_font(vgl_state()))) {
+    glf_draw_bitmap_string(x, y, codes, count, slot, colour, halo_pass);
+  } else {
+    glf_draw_stroke_string(x, y, codes, count, halo_pass);
+  }
+}
+
+void glfWriteAttributedText(float x, float y, std::int32_t font_index, const std::uint16_t* codes,
+                            std::uint32_t count) {
+  if (count == 0) {
+    return;
+  }
+  vgl_statemachine& sm = vgl_state();
+  const vgl_color colour = text_colour(sm);
+  vexSelectFont(font_index);
+  if (sm.appearance.halo_mode != VGL_HALO_OFF) {
+    glf_write_attributed_text(x, y, codes, count, sm.text.width_slot_base + kVglSlotAboveBase, kHaloColour, true);
+    sm.appearance.halo_mode = VGL_LINE_AT_HALO_WIDTH;
+  }
+  glf_write_attributed_text(x, y, codes, count, sm.text.width_slot_base, colour, false);
+}
+
+namespace {
+
+struct multiline_text {
+  float x;
+  vgl_multiline_frame frame;
+  std::span<const vgl_text_line> entries;
+};
+
+void draw_multiline_pass(const multiline_text& text, std::uint32_t slot, const vgl_color& colour, bool halo_pass) {
+  const vgl_statemachine& sm = vgl_state();
+  const vgl_font& font = vgl_current_font(sm);
+  const float sx = vgl_current_text_scale(sm).x;
+  const float align_x = sm.text.align_factor_x;
+  if (is_bitmap_font(font)) {
+    vexColor4fv(&colour.red);
+    vgl_walk_multiline(text.entries, text.x, text.frame, align_x, font, sx, [&](std::uint16_t code, float x, float y) {
+      return glf_draw_bitmap_character(x, y, code, slot, halo_pass);
+    });
+    return;
+  }
+  without_stipple([&] {
+    vgl_walk_multiline(text.entries, text.x, text.frame, align_x, font, sx, [&](std::uint16_t code, float x, float y) {
+      return glf_draw_stroke_character(x, y, code, halo_pass);
+    });
+  });
+}
+
+}  // namespace
+
+void glfWriteAttributedTextMultiline(float x, float y, std::int32_t font_index, const std::uint16_t* codes,
+                                     std::uint32_t count) {
+  if (count == 0) {
+    return;
+  }
+  vgl_statemachine& sm = vgl_state();
+  const vgl_codes text{codes, count};
+  const vgl_text_scale scale = vgl_current_text_scale(sm);
+  const vgl_font& measured = *vex_get_font(static_cast<std::uint32_t>(font_index));
+  const float height = vgl_measure_height(measured, text, scale.y);
+  const float gap = vgl_measure_line_gap(measured, text, scale.y);
+  const vgl_color colour = text_colour(sm);
+  vexSelectFont(font_index);
+
+  const vgl_split_result split = vgl_split_at_carriage_returns(text, sm.text.lines);
+  sm.text.line_feed_count = static_cast<std::int32_t>(split.line_feed_count);
+  const multiline_text lines{
+      x,
+      vgl_place_multiline(y, split.entry_count, split.line_feed_count, height, gap,
+                          {sm.text.align_factor_y, sm.text.align_code_y}),
+      std::span<const vgl_text_line>(sm.text.lines.data(), split.entry_count)};
+  if (sm.appearance.halo_mode != VGL_HALO_OFF) {
+    draw_multiline_pass(lines, sm.text.width_slot_base + kVglSlotAboveBase, kHaloColour, true);
+    sm.appearance.halo_mode = VGL_LINE_AT_HALO_WIDTH;
+  }
+  draw_multiline_pass(lines, sm.text.width_slot_base, colour, false);
+}
