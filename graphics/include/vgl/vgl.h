@@ -8,5 +8,7 @@
 #include "vgl/context.h"
 #include "vgl/transform.h"
 #include "vgl/math.h"
+#include "vgl/clipping.h"
+#include "vgl/active_areas.h"
 
 #endif
