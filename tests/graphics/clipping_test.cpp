@@ -60,6 +60,95 @@ TEST_F(ClippingTest, ClipBoxesKeepTheirSideAndCombine) {
   }
 }
 
+// Which masks a point lies in, for the layout of MaskCombinations: box 1 (100,100)-(300,300),
+// box 2 (400,100)-(600,300), shape 1 the band y 150..250 from x 50 to 700, shape 2 the band
+// x 250..450 from y 50 to 350.
+struct Membership {
+  bool box1;
+  bool box2;
+  bool shape1;
+  bool shape2;
+};
+
+Membership membership(int x, int y) {
+  return {x > 100 && x < 300 && y > 100 && y < 300, x > 400 && x < 600 && y > 100 && y < 300,
+          x > 50 && x < 700 && y > 150 && y < 250, x > 250 && x < 450 && y > 50 && y < 350};
+}
+
+struct MaskCase {
+  const char* name;
+  std::uint8_t box1_outside;
+  std::uint8_t box2_outside;
+  std::uint32_t active;
+  bool (*visible)(Membership);
+};
+
+const std::array<MaskCase, 16> kMaskCases = {{
+    {"shape 1", 0, 0, 4, [](Membership m) { return m.shape1; }},
+    {"shape 2", 0, 0, 8, [](Membership m) { return m.shape2; }},
+    {"union of both shapes", 0, 0, 12, [](Membership m) { return m.shape1 || m.shape2; }},
+    {"box 1 and shape 1", 0, 0, 5, [](Membership m) { return m.box1 && m.shape1; }},
+    {"box 1 and shape 2", 0, 0, 9, [](Membership m) { return m.box1 && m.shape2; }},
+    {"box 2 and shape 1", 0, 0, 6, [](Membership m) { return m.box2 && m.shape1; }},
+    {"box 2 and shape 2", 0, 0, 10, [](Membership m) { return m.box2 && m.shape2; }},
+    {"box 1 and either shape", 0, 0, 13, [](Membership m) { return m.box1 && (m.shape1 || m.shape2); }},
+    {"box 2 and either shape", 0, 0, 14, [](Membership m) { return m.box2 && (m.shape1 || m.shape2); }},
+    {"either box and shape 1", 0, 0, 7, [](Membership m) { return (m.box1 || m.box2) && m.shape1; }},
+    {"either box and shape 2", 0, 0, 11, [](Membership m) { return (m.box1 || m.box2) && m.shape2; }},
+    {"either box and either shape", 0, 0, 15,
+     [](Membership m) { return (m.box1 || m.box2) && (m.shape1 || m.shape2); }},
+    {"outside box 1 and shape 1", 1, 0, 5, [](Membership m) { return !m.box1 && m.shape1; }},
+    {"outside both boxes and shape 2", 1, 1, 11, [](Membership m) { return !m.box1 && !m.box2 && m.shape2; }},
+    {"outside both boxes and either shape", 1, 1, 15,
+     [](Membership m) { return !m.box1 && !m.box2 && (m.shape1 || m.shape2); }},
+    {"outside box 1, inside box 2, shape 1: the outside box only", 1, 0, 7,
+     [](Membership m) { return !m.box1 && m.shape1; }},
+}};
+
+void define_band(std::int32_t mode, float x1, float y1, float x2, float y2) {
+  vglBegin(mode);
+  vglVertex2f(x1, y1);
+  vglVertex2f(x2, y1);
+  vglVertex2f(x2, y2);
+  vglVertex2f(x1, y2);
+  vglEnd();
+}
+
+TEST_F(ClippingTest, MaskCombinations) {
+  for (const MaskCase& c : kMaskCases) {
+    SCOPED_TRACE(c.name);
+    start_frame();
+    vglClipBox(1, c.box1_outside, 100.0f, 100.0f, 300.0f, 300.0f);
+    vglClipBox(2, c.box2_outside, 400.0f, 100.0f, 600.0f, 300.0f);
+    define_band(VGL_MASK_SHAPE_1, 50.0f, 150.0f, 700.0f, 250.0f);
+    define_band(VGL_MASK_SHAPE_2, 250.0f, 50.0f, 450.0f, 350.0f);
+    vglSetActiveMasks(c.active);
+    fill_screen();
+    const PixelRegion frame = read_region(0, 0, kWidth, kHeight);
+    int wrong = 0;
+    // Probes at odd multiples of 25, away from every edge (multiples of 50).
+    for (int y = 25; y < kHeight; y += 50) {
+      for (int x = 25; x < kWidth; x += 50) {
+        if (lit(frame.at(x, y)) != c.visible(membership(x, y))) {
+          ADD_FAILURE() << "at (" << x << ", " << y << ") lit " << lit(frame.at(x, y));
+          ++wrong;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(errors().count, 0u);
+  }
+}
+
+TEST_F(ClippingTest, MaskShapeWithoutAreaGivesColourWritesBack) {
+  vglBegin(VGL_MASK_SHAPE_1);
+  vglVertex2f(10.0f, 10.0f);
+  vglEnd();
+  EXPECT_EQ(state().clipping.mask_shapes[0].defined, 0);
+  fill_screen();
+  EXPECT_EQ(lit_count(), std::size_t{kWidth} * kHeight);
+}
+
 TEST_F(ClippingTest, ClipBoxFollowsTheTransformationItWasDefinedIn) {
   vglAllocateMaskID(VGL_MASK_KIND_CLIP_BOX);
   vglPushMatrix();

@@ -7,6 +7,8 @@
 #include "vgl/errors.h"
 #include "vgl/context.h"
 #include "vgl/transform.h"
+#include "vgl/appearance.h"
+#include "vgl/primitives.h"
 #include "vgl/math.h"
 #include "vgl/clipping.h"
 #include "vgl/active_areas.h"

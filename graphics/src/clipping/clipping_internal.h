@@ -1,8 +1,8 @@
 #ifndef VGL_CLIPPING_CLIPPING_INTERNAL_H
 #define VGL_CLIPPING_CLIPPING_INTERNAL_H
 
-// What the clipping area offers the rest of the library: stencil writing for mask shapes,
-// the stencil comparison, and the scissor test in pixels.
+// What the clipping area offers the rest of the library: the stencil comparison and the
+// scissor test in pixels (mask shapes: clipping/mask_shapes.h).
 
 #include <cstdint>
 
@@ -18,16 +18,6 @@ inline constexpr std::uint32_t kVglStencilBitBoxUnion = 16;
 // A mask takes part in the stencil comparison only while it is both enabled and defined:
 // the per-frame reset drops the definitions but keeps the enabled flags.
 inline bool vgl_mask_in_effect(std::uint8_t enabled, std::uint8_t defined) { return enabled != 0 && defined != 0; }
-
-// Sets GL up so that the following fragments write `bit` of the stencil buffer (cleared
-// first) and nothing else. Used by vglBegin of the mask-shape modes.
-void vgl_begin_stencil_shape(vgl_statemachine& sm, std::uint32_t bit);
-
-// Draws the vertex buffer as a fan into the stencil bit chosen at the beginning and marks
-// the mask shape (0 or 1) defined; with fewer than 2 vertices nothing is drawn or defined.
-// Always restores colour writing. Used by vglEnd of those modes, after a pending arc was
-// finished.
-void vgl_end_stencil_shape(vgl_statemachine& sm, std::size_t shape);
 
 // Sets up GL's stencil test for the masks now in effect.
 void vgl_rebuild_stencil_comparison(vgl_statemachine& sm);

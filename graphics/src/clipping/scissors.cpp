@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "clipping/clipping_internal.h"
-#include "clipping/gl_binding.h"
 #include "gl/gl_table.h"
 #include "transform/transform_internal.h"
+#include "vgl/appearance.h"
 #include "vgl/clipping.h"
 #include "vgl/errors.h"
 #include "vgl/math.h"
@@ -100,7 +100,7 @@ extern "C" void vglBeginScissor(float width, float height) {
   apply_scissor(r);
   ++clip.scissor_depth;
   if (clip.scissor_depth == 1) {
-    vgl_clipping_gl::set_capability(sm, GL_SCISSOR_TEST, true);
+    vexEnable(GL_SCISSOR_TEST);
   }
 }
 
@@ -116,7 +116,7 @@ extern "C" void vglEndScissor(void) {
   }
   --clip.scissor_depth;
   if (clip.scissor_depth == 0) {
-    vgl_clipping_gl::set_capability(sm, GL_SCISSOR_TEST, false);
+    vexDisable(GL_SCISSOR_TEST);
   } else {
     apply_scissor(clip.scissors[clip.scissor_depth - 1]);
   }

@@ -8,10 +8,11 @@
 #include <cstdint>
 
 #include "clipping/clipping_internal.h"
-#include "clipping/gl_binding.h"
 #include "gl/gl_table.h"
+#include "vgl/appearance.h"
 #include "vgl/clipping.h"
 #include "vgl/errors.h"
+#include "vgl/primitives.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ struct stencil_test {
 constexpr std::array<std::uint32_t, 2> kBoxBits = {kVglStencilBitBox1, kVglStencilBitBox2};
 
 // Colour writes off, stencil writes limited to `bit`, every fragment replaces it.
-void start_stencil_write(vgl_statemachine& sm, std::uint32_t bit) {
-  vgl_clipping_gl::set_capability(sm, GL_STENCIL_TEST, true);
+void start_stencil_write(std::uint32_t bit) {
+  vexEnable(GL_STENCIL_TEST);
   vgl_gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   vgl_gl.StencilMask(bit);
   vgl_gl.StencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
@@ -49,11 +50,11 @@ void finish_stencil_write() {
 void draw_box_fan(vgl_statemachine& sm, const vgl_clip_box& box) {
   std::array<vgl_vertex, 4>& fan = sm.clipping.box_fan;
   fan = {vgl_vertex{box.x1, box.y1}, {box.x1, box.y2}, {box.x2, box.y2}, {box.x2, box.y1}};
-  vgl_clipping_gl::draw_vertex_array(sm, GL_TRIANGLE_FAN, static_cast<std::int32_t>(fan.size()), fan.data());
+  vexDrawVertexArray(GL_TRIANGLE_FAN, static_cast<std::int32_t>(fan.size()), &fan[0].x);
 }
 
 void write_box_union(vgl_statemachine& sm) {
-  start_stencil_write(sm, kVglStencilBitBoxUnion);
+  start_stencil_write(kVglStencilBitBoxUnion);
   vgl_gl.PushMatrix();
   vgl_gl.ClearStencil(0);
   vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
@@ -133,34 +134,15 @@ bool clip_box_refused(std::int32_t box, std::uint8_t outside, float x1, float y1
 void vgl_rebuild_stencil_comparison(vgl_statemachine& sm) {
   const stencil_test test = comparison_for(sm.clipping);
   if (!test.enabled) {
-    vgl_clipping_gl::set_capability(sm, GL_STENCIL_TEST, false);
+    vexDisable(GL_STENCIL_TEST);
     return;
   }
   if (test.needs_box_union) {
     write_box_union(sm);
   }
-  vgl_clipping_gl::set_capability(sm, GL_STENCIL_TEST, true);
+  vexEnable(GL_STENCIL_TEST);
   vgl_gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
   vgl_gl.StencilFunc(test.function, test.reference, test.mask);
-}
-
-void vgl_begin_stencil_shape(vgl_statemachine& sm, std::uint32_t bit) {
-  start_stencil_write(sm, bit);
-  vgl_gl.ClearStencil(0);
-  vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
-  vgl_gl.StencilFunc(GL_ALWAYS, kAllStencilBits, bit);
-  sm.clipping.stencil_written = 1;
-}
-
-void vgl_end_stencil_shape(vgl_statemachine& sm, std::size_t shape) {
-  vgl_vertex_state& v = sm.vertices;
-  if (v.vertex_count >= 2) {
-    vgl_clipping_gl::draw_vertex_array(sm, GL_TRIANGLE_FAN, v.vertex_count, v.vertices.data());
-    sm.clipping.mask_shapes[shape].defined = 1;
-  }
-  v.vertex_count = 0;
-  // Even an empty shape must give colour writes back, or nothing after it would be seen.
-  finish_stencil_write();
 }
 
 extern "C" void vglClipBox(std::int32_t box, std::uint8_t outside, float x1, float y1, float x2, float y2) {
@@ -186,7 +168,7 @@ extern "C" void vglClipBox(std::int32_t box, std::uint8_t outside, float x1, flo
   record.matrix = sm.transform.matrix;
 
   const std::uint32_t bit = kBoxBits[index];
-  start_stencil_write(sm, bit);
+  start_stencil_write(bit);
   vgl_clip_box_bounds& bounds = sm.clipping.clip_box_bounds[index];
   GLint reference = 0;
   if (outside != 0) {

@@ -41,6 +41,8 @@ struct vgl_vertex_state {
   float stipple_consumed_pixels;
   std::uint8_t stipple_half_pair;
   std::uint8_t stipple_bypass;
+  // A dashed line has a vertex to run the next dashes from (its start vertex is not stored).
+  std::uint8_t dash_path_started;
   std::uint8_t static_sequence_recording;
 };
 
