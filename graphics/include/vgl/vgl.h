@@ -12,5 +12,6 @@
 #include "vgl/math.h"
 #include "vgl/clipping.h"
 #include "vgl/active_areas.h"
+#include "vgl/arcs.h"
 
 #endif
