@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::array<vgl_color, 2> kColors = {{{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}}};
 
+constexpr bool kPluginBuild = harrow::kPluginBuild;
+
 class CurvesTest : public PanelFrameTest {
  protected:
   void SetUp() override {
@@ -511,6 +513,64 @@ TEST_F(CurvesTest, DashedArcLinesKeepTheirPixelLengths) {
   EXPECT_GT(dashed, solid * 4 / 10);
   EXPECT_LT(dashed, solid * 7 / 10);
   EXPECT_EQ(errors().count, 0u);
+}
+
+TEST_F(CurvesTest, DotSizeByFlavour) {
+  GlRecorder recorder;
+  vgluArcSector2f(384.0f, 200.0f, 0.75f, 0.0f, 90.0f, 0, VGLU_SECTOR_FILLED);
+  vgluCrown2f(300.0f, 200.0f, 0.75f, 0.5f, 0.0f, 90.0f, 0, VGLU_CROWN_FILLED);
+  const std::vector<GlCall> sizes = recorder.calls_named("glPointSize");
+  ASSERT_EQ(sizes.size(), 2u);
+  for (const GlCall& size : sizes) {
+    // The plug-in's dot is as wide as the shape; the program's is one pixel.
+    EXPECT_FLOAT_EQ(size.number(0), kPluginBuild ? 1.5 : 1.0);
+  }
+  EXPECT_TRUE(lit_at(384, 200));
+  EXPECT_TRUE(lit_at(300, 200));
+}
+
+TEST_F(CurvesTest, DashesOnLargeArcsByFlavour) {
+  // 12-on, 12-off along a quarter circle of radius 100 (157 pixels): seven dashes, each a
+  // chord of 2 vertices in the program and a small arc of 2 steps (4 vertices) in the plug-in.
+  vglSetRenderMode(VGL_RENDER_RAW);
+  vglIndexLineStipplei(1);
+  EXPECT_EQ(drawn_counts(GL_LINES, [] { vgluArcSector2f(384.0f, 200.0f, 100.0f, 0.0f, 90.0f, 0, VGLU_SECTOR_ARC_LINE); }),
+            std::vector<int>{kPluginBuild ? 7 * 4 : 7 * 2});
+}
+
+TEST_F(CurvesTest, LoopClosedByAnArcByFlavour) {
+  // The closing half circle from (300, 300) to (300, 200), radius 50 pixels, has 20 steps of
+  // 9 degrees. Its end point lands on the first vertex, and the plug-in leaves it out.
+  vglSetRenderMode(VGL_RENDER_RAW);
+  const std::vector<int> counts = drawn_counts(GL_LINE_LOOP, [] {
+    vglBegin(VGL_LINE_LOOP);
+    vglVertex2f(300.0f, 200.0f);
+    vglVertex2f(400.0f, 200.0f);
+    vglVertex2f(400.0f, 300.0f);
+    vglVertex2f(300.0f, 300.0f);
+    vgluArcSegment(0, 180.0f);
+    vglEnd();
+  });
+  EXPECT_EQ(counts, std::vector<int>{4 + 19 + (kPluginBuild ? 0 : 1)});
+}
+
+TEST_F(CurvesTest, TinyEllipsesInThePlugin) {
+  if constexpr (!kPluginBuild) {
+    GTEST_SKIP() << "the program draws tiny ellipses like any other";
+  }
+  GlRecorder recorder;
+  vgluArcEllipse2f(384.0f, 200.0f, 0.8f, 0.6f, 0.0f, 360.0f, 0, VGLU_ELLIPSE_FILLED);
+  const std::vector<GlCall> sizes = recorder.calls_named("glPointSize");
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_NEAR(sizes[0].number(0), 1.4, 1e-6) << "a dot as wide as both half-axes";
+
+  white_frame();
+  vgluArcEllipse2f(384.0f, 200.0f, 50.0f, 0.5f, 0.0f, 360.0f, 0, VGLU_ELLIPSE_FILLED);
+  const LitBox box = lit_box(read_region(0, 0, kWidth, kHeight), lit);
+  EXPECT_NEAR(box.x_min, 334, 3) << "the line along the wide axis";
+  EXPECT_NEAR(box.x_max, 434, 3);
+  EXPECT_NEAR(box.y_min, 200, 3);
+  EXPECT_NEAR(box.y_max, 200, 3);
 }
 
 }  // namespace
