@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <cmath>
 #include <limits>
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #include "gl/gl_table.h"
 #include "harrow/testing/gl_fixture.h"
+#include "harrow/testing/gl_recorder.h"
 #include "vgl/vgl.h"
 
 namespace harrow::testing {
@@ -79,6 +82,37 @@ TEST_F(ContextTest, InitRejectsMissingRecordAndScreenSize) {
   EXPECT_EQ(glob_pr_vglStatemachine, nullptr);
 }
 
+
+// Initialisation talks to GL in a fixed order: the array pointers and the stencil clear
+// before the projection, and the projection before the frame defaults.
+TEST_F(ContextTest, InitSetsUpGlInItsOrder) {
+  GlRecorder gl;
+  const vgl_init_parameters p = default_parameters(surface_size());
+  ASSERT_EQ(vglInit(statemachine_.get(), &p), 1);
+  const std::vector<std::string> names = gl.names();
+  auto position = [&names](const std::string& name, std::size_t from = 0) {
+    const auto it = std::find(names.begin() + static_cast<std::ptrdiff_t>(from), names.end(), name);
+    return static_cast<std::size_t>(it - names.begin());
+  };
+  const std::size_t vertex_pointer = position("glVertexPointer");
+  const std::size_t stencil_clear = position("glClear");
+  const std::size_t projection = position("glMatrixMode");
+  const std::size_t viewport = position("glViewport");
+  const std::size_t blend = position("glBlendFunc");
+  EXPECT_LT(position("glTexCoordPointer"), vertex_pointer);
+  EXPECT_LT(vertex_pointer, stencil_clear);
+  EXPECT_LT(stencil_clear, projection);
+  EXPECT_LT(projection, viewport);
+  EXPECT_LT(viewport, blend);
+  ASSERT_LT(blend, names.size());
+  const std::vector<GlCall> clears = gl.calls_named("glClear");
+  ASSERT_EQ(clears.size(), 1u);
+  EXPECT_EQ(clears[0].number(0), GL_STENCIL_BUFFER_BIT);
+  const std::vector<GlCall> modes = gl.calls_named("glMatrixMode");
+  ASSERT_GE(modes.size(), 2u);
+  EXPECT_EQ(modes[0].number(0), GL_PROJECTION);
+  EXPECT_EQ(modes[1].number(0), GL_MODELVIEW);
+}
 
 TEST_F(ContextTest, DefaultsAfterInit) {
   const vgl_statemachine& sm = state();

@@ -3,6 +3,7 @@
 
 /* Basic types of the vgl graphics library and the caller-owned resource-table entries. */
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifndef HARROW_PLUGIN_BUILD
@@ -74,10 +75,17 @@ typedef struct vgl_statemachine vgl_statemachine;
 static_assert(sizeof(vgl_color) == 16, "vgl_color is four float32");
 static_assert(sizeof(vgl_line_width) == 12, "vgl_line_width is three float32");
 static_assert(sizeof(vgl_line_stipple) == 14, "vgl_line_stipple is 14 bytes without gaps");
+static_assert(offsetof(vgl_line_width, halo_line_width) == 4 && offsetof(vgl_line_width, halo_width) == 8);
+static_assert(offsetof(vgl_line_stipple, segment_drawn) == 6 && offsetof(vgl_line_stipple, solid) == 12 &&
+              offsetof(vgl_line_stipple, segment_count) == 13);
 #if HARROW_PLUGIN_BUILD
 static_assert(sizeof(vgl_texture) == 16, "plug-in texture entry: 3 x uint32 + 3 x uint8");
+static_assert(offsetof(vgl_texture, width) == 4 && offsetof(vgl_texture, loaded) == 12 &&
+              offsetof(vgl_texture, stretched) == 14);
 #else
 static_assert(sizeof(vgl_texture) == 20, "program texture entry: uint32, 2 x uint8, 3 x uint32");
+static_assert(offsetof(vgl_texture, loaded) == 4 && offsetof(vgl_texture, kind) == 5 &&
+              offsetof(vgl_texture, width) == 8 && offsetof(vgl_texture, stretched) == 16);
 #endif
 #endif
 

@@ -1,6 +1,8 @@
 // vglReset: whole-frame defaults. The order matters: later steps use the colour and width
 // chosen by earlier ones.
 
+#include <initializer_list>
+
 #include "context/area_lifecycle.h"
 #include "gl/gl_table.h"
 #include "harrow/flavour.h"

@@ -39,6 +39,9 @@ struct vgl_transform_state {
   vgl_matrix ortho_matrix;
   std::array<vgl_matrix_stack_entry, VGL_MATRIX_STACK_DEPTH> stack;
   std::uint32_t stack_depth;
+  // Levels GL's own modelview stack can take above the current matrix (its depth minus
+  // one); deeper levels are restored with glLoadMatrixf instead of glPopMatrix.
+  std::uint32_t gl_stack_levels;
 };
 
 #endif

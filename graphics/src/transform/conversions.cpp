@@ -69,19 +69,17 @@ extern "C" void vglConvertPixelToPoint(float px, float py, float* out_x, float* 
   if (!vgl_has_context()) {
     return;
   }
-  const vgl_transform_state& t = vgl_state().transform;
-  if constexpr (harrow::kPluginBuild) {
-    store(pixel_to_point_inverted(t, px, py), out_x, out_y);
-  } else {
-    store(pixel_to_point_scaled(t, px, py), out_x, out_y);
-  }
+  constexpr auto pixel_to_point = harrow::kPluginBuild ? pixel_to_point_inverted : pixel_to_point_scaled;
+  store(pixel_to_point(vgl_state().transform, px, py), out_x, out_y);
 }
 
 #if HARROW_PLUGIN_BUILD
+// Screen coordinates are in the screen size given to vglInit (the panel's design size); the
+// viewport is the drawable's real size, which differs when the window is resized.
 namespace {
 
-// Screen-to-viewport-pixel factors along x and y (0 for a degenerate screen size).
-pixel_point screen_to_pixel_factors(const vgl_statemachine& sm) {
+// Viewport pixels per screen unit along x and y (0 for a degenerate size).
+pixel_point pixels_per_screen_unit(const vgl_statemachine& sm) {
   const vgl_transform_state& t = sm.transform;
   return {vgl_guarded_div(2.0f * t.half_viewport_width, static_cast<float>(sm.sizes.screen_width)),
           vgl_guarded_div(2.0f * t.half_viewport_height, static_cast<float>(sm.sizes.screen_height))};
@@ -93,17 +91,18 @@ extern "C" void vglConvertScreenToPoint(float sx, float sy, float* out_x, float*
   if (!vgl_has_context()) {
     return;
   }
-  const pixel_point factor = screen_to_pixel_factors(vgl_state());
+  const pixel_point factor = pixels_per_screen_unit(vgl_state());
   vglConvertPixelToPoint(factor.x * sx, factor.y * sy, out_x, out_y);
 }
 
+// The inverse of vglConvertScreenToPoint: pixels are divided by the same factor.
 extern "C" void vglConvertPointToScreen(float x, float y, float* out_sx, float* out_sy) {
   if (!vgl_has_context()) {
     return;
   }
-  const pixel_point factor = screen_to_pixel_factors(vgl_state());
+  const pixel_point factor = pixels_per_screen_unit(vgl_state());
   pixel_point pixel{};
   vglConvertPointToPixel(x, y, &pixel.x, &pixel.y);
-  store({pixel.x * factor.x, pixel.y * factor.y}, out_sx, out_sy);
+  store({vgl_guarded_div(pixel.x, factor.x), vgl_guarded_div(pixel.y, factor.y)}, out_sx, out_sy);
 }
 #endif

@@ -1,6 +1,7 @@
 // The library's own 2D transformation, kept in step with the GL modelview matrix so that
 // drawing code converts pixel widths to points without reading anything back from GL.
 
+#include <algorithm>
 #include <cmath>
 
 #include "context/area_lifecycle.h"
@@ -30,6 +31,30 @@ void apply_translation(vgl_matrix& m, float x, float y) {
   m[13] += m[1] * x + m[5] * y;
 }
 
+// GL's modelview stack has room for at least 32 matrices, the current one included, so one
+// level fewer than the library's stack: the deepest level is kept by the library alone.
+std::uint32_t query_gl_stack_levels() {
+  GLint depth = 0;
+  vgl_gl.GetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &depth);
+  return depth > 1 ? static_cast<std::uint32_t>(depth - 1) : 0;
+}
+
+// Called with the depth before the push is counted.
+void gl_push(const vgl_transform_state& t) {
+  if (t.stack_depth < t.gl_stack_levels) {
+    vgl_gl.PushMatrix();
+  }
+}
+
+// Called with the depth after the pop is counted, once the library's matrix is restored.
+void gl_pop(const vgl_transform_state& t) {
+  if (t.stack_depth < t.gl_stack_levels) {
+    vgl_gl.PopMatrix();
+  } else {
+    vgl_gl.LoadMatrixf(t.matrix.data());
+  }
+}
+
 vgl_matrix_stack_entry snapshot(const vgl_transform_state& t) {
   return {t.matrix, t.pixel_size_x, t.pixel_size_y, t.scale_x, t.scale_y, t.rotation};
 }
@@ -57,6 +82,7 @@ void vgl_init_transformation(vgl_statemachine& sm) {
   t.half_viewport_width = t.half_viewport_height = 1.0f;
   t.viewport_ratio_x = t.viewport_ratio_y = 1.0f;
   t.rotation = 0.0f;
+  t.gl_stack_levels = query_gl_stack_levels();
   const auto width = static_cast<float>(sm.sizes.screen_width);
   const auto height = static_cast<float>(sm.sizes.screen_height);
   t.ortho_left = 0.0f;
@@ -77,7 +103,8 @@ void vgl_init_transformation(vgl_statemachine& sm) {
 void vgl_unwind_gl_matrix_stack(vgl_statemachine& sm) {
   // Levels a frame left pushed would otherwise stay on the GL stack and, frame after frame,
   // overflow it, after which GL and the library no longer agree.
-  for (std::uint32_t level = 0; level < sm.transform.stack_depth; ++level) {
+  const std::uint32_t gl_levels = std::min(sm.transform.stack_depth, sm.transform.gl_stack_levels);
+  for (std::uint32_t level = 0; level < gl_levels; ++level) {
     vgl_gl.PopMatrix();
   }
   sm.transform.stack_depth = 0;
@@ -201,8 +228,8 @@ extern "C" void vglPushMatrix(void) {
     return;
   }
   t.stack[t.stack_depth] = snapshot(t);
+  gl_push(t);
   ++t.stack_depth;
-  vgl_gl.PushMatrix();
 }
 
 extern "C" void vglPopMatrix(void) {
@@ -222,7 +249,7 @@ extern "C" void vglPopMatrix(void) {
   t.scale_x = saved.scale_x;
   t.scale_y = saved.scale_y;
   t.rotation = saved.rotation;
-  vgl_gl.PopMatrix();
+  gl_pop(t);
 }
 
 extern "C" void vglPushMatrixAndTranslate(float x, float y) {
@@ -237,9 +264,9 @@ extern "C" void vglPushMatrixAndTranslate(float x, float y) {
   vgl_matrix& saved = t.stack[t.stack_depth].matrix;
   saved[12] = t.matrix[12];
   saved[13] = t.matrix[13];
+  gl_push(t);
   ++t.stack_depth;
   apply_translation(t.matrix, x, y);
-  vgl_gl.PushMatrix();
   vgl_gl.Translatef(x, y, 0.0f);
 }
 
@@ -255,5 +282,5 @@ extern "C" void vglPopMatrixAndTranslate(void) {
   --t.stack_depth;
   t.matrix[12] = t.stack[t.stack_depth].matrix[12];
   t.matrix[13] = t.stack[t.stack_depth].matrix[13];
-  vgl_gl.PopMatrix();
+  gl_pop(t);
 }

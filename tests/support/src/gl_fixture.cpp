@@ -59,6 +59,19 @@ void GlContextTest::clear_to(float r, float g, float b) const {
   vgl_gl_system.Clear(GL_COLOR_BUFFER_BIT);
 }
 
+void GlContextTest::drop_pushed_matrices() const {
+  // A test that failed half-way may have left levels on the shared context's stacks.
+  for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION}) {
+    vgl_gl_system.MatrixMode(mode);
+    GLint depth = 1;
+    vgl_gl_system.GetIntegerv(mode == GL_MODELVIEW ? GL_MODELVIEW_STACK_DEPTH : GL_PROJECTION_STACK_DEPTH, &depth);
+    for (; depth > 1; --depth) {
+      vgl_gl_system.PopMatrix();
+    }
+  }
+  vgl_gl_system.MatrixMode(GL_MODELVIEW);
+}
+
 vgl_init_parameters VglTest::default_parameters(platform::GlSurfaceSize size) {
   return {size.width, size.height, nullptr, 0, 0, nullptr, 0};
 }
@@ -68,6 +81,7 @@ void VglTest::SetUp() {
   if (HasFatalFailure()) {
     return;
   }
+  drop_pushed_matrices();
   statemachine_ = std::make_unique<vgl_statemachine>();
   std::memset(static_cast<void*>(statemachine_.get()), 0, sizeof(vgl_statemachine));
   const vgl_init_parameters parameters = default_parameters(surface_size());

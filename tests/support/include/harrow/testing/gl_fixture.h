@@ -52,6 +52,7 @@ class GlContextTest : public ::testing::Test {
   Rgba read_pixel(int x, int y) const;
   PixelRegion read_region(int x, int y, int width, int height) const;
   void clear_to(float r, float g, float b) const;
+  void drop_pushed_matrices() const;
 
   platform::GlContext* context_ = nullptr;
 };
