@@ -1,0 +1,341 @@
+// Line rendering: smooth bands and their widths, caps, halos, the raw mode, dashes and the
+// handling of stipple entries that cannot cut dashes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "drawing_fixture.h"
+
+namespace harrow::testing {
+namespace {
+
+class LinesTest : public DrawingTest {
+ protected:
+  void use_width(float width, float halo_line_width, float halo_width) {
+    widths_ = {{{width, halo_line_width, halo_width}}};
+    vglLineWidthPointerf(widths_.data(), 1);
+    vglReset();
+    vglIndexColori(kWhite);
+    forget_errors();  // the reset's fixed width (and stipple) indices lie past one-entry tables
+  }
+
+  // Ink summed over a block of pixels.
+  int ink(int x, int y, int width, int height) const {
+    int sum = 0;
+    for (Rgba p : read_region(x, y, width, height).pixels) {
+      sum += brightness(p);
+    }
+    return sum;
+  }
+
+  std::array<vgl_line_width, 1> widths_{};
+};
+
+struct BandCase {
+  float width;
+  int sub_lines;
+  double gl_width;
+};
+
+// A horizontal smooth line at y = 200: the GL lines drawn, and ink across the band.
+TEST_F(LinesTest, SmoothLinesAreBandsOfNarrowSubLines) {
+  constexpr std::array<BandCase, 4> cases = {{{1.0f, 1, 1.0}, {3.0f, 3, 2.0}, {8.5f, 7, 2.0}, {15.0f, 11, 2.0}}};
+  for (const BandCase& c : cases) {
+    SCOPED_TRACE(c.width);
+    use_width(c.width, c.width, c.width);
+    clear_to(0.0f, 0.0f, 0.0f);
+    GlRecorder recorder;
+    primitive(VGL_LINE_STRIP, {{100.0f, 200.0f}, {300.0f, 200.0f}});
+    const std::vector<GlCall> lines = draws(recorder, GL_LINES);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].number(2), 2 * c.sub_lines);
+    ASSERT_EQ(recorder.count("glLineWidth"), 1u);
+    EXPECT_EQ(recorder.calls_named("glLineWidth")[0].number(0), c.gl_width);
+    const float half = c.width * 0.5f;
+    for (int row = 180; row < 220; ++row) {
+      const float offset = std::fabs(static_cast<float>(row) + 0.5f - 200.0f);
+      const Rgba p = read_pixel(200, row);
+      if (offset <= std::max(half - 0.75f, 0.5f)) {
+        EXPECT_TRUE(lit(p)) << "row " << row << " " << p;
+      } else if (offset >= half + 1.0f) {
+        EXPECT_TRUE(dark(p)) << "row " << row << " " << p;
+      }
+    }
+  }
+}
+
+TEST_F(LinesTest, OnePassIsOneDrawUntilTheSegmentBufferIsFull) {
+  use_width(8.5f, 8.5f, 8.5f);  // 7 sub-lines: 14 vertices per segment
+  for (int segments : {10, 300}) {
+    SCOPED_TRACE(segments);
+    GlRecorder recorder;
+    vglBegin(VGL_LINE_STRIP);
+    for (int i = 0; i <= segments; ++i) {
+      vglVertex2f(10.0f + static_cast<float>(i), 100.0f + static_cast<float>(i % 2) * 50.0f);
+    }
+    vglEnd();
+    std::vector<double> counts;
+    for (const GlCall& call : draws(recorder, GL_LINES)) {
+      counts.push_back(call.number(2));
+    }
+    const double total = 14.0 * segments;
+    std::vector<double> expected{total};
+    if (total > VGL_VERTEX_CAPACITY) {
+      expected = {VGL_VERTEX_CAPACITY, total - VGL_VERTEX_CAPACITY};
+    }
+    EXPECT_EQ(counts, expected);
+  }
+}
+
+struct CapsCase {
+  const char* name;
+  std::int32_t mode;
+  std::vector<Point> points;
+  bool start_square;
+  bool joint_square;
+  bool end_square;
+};
+
+// An L from (100, 200) over (200, 200) up to (200, 300), 8.5 pixels wide, drawn with round
+// caps and without: ink beyond the start, around the joint's outer corner, beyond the end.
+TEST_F(LinesTest, SquareEndsOnlyWhereALineEnds) {
+  const std::vector<CapsCase> cases = {
+      {"strip: its first and last vertex", VGL_LINE_STRIP, {{100, 200}, {200, 200}, {200, 300}}, true, false, true},
+      {"loop: no free end", VGL_LINE_LOOP, {{100, 200}, {200, 200}, {200, 300}}, false, false, false},
+      {"separate segments: every end", VGL_LINES, {{100, 200}, {200, 200}, {200, 200}, {200, 300}}, true, true,
+       true},
+  };
+  struct Ink {
+    int start;
+    int joint;
+    int end;
+  };
+  for (const CapsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<Ink, 2> ink_by_caps{};
+    for (int caps : {1, 0}) {
+      use_width(8.5f, 8.5f, 8.5f);
+      vglSetLineCaps(caps);
+      clear_to(0.0f, 0.0f, 0.0f);
+      vglBegin(c.mode);
+      for (Point p : c.points) {
+        vglVertex2f(p.x, p.y);
+      }
+      vglEnd();
+      ink_by_caps[static_cast<std::size_t>(caps)] = {ink(94, 195, 4, 10), ink(200, 193, 5, 4), ink(195, 301, 10, 3)};
+    }
+    const Ink square = ink_by_caps[0];
+    const Ink round = ink_by_caps[1];
+    const auto check = [](const char* where, bool squared, int square_ink, int round_ink) {
+      if (squared) {
+        EXPECT_GT(square_ink, round_ink * 6 / 5) << where << " should be square";
+      } else {
+        EXPECT_EQ(square_ink, round_ink) << where << " should stay round";
+      }
+    };
+    check("start", c.start_square, square.start, round.start);
+    check("joint", c.joint_square, square.joint, round.joint);
+    check("end", c.end_square, square.end, round.end);
+  }
+  vglSetLineCaps(1);
+}
+
+enum class Shade { kColour, kBlack, kGrey };
+
+Shade shade_of(Rgba p) {
+  if (p.r > 200 && p.g < 80) {
+    return Shade::kColour;
+  }
+  if (p.r < 40 && p.g < 40 && p.b < 40) {
+    return Shade::kBlack;
+  }
+  return Shade::kGrey;
+}
+
+struct HaloCase {
+  std::uint8_t halo_mode;
+  std::array<Shade, 4> rows;  // at 0, 1, 2 and 5 pixels from the line's centre
+};
+
+// A red line over grey, width 1, halo line width 3, halo width 7.
+TEST_F(LinesTest, HaloModesDrawBlackAroundTheColour) {
+  constexpr std::array<HaloCase, 4> cases = {{
+      {VGL_HALO_OFF, {Shade::kColour, Shade::kGrey, Shade::kGrey, Shade::kGrey}},
+      {VGL_HALO_AND_LINE, {Shade::kColour, Shade::kColour, Shade::kBlack, Shade::kGrey}},
+      {VGL_HALO_ONLY, {Shade::kBlack, Shade::kBlack, Shade::kBlack, Shade::kGrey}},
+      {VGL_LINE_AT_HALO_WIDTH, {Shade::kColour, Shade::kColour, Shade::kGrey, Shade::kGrey}},
+  }};
+  for (const HaloCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.halo_mode));
+    use_width(1.0f, 3.0f, 7.0f);
+    vglIndexColori(kRed);
+    clear_to(0.5f, 0.5f, 0.5f);
+    state().appearance.halo_mode = c.halo_mode;
+    primitive(VGL_LINE_STRIP, {{100.0f, 200.5f}, {300.0f, 200.5f}});
+    constexpr std::array<int, 4> offsets = {0, 1, 2, 5};
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      for (int row : {200 + offsets[i], 200 - offsets[i]}) {
+        const Rgba p = read_pixel(200, row);
+        EXPECT_EQ(shade_of(p), c.rows[i]) << "row " << row << " " << p;
+      }
+    }
+  }
+}
+
+struct RawCase {
+  std::int32_t mode;
+  GLenum gl_mode;
+  int vertices_per_pass;
+};
+
+TEST_F(LinesTest, RawModeDrawsPlainGlLinesHaloFirst) {
+  constexpr std::array<RawCase, 3> cases = {{{VGL_LINE_STRIP, GL_LINE_STRIP, 3},
+                                             {VGL_LINE_LOOP, GL_LINE_LOOP, 3},
+                                             {VGL_LINES, GL_LINES, 2}}};  // a lone third vertex is dropped
+  for (const RawCase& c : cases) {
+    SCOPED_TRACE(c.mode);
+    use_width(1.0f, 3.0f, 7.0f);
+    vglSetRenderMode(VGL_RENDER_RAW);
+    vglIndexColori(kRed);
+    vglEnable(VGL_LINE_HALO);
+    GlRecorder recorder;
+    primitive(c.mode, {{100, 100}, {200, 100}, {200, 150}});
+    std::vector<std::string> seen;
+    for (const GlCall& call : recorder.calls()) {
+      if (call.name == "glColor4f") {
+        seen.push_back(call.number(0) == 1.0 ? "red" : "black");
+      } else if (call.name == "glLineWidth") {
+        seen.push_back("width " + std::to_string(static_cast<int>(call.number(0))));
+      } else if (call.name == "glDrawArrays") {
+        EXPECT_EQ(call.number(0), c.gl_mode);
+        seen.push_back("draw " + std::to_string(static_cast<int>(call.number(2))));
+      }
+    }
+    const std::string n = std::to_string(c.vertices_per_pass);
+    EXPECT_EQ(seen, (std::vector<std::string>{"black", "width 7", "draw " + n, "red", "width 3", "draw " + n}));
+    vglSetRenderMode(VGL_RENDER_SMOOTH);
+  }
+}
+
+struct DashCase {
+  const char* name;
+  std::int32_t mode;
+  float scale;  // dash lengths are pixels of the unscaled drawing
+  std::vector<Point> points;
+  std::vector<std::array<int, 2>> lit;   // pixel columns [from, to] on row 300
+  std::vector<std::array<int, 2>> dark;
+};
+
+// The 12-on, 12-off pattern (stipple 1 of the default table) from x = 100 along y = 300.
+TEST_F(LinesTest, DashesFollowThePatternInPixels) {
+  const std::vector<DashCase> cases = {
+      // 30 pixels: dashes 0-12 and 24-30, leaving 6 pixels of the next dash for the second edge.
+      {"strip carries the phase", VGL_LINE_STRIP, 1.0f, {{100, 300}, {130, 300}, {160, 300}},
+       {{101, 110}, {125, 134}, {149, 158}}, {{114, 122}, {138, 146}, {162, 170}}},
+      {"a scaled strip scales its dashes with it", VGL_LINE_STRIP, 2.0f, {{50, 150}, {65, 150}, {80, 150}},
+       {{101, 122}, {150, 158}}, {{126, 146}}},
+      {"each pair of a list starts afresh", VGL_LINES, 1.0f, {{100, 300}, {130, 300}, {130, 300}, {160, 300}},
+       {{101, 110}, {125, 128}, {132, 140}, {156, 158}}, {{114, 122}, {144, 152}}},
+  };
+  for (const DashCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    use_width(3.0f, 3.0f, 7.0f);
+    vglIndexLineStipplei(1);
+    clear_to(0.0f, 0.0f, 0.0f);
+    vglScalef(c.scale, c.scale);
+    vglBegin(c.mode);
+    for (Point p : c.points) {
+      vglVertex2f(p.x, p.y + 0.5f / c.scale);
+    }
+    vglEnd();
+    const PixelRegion row = read_region(90, 300, 90, 1);
+    for (auto [from, to] : c.lit) {
+      for (int x = from; x <= to; ++x) {
+        EXPECT_TRUE(lit(row.at(x, 300))) << "x " << x;
+      }
+    }
+    for (auto [from, to] : c.dark) {
+      for (int x = from; x <= to; ++x) {
+        EXPECT_TRUE(dark(row.at(x, 300))) << "x " << x;
+      }
+    }
+  }
+  EXPECT_EQ(error_list(), std::vector<vgl_error_entry>{});
+}
+
+TEST_F(LinesTest, DashedLoopRunsBackToItsFirstVertex) {
+  for (std::int32_t mode : {VGL_LINE_LOOP, VGL_LINE_STRIP}) {
+    SCOPED_TRACE(mode);
+    use_width(3.0f, 3.0f, 7.0f);
+    vglIndexLineStipplei(1);
+    clear_to(0.0f, 0.0f, 0.0f);
+    primitive(mode, {{100.5f, 100.5f}, {196.5f, 100.5f}, {196.5f, 196.5f}, {100.5f, 196.5f}});
+    // The left edge is the loop's closing edge: dashed for the loop, absent for the strip.
+    const PixelRegion left = read_region(100, 104, 1, 88);
+    const std::size_t lit_pixels = left.count_if(lit);
+    if (mode == VGL_LINE_LOOP) {
+      EXPECT_GT(lit_pixels, 30u);
+      EXPECT_LT(lit_pixels, 58u);
+    } else {
+      EXPECT_EQ(lit_pixels, 0u);
+    }
+  }
+}
+
+TEST_F(LinesTest, DashesThatDoNotFitAreReportedOncePerVertex) {
+  const std::array<vgl_line_stipple, 1> one_on_one_off = {{{{1, 1}, {1, 0}, 0, 2}}};
+  vglLineStipplePointer(one_on_one_off.data(), 1);
+  vglSetRenderMode(VGL_RENDER_RAW);
+  use_width(1.0f, 1.0f, 1.0f);
+  vglIndexLineStipplei(0);
+  GlRecorder recorder;
+  vglBegin(VGL_LINE_STRIP);
+  // Six edges of 750 pixels, 375 dashes each: the sixth does not fit.
+  for (int i = 0; i <= 6; ++i) {
+    vglVertex2f(i % 2 == 0 ? 10.0f : 760.0f, 10.0f + static_cast<float>(i));
+  }
+  vglEnd();
+  EXPECT_EQ(error_list(), (std::vector<vgl_error_entry>{{VGL_ERR_VERTEX, 0}}));
+  const std::vector<GlCall> drawn = draws(recorder, GL_LINES);
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].number(2), VGL_VERTEX_CAPACITY);
+  vglSetRenderMode(VGL_RENDER_SMOOTH);
+}
+
+// Entries that are not marked solid but cannot cut a dash are accepted and draw solid lines;
+// a pattern of gaps only draws nothing, however long the line.
+TEST_F(LinesTest, StippleEntriesWithoutDashLengthsDrawSolid) {
+  struct Case {
+    const char* name;
+    vgl_line_stipple entry;
+    bool dashed;
+    bool ink;
+  };
+  const std::array<Case, 4> cases = {{
+      {"no segment in use", {{12, 12}, {1, 0}, 0, 0}, false, true},
+      {"used lengths all 0", {{0, 0, 0}, {1, 0, 1}, 0, 3}, false, true},
+      {"lengths only past the used ones", {{0, 0, 9, 9}, {1, 0, 1, 0}, 0, 2}, false, true},
+      {"gaps only", {{5, 7}, {0, 0}, 0, 2}, true, false},
+  }};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::array<vgl_line_stipple, 1> table = {c.entry};
+    vglLineStipplePointer(table.data(), 1);
+    use_width(3.0f, 3.0f, 7.0f);
+    vglIndexLineStipplei(0);
+      EXPECT_EQ(state().appearance.stipple_active, c.dashed ? 1 : 0);
+    clear_to(0.0f, 0.0f, 0.0f);
+    primitive(VGL_LINE_STRIP, {{100.0f, 300.5f}, {400.0f, 300.5f}, {1.0e9f, 300.5f}});
+    const std::size_t lit_pixels = read_region(101, 300, 298, 1).count_if(lit);
+    EXPECT_EQ(lit_pixels, c.ink ? 298u : 0u);
+    EXPECT_EQ(errors().count, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace harrow::testing
