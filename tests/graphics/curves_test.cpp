@@ -500,6 +500,12 @@ TEST_F(CurvesTest, DashesOnAHugeArcStillEnd) {
   EXPECT_EQ(error_list(), (std::vector<vgl_error_entry>{{VGL_ERR_VERTEX, 0}}));
 }
 
+TEST(CurveAngles, HugeOffsetsKeepTheirAngle) {
+  // Arc angles come from acos(|dx| / r); offsets near the float limit must not overflow.
+  EXPECT_NEAR(mth_acos_degree(3.0e38f, 3.0e38f), 0.0f, 0.1f);
+  EXPECT_NEAR(mth_acos_degree(3.3e38f, 3.4e38f), 13.9f, 0.2f);
+}
+
 TEST_F(CurvesTest, DashedArcLinesKeepTheirPixelLengths) {
   // A dashed full circle of radius 100 in the 12-on, 12-off pattern: about half its pixels.
   vglIndexLineWidthi(0);
@@ -554,10 +560,9 @@ TEST_F(CurvesTest, LoopClosedByAnArcByFlavour) {
   EXPECT_EQ(counts, std::vector<int>{4 + 19 + (kPluginBuild ? 0 : 1)});
 }
 
+#if HARROW_PLUGIN_BUILD
+// The program draws tiny ellipses like any other.
 TEST_F(CurvesTest, TinyEllipsesInThePlugin) {
-  if constexpr (!kPluginBuild) {
-    GTEST_SKIP() << "the program draws tiny ellipses like any other";
-  }
   GlRecorder recorder;
   vgluArcEllipse2f(384.0f, 200.0f, 0.8f, 0.6f, 0.0f, 360.0f, 0, VGLU_ELLIPSE_FILLED);
   const std::vector<GlCall> sizes = recorder.calls_named("glPointSize");
@@ -572,6 +577,7 @@ TEST_F(CurvesTest, TinyEllipsesInThePlugin) {
   EXPECT_NEAR(box.y_min, 200, 3);
   EXPECT_NEAR(box.y_max, 200, 3);
 }
+#endif
 
 }  // namespace
 }  // namespace harrow::testing

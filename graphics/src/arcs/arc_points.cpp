@@ -52,8 +52,11 @@ rotor start_rotor(float a0, float increment) {
   return r;
 }
 
-bool close_to(vgl_vertex a, float x, float y) {
-  return std::fabs(a.x - x) < kSamePointTolerance && std::fabs(a.y - y) < kSamePointTolerance;
+// The plug-in leaves out an arc's end point that the closing of the loop reaches anyway.
+bool end_point_left_out(const vgl_vertex_state& v, float x, float y) {
+  const vgl_vertex first = v.first_vertex;
+  return harrow::kPluginBuild && v.loop_pending != 0 && std::fabs(first.x - x) < kSamePointTolerance &&
+         std::fabs(first.y - y) < kSamePointTolerance;
 }
 
 // Where an arc of a dashed path starts: the path must already have reached its start point.
@@ -187,12 +190,9 @@ void vgl_simple_arc(vgl_statemachine& sm, const vgl_arc& arc, bool doubled) {
   mth_cos_sin_degree(a1, &c, &s);
   const float x = arc.cx + arc.rx * c;
   const float y = arc.cy + arc.ry * s;
-  if constexpr (harrow::kPluginBuild) {
-    if (v.loop_pending != 0 && close_to(v.first_vertex, x, y)) {
-      return;  // the loop closes on the first vertex anyway
-    }
+  if (!end_point_left_out(v, x, y)) {
+    vexVertex2f(x, y);
   }
-  vexVertex2f(x, y);
 }
 
 void vgl_emit_arc(vgl_statemachine& sm, const vgl_arc& requested) {
