@@ -303,18 +303,27 @@ TEST_F(PrimitivesTest, StaticSequenceRecordsImmediateModeAndReplays) {
   ASSERT_NE(list, 0u);
   EXPECT_EQ(vglBeginStaticSequence(0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f), 0u) << "lists do not nest";
   square(VGL_POLYGON, 100.0f, 100.0f, 50.0f);
+  primitive(VGL_LINE_STRIP, {{300, 300}, {400, 300}});
   vglEndStaticSequence();
   EXPECT_EQ(recorder.count("glDrawArrays"), 0u);
   EXPECT_EQ(recorder.count("glVertexPointer"), 0u);
-  EXPECT_EQ(recorder.count("glVertex2f"), 4u);
-  ASSERT_EQ(recorder.count("glBegin"), 1u);
+  ASSERT_EQ(recorder.count("glBegin"), 2u);
   EXPECT_EQ(recorder.calls_named("glBegin")[0].number(0), GL_TRIANGLE_FAN);
+  EXPECT_EQ(recorder.calls_named("glBegin")[1].number(0), GL_LINES);
+  EXPECT_EQ(recorder.count("glLineWidth"), 1u);
   EXPECT_GE(recorder.count("glColor4f"), 1u) << "the list carries its own colour";
   EXPECT_TRUE(dark(read_pixel(120, 120))) << "compiling draws nothing";
+  // The width went into the list only: GL must still be told.
+  recorder.clear();
+  primitive(VGL_LINE_STRIP, {{300, 300}, {400, 300}});
+  EXPECT_EQ(recorder.count("glLineWidth"), 1u);
 
-  vglReset();  // a later frame, colour reset to the last entry
+  vglIndexColori(kGreen);
   vglCallStaticSequence(list);
   EXPECT_EQ(read_pixel(120, 120), (Rgba{255, 0, 0, 255}));
+  recorder.clear();
+  primitive(VGL_LINE_STRIP, {{300, 300}, {400, 300}});
+  EXPECT_EQ(recorder.count("glLineWidth"), 1u) << "the replay may have changed the GL line width";
   EXPECT_EQ(vgl_gl_system.GetError(), static_cast<GLenum>(GL_NO_ERROR));
   vgl_gl_system.DeleteLists(list, 1);
 }

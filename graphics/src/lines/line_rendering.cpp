@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "appearance/appearance_internal.h"
 #include "gl/gl_table.h"
 #include "lines/line_rendering.h"
 #include "lines/segment_buffer.h"
@@ -98,8 +99,7 @@ void vgl_flush_segments(vgl_statemachine& sm) {
 
 void vgl_set_line_width(vgl_statemachine& sm, float pixels) {
   vgl_appearance_state& a = sm.appearance;
-  const bool recording = sm.vertices.static_sequence_recording != 0;
-  if (!recording) {
+  if (!vgl_recording_static_sequence(sm)) {
     // While recording, the list must set its own width, and GL keeps the width it had.
     if (vgluFloatIsEqual(pixels, a.last_gl_line_width)) {
       return;
