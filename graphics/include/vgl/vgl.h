@@ -11,5 +11,8 @@
 #include "vgl/primitives.h"
 #include "vgl/math.h"
 #include "vgl/text.h"
+#include "vgl/clipping.h"
+#include "vgl/active_areas.h"
+#include "vgl/arcs.h"
 
 #endif

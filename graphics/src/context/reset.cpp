@@ -23,6 +23,7 @@ void reset_matrix_mode_and_primitive(vgl_statemachine& sm) {
   sm.vertices.static_sequence_recording = 0;
   vgl_unwind_gl_matrix_stack(sm);
   sm.vertices.current_primitive = 0;
+  sm.arcs.pending_arc = 0;
   sm.vertices.loop_pending = 0;
   sm.vertices.line_loop_flag = 0;
   sm.vertices.line_kind = kVglLineKindStrip;

@@ -132,11 +132,12 @@ extern "C" float mth_acos_degree(float a, float b) {
   if (b <= 0.001f) {
     return mth_tf_acos_table[0];
   }
-  const std::int32_t i = mth_f_to_l(magnitude * 900.0f / b);
+  // Ratios first: a * 900 or a * 10000 alone overflow for huge a.
+  const std::int32_t i = mth_f_to_l(magnitude / b * 900.0f);
   if (i < static_cast<std::int32_t>(kAcosTableSize)) {
     return mth_tf_acos_table[static_cast<std::size_t>(i)];
   }
-  const float hundredths = std::fabs(a * 10000.0f / b);
+  const float hundredths = std::fabs(a / b) * 10000.0f;
   std::int32_t j = static_cast<std::int32_t>(hundredths + 0.5f) - 9800;
   if (j < 0) {
     j = 0;

@@ -274,4 +274,7 @@ extern "C" void vglEnd(void) {
   v.current_primitive = 0;
   v.drawing_mode = kVglDrawingModeNone;
   clear_primitive_progress(v);
+  // An arc edge no vertex took (a strip ending right after vgluArcSegment) ends here; it
+  // must not bend the first edge of a later primitive.
+  sm.arcs.pending_arc = 0;
 }

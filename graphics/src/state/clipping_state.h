@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "state/transform_state.h"
+#include "state/vertex_state.h"
 
 inline constexpr std::size_t kVglClipPlaneCount = 6;
 inline constexpr std::size_t kVglScissorStackDepth = 16;
@@ -50,8 +51,14 @@ struct vgl_clipping_state {
   std::array<std::uint8_t, kVglClipPlaneCount> plane_states;  // 0 undefined, 1 enabled, 2 defined off
   std::array<std::uint32_t, kVglClipPlaneCount> plane_names;  // GL_CLIP_PLANE0..5
   std::uint8_t stencil_written;
+  // A clip plane was defined since the active word was last applied: the same word must
+  // then be applied again, or a plane redefined in a later frame would never be enabled.
+  std::uint8_t plane_defined;
   std::uint32_t scissor_depth;  // 0..kVglScissorStackDepth
   std::array<vgl_scissor_rect, kVglScissorStackDepth> scissors;
+  // The four corners of a clip box as a fan, kept apart from the vertex buffer so that
+  // writing a box (or the union of the boxes) never disturbs an open primitive.
+  std::array<vgl_vertex, 4> box_fan;
 };
 
 #endif

@@ -1,0 +1,128 @@
+// Circular sectors: filled, outlined with both radii, or the bare arc line; and the dot that
+// stands for a sector or crown too small to show its shape.
+
+#include <algorithm>
+#include <cmath>
+
+#include "appearance/appearance_internal.h"
+#include "arcs/arc_internal.h"
+#include "gl/gl_table.h"
+#include "harrow/flavour.h"
+#include "lines/line_rendering.h"
+#include "vgl/appearance.h"
+#include "vgl/arcs.h"
+#include "vgl/errors.h"
+#include "vgl/math.h"
+#include "vgl/primitives.h"
+
+namespace {
+
+constexpr float kAngleLimit = 99999.0f;
+
+bool angle_in_range(float a) { return a >= -kAngleLimit && a <= kAngleLimit; }
+
+bool sector_refused(float x, float y, float radius, float start, float end, std::uint8_t direction,
+                    std::uint8_t type) {
+  return type < VGLU_SECTOR_FILLED || type > VGLU_SECTOR_ARC_LINE || direction > 1 || vgl_primitive_open() ||
+         !angle_in_range(start) || !angle_in_range(end) || !std::isfinite(x) || !std::isfinite(y) ||
+         !std::isfinite(radius);
+}
+
+// Filled: the centre and the arc as one polygon, after an antialiased edge when the shape is
+// smoothed and opaque.
+void draw_filled(vgl_statemachine& sm, const vgl_arc& arc) {
+  if (sm.appearance.texture_enabled != 0 && vgl_bound_texture(sm) != nullptr) {
+    vglBegin(VGL_POLYGON);
+    vexVertex2f(arc.cx, arc.cy);
+    vgl_emit_arc(sm, arc);
+    vglEnd();
+    return;
+  }
+  const bool smooth_edge = sm.appearance.polygon_smooth != 0 && sm.appearance.transparency == 255;
+  const vgl_outline_smoothing_backup saved = vgl_enter_outline_smoothing(sm, true);
+  if (smooth_edge) {
+    vglBegin(VGL_LINE_LOOP);
+    if (arc.sweep < 360.0f) {
+      vexVertex2f(arc.cx, arc.cy);
+    }
+    vgl_emit_arc(sm, arc);
+    vglEnd();
+  }
+  vglBegin(VGL_POLYGON);
+  vexVertex2f(arc.cx, arc.cy);
+  vgl_emit_arc(sm, arc);
+  vglEnd();
+  vgl_leave_outline_smoothing(sm, saved);
+}
+
+// Outline: centre, arc, and back to the centre (the loop closes); a full circle has no
+// radii. A dashed outline runs its pattern continuously around the same path.
+void draw_outline(vgl_statemachine& sm, const vgl_arc& arc) {
+  vglBegin(VGL_LINE_LOOP);
+  if (arc.sweep < 360.0f) {
+    if (sm.appearance.stipple_active != 0) {
+      vglVertex2f(arc.cx, arc.cy);  // starts the dash path at the centre
+    } else {
+      vexVertex2f(arc.cx, arc.cy);
+    }
+  }
+  vgl_emit_arc(sm, arc);
+  vglEnd();
+}
+
+void draw_arc_line(vgl_statemachine& sm, const vgl_arc& arc) {
+  const bool dashed_circle = !harrow::kPluginBuild && arc.sweep >= 360.0f && sm.appearance.stipple_active != 0;
+  vglBegin(dashed_circle ? VGL_LINE_LOOP : VGL_LINE_STRIP);
+  sm.vertices.stipple_bypass = 1;
+  vgl_emit_arc(sm, arc);
+  sm.vertices.stipple_bypass = 0;
+  vglEnd();
+}
+
+}  // namespace
+
+void vgl_draw_arc_dot(vgl_statemachine& sm, float x, float y, float radius_pixels) {
+  // In the colour and GL state of a line, whatever the previous primitive left.
+  vgl_set_line_mode(sm);
+  vexUpdateColor(sm.appearance.color_index);
+  sm.vertices.drawing_mode = kVglDrawingModeNone;
+  const float size = harrow::kPluginBuild ? 2.0f * radius_pixels : 1.0f;
+  vgl_gl.PointSize(std::max(size, 1.0f));
+  // No primitive is open: the vertex buffer is free and stays the bound array.
+  vgl_vertex& centre = sm.vertices.vertices[0];
+  centre = {x, y};
+  vexDrawVertexArray(GL_POINTS, 1, &centre.x);
+}
+
+extern "C" void vgluArcSector2f(float x, float y, float radius, float start_angle, float end_angle,
+                                std::uint8_t direction, std::uint8_t type) {
+  if (!vgl_has_context()) {
+    return;
+  }
+  if (sector_refused(x, y, radius, start_angle, end_angle, direction, type)) {
+    vexSetError(VGL_ERR_ARC_SECTOR, 0);
+    return;
+  }
+  vgl_statemachine& sm = vgl_state();
+  float c = 0.0f;
+  float s = 0.0f;
+  mth_cos_sin_degree(start_angle, &c, &s);
+  const float sweep = direction == 0 ? vgluModuloAngle(end_angle - start_angle) : vgluModuloAngle(start_angle - end_angle);
+  if (vgluFloatIsEqual(sweep, 0.0f)) {
+    return;
+  }
+  sm.arcs.full_circle = vgluFloatIsEqual(sweep, 360.0f);
+  const float measure = vgl_pixel_measure(sm.transform);
+  const float radius_pixels = std::fabs(measure) < 1e-6f ? 0.0f : radius / measure;
+  const vgl_arc arc = {x, y, x + radius * c, y + radius * s, radius, radius, direction, sweep};
+  if (radius_pixels <= 1.0f) {
+    vgl_draw_arc_dot(sm, x, y, radius_pixels);
+  } else if (type == VGLU_SECTOR_FILLED) {
+    draw_filled(sm, arc);
+  } else if (type == VGLU_SECTOR_OUTLINE) {
+    draw_outline(sm, arc);
+  } else {
+    draw_arc_line(sm, arc);
+  }
+  sm.arcs.full_circle = 0;
+}

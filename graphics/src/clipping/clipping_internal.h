@@ -1,0 +1,29 @@
+#ifndef VGL_CLIPPING_CLIPPING_INTERNAL_H
+#define VGL_CLIPPING_CLIPPING_INTERNAL_H
+
+// What the clipping area offers the rest of the library: the stencil comparison and the
+// scissor test in pixels (mask shapes: clipping/mask_shapes.h).
+
+#include <cstdint>
+
+#include "state/statemachine.h"
+
+// Stencil bits written by each mask; bit 4 holds the union of both clip boxes on demand.
+inline constexpr std::uint32_t kVglStencilBitShape1 = 1;
+inline constexpr std::uint32_t kVglStencilBitShape2 = 2;
+inline constexpr std::uint32_t kVglStencilBitBox1 = 4;
+inline constexpr std::uint32_t kVglStencilBitBox2 = 8;
+inline constexpr std::uint32_t kVglStencilBitBoxUnion = 16;
+
+// A mask takes part in the stencil comparison only while it is both enabled and defined:
+// the per-frame reset drops the definitions but keeps the enabled flags.
+inline bool vgl_mask_in_effect(std::uint8_t enabled, std::uint8_t defined) { return enabled != 0 && defined != 0; }
+
+// Sets up GL's stencil test for the masks now in effect.
+void vgl_rebuild_stencil_comparison(vgl_statemachine& sm);
+
+// True when the pixel (viewport pixels, rounded to the nearest integer) lies in the
+// innermost scissor rectangle, edges included, or when no scissor is active.
+bool vgl_pixel_point_is_inside_scissors(const vgl_statemachine& sm, float px, float py);
+
+#endif

@@ -1,0 +1,195 @@
+// Masks in the stencil buffer: each mask owns one stencil bit, written with colour writes
+// off and glStencilMask limiting both the clear and the write to that bit, so that defining
+// one mask never disturbs another. The stencil comparison combines the bits of the masks in
+// effect.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "clipping/clipping_internal.h"
+#include "gl/gl_table.h"
+#include "vgl/appearance.h"
+#include "vgl/clipping.h"
+#include "vgl/errors.h"
+#include "vgl/primitives.h"
+
+namespace {
+
+constexpr GLint kAllStencilBits = 0xFFFF;
+constexpr float kDegenerateExtent = 1e-6f;
+
+// Bounds-record modes read by the text-bounds code.
+constexpr std::uint8_t kBoundsOutside = 1;
+constexpr std::uint8_t kBoundsInside = 2;
+
+struct stencil_test {
+  bool enabled;
+  GLenum function;
+  GLint reference;
+  GLuint mask;
+  bool needs_box_union;  // bit 16 must first be filled with the union of the boxes
+};
+
+constexpr std::array<std::uint32_t, 2> kBoxBits = {kVglStencilBitBox1, kVglStencilBitBox2};
+
+// Colour writes off, stencil writes limited to `bit`, every fragment replaces it.
+void start_stencil_write(std::uint32_t bit) {
+  vexEnable(GL_STENCIL_TEST);
+  vgl_gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  vgl_gl.StencilMask(bit);
+  vgl_gl.StencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+}
+
+void finish_stencil_write() {
+  vgl_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  vgl_gl.StencilMask(0);
+}
+
+// The box as a fan from its own small buffer, so that an open primitive's vertices survive.
+void draw_box_fan(vgl_statemachine& sm, const vgl_clip_box& box) {
+  std::array<vgl_vertex, 4>& fan = sm.clipping.box_fan;
+  fan = {vgl_vertex{box.x1, box.y1}, {box.x1, box.y2}, {box.x2, box.y2}, {box.x2, box.y1}};
+  vexDrawVertexArray(GL_TRIANGLE_FAN, static_cast<std::int32_t>(fan.size()), &fan[0].x);
+}
+
+void write_box_union(vgl_statemachine& sm) {
+  start_stencil_write(kVglStencilBitBoxUnion);
+  vgl_gl.PushMatrix();
+  vgl_gl.ClearStencil(0);
+  vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
+  vgl_gl.StencilFunc(GL_ALWAYS, kAllStencilBits, kVglStencilBitBoxUnion);
+  for (const vgl_clip_box& box : sm.clipping.clip_boxes) {
+    vgl_gl.LoadMatrixf(box.matrix.data());
+    draw_box_fan(sm, box);
+  }
+  vgl_gl.PopMatrix();
+  finish_stencil_write();
+}
+
+// Both shapes and both boxes in effect, or one shape with both boxes: box 1 decides.
+stencil_test three_mask_test(std::uint32_t e, bool box1_outside) {
+  const std::uint32_t shapes = e & (kVglStencilBitShape1 | kVglStencilBitShape2);
+  const bool both_shapes = shapes == (kVglStencilBitShape1 | kVglStencilBitShape2);
+  const auto ge = static_cast<GLint>(e);
+  if (box1_outside) {
+    // Outside both boxes and in the shape, or in either shape.
+    return both_shapes ? stencil_test{true, GL_LESS, 12, e, false} : stencil_test{true, GL_LEQUAL, ge, e, false};
+  }
+  // Inside the union of the boxes (bit 16) and in the shape, or in either shape.
+  if (both_shapes) {
+    return {true, GL_LEQUAL, 25, 19, true};
+  }
+  const std::uint32_t bits = shapes + kVglStencilBitBoxUnion;
+  return {true, GL_LEQUAL, static_cast<GLint>(bits), bits, true};
+}
+
+stencil_test comparison_for(const vgl_clipping_state& clip) {
+  const vgl_clip_box& box1 = clip.clip_boxes[0];
+  const vgl_clip_box& box2 = clip.clip_boxes[1];
+  const bool b1 = vgl_mask_in_effect(box1.enabled, box1.defined);
+  const bool b2 = vgl_mask_in_effect(box2.enabled, box2.defined);
+  std::uint32_t c = (b1 ? kVglStencilBitBox1 : 0) + (b2 ? kVglStencilBitBox2 : 0);
+  if (b1 && b2 && box1.outside != box2.outside) {
+    c = box1.outside != 0 ? kVglStencilBitBox1 : kVglStencilBitBox2;  // only the outside box counts
+  }
+  const bool s1 = vgl_mask_in_effect(clip.mask_shapes[0].enabled, clip.mask_shapes[0].defined);
+  const bool s2 = vgl_mask_in_effect(clip.mask_shapes[1].enabled, clip.mask_shapes[1].defined);
+  const std::uint32_t e = c + (s2 ? kVglStencilBitShape2 : 0) + (s1 ? kVglStencilBitShape1 : 0);
+  const auto ge = static_cast<GLint>(e);
+  switch (e) {
+    case 0:
+      return {false, GL_ALWAYS, 0, 0, false};
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 8:
+      return {true, GL_NOTEQUAL, 0, e, false};  // any of the masks
+    case 5:
+    case 6:
+    case 9:
+    case 10:
+      return {true, GL_LEQUAL, ge, e, false};  // all of the masks
+    case 7:
+      return {true, GL_LESS, 4, 7, false};  // box 1 and either shape
+    case 11:
+      return {true, GL_LESS, 8, 11, false};  // box 2 and either shape
+    case 12:
+      // Two outside boxes: outside both; two inside boxes: their union.
+      return box1.outside != 0 ? stencil_test{true, GL_EQUAL, kAllStencilBits, 12, false}
+                               : stencil_test{true, GL_NOTEQUAL, 0, 12, false};
+    default:
+      return three_mask_test(e, box1.outside != 0);
+  }
+}
+
+bool clip_box_refused(std::int32_t box, std::uint8_t outside, float x1, float y1, float x2, float y2) {
+  return vgl_primitive_open() || (box != 1 && box != 2) || outside > 1 ||
+         !(std::fabs(x2 - x1) > kDegenerateExtent) || !(std::fabs(y2 - y1) > kDegenerateExtent);
+}
+
+}  // namespace
+
+void vgl_rebuild_stencil_comparison(vgl_statemachine& sm) {
+  const stencil_test test = comparison_for(sm.clipping);
+  if (!test.enabled) {
+    vexDisable(GL_STENCIL_TEST);
+    return;
+  }
+  if (test.needs_box_union) {
+    write_box_union(sm);
+  }
+  vexEnable(GL_STENCIL_TEST);
+  vgl_gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  vgl_gl.StencilFunc(test.function, test.reference, test.mask);
+}
+
+extern "C" void vglClipBox(std::int32_t box, std::uint8_t outside, float x1, float y1, float x2, float y2) {
+  if (!vgl_has_context()) {
+    return;
+  }
+  if (clip_box_refused(box, outside, x1, y1, x2, y2)) {
+    vexSetError(VGL_ERR_CLIP_BOX, box);
+    return;
+  }
+  vgl_statemachine& sm = vgl_state();
+  const auto index = static_cast<std::size_t>(box - 1);
+  vgl_clip_box& record = sm.clipping.clip_boxes[index];
+  if (vgl_mask_in_effect(record.enabled, record.defined)) {
+    return;  // a box in effect cannot be redefined
+  }
+  record.x1 = x1;
+  record.y1 = y1;
+  record.x2 = x2;
+  record.y2 = y2;
+  record.outside = outside;
+  record.defined = 1;
+  record.matrix = sm.transform.matrix;
+
+  const std::uint32_t bit = kBoxBits[index];
+  start_stencil_write(bit);
+  vgl_clip_box_bounds& bounds = sm.clipping.clip_box_bounds[index];
+  GLint reference = 0;
+  if (outside != 0) {
+    vgl_gl.ClearStencil(kAllStencilBits);  // the bit ends up set outside the box
+    bounds.mode = kBoundsOutside;
+  } else {
+    vgl_gl.ClearStencil(0);  // the bit ends up set inside the box
+    reference = kAllStencilBits;
+    bounds.mode = kBoundsInside;
+  }
+  vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
+  vgl_gl.StencilFunc(GL_ALWAYS, reference, bit);
+  bounds.x1 = x1;
+  bounds.y1 = y1;
+  bounds.x2 = x2;
+  bounds.y2 = y2;
+  vgl_gl.PushMatrix();
+  vgl_gl.LoadMatrixf(record.matrix.data());
+  draw_box_fan(sm, record);
+  vgl_gl.PopMatrix();
+  finish_stencil_write();
+  vgl_rebuild_stencil_comparison(sm);
+  sm.clipping.stencil_written = 1;
+}

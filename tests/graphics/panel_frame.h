@@ -1,0 +1,87 @@
+#ifndef HARROW_TESTS_GRAPHICS_PANEL_FRAME_H
+#define HARROW_TESTS_GRAPHICS_PANEL_FRAME_H
+
+// A fixture for drawing tests of the clipping and curve areas: each test starts a frame as
+// the runtime does (reset, viewport, panel units, cleared colour and stencil) and can cover
+// a region with white through plain GL, so that only the library's clipping state decides
+// what reaches the pixels.
+
+#include <gtest/gtest.h>
+
+#include "gl/gl_table.h"
+#include "harrow/testing/gl_fixture.h"
+#include "vgl/vgl.h"
+
+namespace harrow::testing {
+
+class PanelFrameTest : public VglTest {
+ protected:
+  static constexpr int kWidth = 768;
+  static constexpr int kHeight = 400;
+
+  void SetUp() override {
+    VglTest::SetUp();
+    if (!HasFatalFailure()) {
+      start_frame();
+    }
+  }
+
+  // With panel units of exactly one pixel (vglViewport after vglOrtho).
+  void start_frame() {
+    vglReset();
+    vglOrtho(0.0f, static_cast<float>(kWidth), 0.0f, static_cast<float>(kHeight));
+    vglViewport(0, 0, kWidth, kHeight);
+    vgl_gl_system.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    vgl_gl_system.ClearStencil(0);
+    vgl_gl_system.StencilMask(0xFF);
+    vgl_gl_system.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    vgl_gl_system.StencilMask(0);
+  }
+
+  // White over the rectangle, in the current coordinates, through plain GL.
+  static void fill(float x1, float y1, float x2, float y2) {
+    vgl_gl_system.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    vgl_gl_system.Begin(GL_QUADS);
+    vgl_gl_system.Vertex2f(x1, y1);
+    vgl_gl_system.Vertex2f(x2, y1);
+    vgl_gl_system.Vertex2f(x2, y2);
+    vgl_gl_system.Vertex2f(x1, y2);
+    vgl_gl_system.End();
+  }
+
+  void fill_screen() {
+    vgl_gl_system.PushMatrix();
+    vgl_gl_system.LoadIdentity();
+    fill(-1.0f, -1.0f, 1.0f, 1.0f);
+    vgl_gl_system.PopMatrix();
+  }
+
+  static bool lit(Rgba c) { return c.r > 127 || c.g > 127 || c.b > 127; }
+  bool lit_at(int x, int y) const { return lit(read_pixel(x, y)); }
+  std::size_t lit_count() const { return read_region(0, 0, kWidth, kHeight).count_if(lit); }
+};
+
+// Bounding box of the lit pixels of the whole drawable; empty when nothing is lit.
+struct LitBox {
+  int x_min;
+  int y_min;
+  int x_max;
+  int y_max;
+  bool empty() const { return x_max < x_min; }
+};
+
+inline LitBox lit_box(const PixelRegion& region, bool (*lit)(Rgba)) {
+  LitBox box{region.x + region.width, region.y + region.height, region.x - 1, region.y - 1};
+  for (int y = region.y; y < region.y + region.height; ++y) {
+    for (int x = region.x; x < region.x + region.width; ++x) {
+      if (lit(region.at(x, y))) {
+        box = {std::min(box.x_min, x), std::min(box.y_min, y), std::max(box.x_max, x), std::max(box.y_max, y)};
+      }
+    }
+  }
+  return box;
+}
+
+}  // namespace harrow::testing
+
+#endif
