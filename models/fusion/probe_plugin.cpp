@@ -1,5 +1,5 @@
 // The sensor-voting model's side of the simulator interface: its one instance in static
-// storage, the binding the interface code calls, its checksums and its mapping tables.
+// storage, its description for the interface code, its checksums and its mapping tables.
 
 #include "probe.h"
 #include "probe_types.h"
@@ -8,8 +8,6 @@
 #include <harrow/pmi/mapping_builder.h>
 #include <harrow/pmi/model_binding.h>
 
-#include <cstring>
-
 extern "C" {
 HARROW_API ProbeInputs inputs_ctx;
 HARROW_API ProbeContext outputs_ctx;
@@ -17,23 +15,14 @@ HARROW_API ProbeContext outputs_ctx;
 
 namespace {
 
-ProbeInputs executionInputs;
-// Never written, so they stay all zero: the state a reset returns to.
-const ProbeInputs inputsRestoreImage{};
-const ProbeContext contextRestoreImage{};
-
-void restoreInterface() {
-    for (int i = 0; i < 10; ++i) inputs_ctx.input1[i] = inputsRestoreImage.input1[i];
-    std::memcpy(&outputs_ctx, &contextRestoreImage, sizeof outputs_ctx);
+// The ten input words one by one, as the generated code copies them.
+void copyInputs(ProbeInputs& to, const ProbeInputs& from) {
+    for (int i = 0; i < 10; ++i) to.input1[i] = from.input1[i];
 }
 
-void snapshotInputs() {
-    for (int i = 0; i < 10; ++i) executionInputs.input1[i] = inputs_ctx.input1[i];
-}
-
-void init() { probe_init_FUSION(&outputs_ctx); }
-void reset() { probe_reset_FUSION(&outputs_ctx); }
-void cycle() { probe_FUSION(&executionInputs, &outputs_ctx); }
+constexpr harrow::pmi::ModelDescription<ProbeInputs, ProbeContext> fusionModel{
+    inputs_ctx, outputs_ctx, copyInputs, probe_init_FUSION, probe_reset_FUSION, probe_FUSION,
+};
 
 static_assert(sizeof(ProbeInputs) + sizeof(ProbeContext) == 1240, "dump size of the sensor-voting model");
 
@@ -41,10 +30,7 @@ static_assert(sizeof(ProbeInputs) + sizeof(ProbeContext) == 1240, "dump size of 
 
 namespace harrow::pmi {
 
-constinit const ModelBinding modelBinding{
-    &inputs_ctx, sizeof(ProbeInputs), &outputs_ctx, sizeof(ProbeContext),
-    restoreInterface, snapshotInputs, init, reset, cycle,
-};
+constinit const ModelBinding modelBinding = bindModel<fusionModel>();
 
 const char modelCheckSum[] = "737f4ca99e69b6aff09ca5103f301dd0";
 const char modelTypesCheckSum[] = "f79c40cc4a28a84eb05b013596813063";
