@@ -8,6 +8,8 @@
 #include <harrow/pmi/mapping_builder.h>
 #include <harrow/pmi/model_binding.h>
 
+#include <type_traits>
+
 extern "C" {
 HARROW_API ProbeInputs inputs_ctx;
 HARROW_API ProbeContext outputs_ctx;
@@ -44,11 +46,11 @@ namespace {
 using namespace harrow::pmi::mapping;
 namespace types = harrow::models::probe_types;
 
-// The element type of E, and the record, count and scope of an array of N elements of E.
+// The record of an element type: the arrays hold reals or integers.
 template <class E>
 consteval const TypeUtils* elementType() {
-    if constexpr (sizeof(E) == sizeof(rtk_real)) return types::real;
-    else return types::integer;
+    static_assert(std::is_same_v<E, rtk_real> || std::is_same_v<E, rtk_int>);
+    return std::is_same_v<E, rtk_real> ? types::real : types::integer;
 }
 
 constexpr PmiIterator array10 = iterator("array", 10);
@@ -65,6 +67,8 @@ constexpr PmiScope arrayInt10Scope = scope("array_int_10", arrayInt10Entries);
 constexpr PmiScope arrayInt6Scope = scope("array_int_6", arrayInt6Entries);
 constexpr PmiScope arrayReal4Scope = scope("array_real_4", arrayReal4Entries);
 
+// An array type as the reduction and selector rows use it: its record, its element scope and
+// the fold iterator of a reduction over it.
 struct ArrayType {
     const TypeUtils* record;
     const PmiScope* scope;
