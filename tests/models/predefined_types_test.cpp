@@ -41,11 +41,38 @@ TEST(RealText, TakesOnlyAFormatForOneReal) {
         {"%d", "3.1415926535897931"},    {"%.2f%.2f", "3.1415926535897931"},
         {"%", "3.1415926535897931"},     {nullptr, "3.1415926535897931"},
         {"%.0f", "3.0"},
+        {"%5000.1f", "3.1415926535897931"},  // wider than any real needs: the default format
     };
     for (const Case& c : cases) {
         Pieces pieces;
         predef_rtk_real_to_string(3.14159265358979311600, c.format, collectPiece, &pieces);
         EXPECT_EQ(pieces.joined(), c.text) << (c.format ? c.format : "null");
+    }
+}
+
+// A text longer than the usual work buffer is printed whole, never cut short.
+TEST(RealText, LongTextsArePrintedWhole) {
+    struct Case {
+        double value;
+        const char* format;
+        size_t length;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {-1e300, "%f", 309, ".000000"},  // sign, 301 integer digits, point, six decimals
+        {1e300, "%.0f", 303, "0.0"},     // no point printed: ".0" follows the 301 digits
+        {0.5, "%70.1f", 70, " 0.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        Pieces pieces;
+        predef_rtk_real_to_string(c.value, c.format, collectPiece, &pieces);
+        const std::string text = pieces.joined();
+        EXPECT_EQ(text.size(), c.length);
+        EXPECT_TRUE(text.ends_with(c.ending)) << text;
+        double parsed = 0.0;
+        ASSERT_EQ(string_to_rtk_real(text.c_str(), &parsed, nullptr), 1) << text;
+        EXPECT_EQ(parsed, c.value) << text;
     }
 }
 
