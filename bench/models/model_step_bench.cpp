@@ -49,28 +49,26 @@ void pmiStep(benchmark::State& state, const char* path) {
 void BM_PmiStep_Gyrex(benchmark::State& state) { pmiStep<GyrexInputs, setRateInput>(state, GYREX_LIBRARY); }
 void BM_PmiStep_Fusion(benchmark::State& state) { pmiStep<ProbeInputs, setFusionInput>(state, FUSION_LIBRARY); }
 
-void BM_DirectCycle_Gyrex(benchmark::State& state) {
-    static GyrexInputs in;
-    static GyrexContext ctx;
-    Gyrex_init_Gyrex(&ctx);
+// The root cycle on records of this process, static like the library's own.
+template <class Inputs, class Context, void (*Init)(Context*),
+          void (*Cycle)(const Inputs*, Context*), void (*SetInput)(Inputs&, std::int64_t)>
+void directCycle(benchmark::State& state) {
+    static Inputs in;
+    static Context ctx;
+    Init(&ctx);
     std::int64_t i = 0;
     for (auto _ : state) {
-        setRateInput(in, i++);
-        Gyrex_Gyrex(&in, &ctx);
+        SetInput(in, i++);
+        Cycle(&in, &ctx);
         benchmark::ClobberMemory();
     }
 }
 
+void BM_DirectCycle_Gyrex(benchmark::State& state) {
+    directCycle<GyrexInputs, GyrexContext, Gyrex_init_Gyrex, Gyrex_Gyrex, setRateInput>(state);
+}
 void BM_DirectCycle_Fusion(benchmark::State& state) {
-    static ProbeInputs in;
-    static ProbeContext ctx;
-    probe_init_FUSION(&ctx);
-    std::int64_t i = 0;
-    for (auto _ : state) {
-        setFusionInput(in, i++);
-        probe_FUSION(&in, &ctx);
-        benchmark::ClobberMemory();
-    }
+    directCycle<ProbeInputs, ProbeContext, probe_init_FUSION, probe_FUSION, setFusionInput>(state);
 }
 
 void gatherRestore(benchmark::State& state, const char* path) {

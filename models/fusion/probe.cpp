@@ -41,12 +41,8 @@ void min2Init(FusionMin2Context<E>* c) {
     c->_L6 = 0;
 }
 
-void min2(rtk_int acc, rtk_int element, Min2Context_int* c) { min_2_FUSION_int(acc, element, c); }
-void min2(rtk_real acc, rtk_real element, Min2Context_real* c) { min_2_FUSION_real(acc, element, c); }
-void min2Reset(Min2Context_int* c) { min_2_reset_FUSION_int(c); }
-void min2Reset(Min2Context_real* c) { min_2_reset_FUSION_real(c); }
-void min2InitCall(Min2Context_int* c) { min_2_init_FUSION_int(c); }
-void min2InitCall(Min2Context_real* c) { min_2_init_FUSION_real(c); }
+template <class E>
+void min2Reset(FusionMin2Context<E>*) {}
 
 // Fold over all N elements, element 0 first compared with itself.
 template <class E, int N>
@@ -55,7 +51,7 @@ void minCycle(const E (&in)[N], FusionMinContext<E, N>* c) {
     copyArray(in, c->_L8);
     c->_L7 = c->_L9;
     for (int i = 0; i < N; ++i) {
-        min2(c->_L7, c->_L8[i], &c->fold[i]);
+        min2Cycle(c->_L7, c->_L8[i], &c->fold[i]);
         c->_L7 = c->fold[i].acc_out;
     }
     c->m = c->_L7;
@@ -67,7 +63,7 @@ void minInit(FusionMinContext<E, N>* c) {
     c->_L7 = 0;
     std::fill(c->_L8, c->_L8 + N, E{0});
     c->_L9 = 0;
-    for (FusionMin2Context<E>& step : c->fold) min2InitCall(&step);
+    for (FusionMin2Context<E>& step : c->fold) min2Init(&step);
 }
 
 template <class E, int N>
@@ -75,20 +71,10 @@ void minReset(FusionMinContext<E, N>* c) {
     for (FusionMin2Context<E>& step : c->fold) min2Reset(&step);
 }
 
-void minCall(const array_int_10* in, MinContext_int_10* c) { min_FUSION_int_10(in, c); }
-void minCall(const array_int_6* in, MinContext_int_6* c) { min_FUSION_int_6(in, c); }
-void minCall(const array_real_4* in, MinContext_real_4* c) { min_FUSION_real_4(in, c); }
-void minInitCall(MinContext_int_10* c) { min_init_FUSION_int_10(c); }
-void minInitCall(MinContext_int_6* c) { min_init_FUSION_int_6(c); }
-void minInitCall(MinContext_real_4* c) { min_init_FUSION_real_4(c); }
-void minResetCall(MinContext_int_10* c) { min_reset_FUSION_int_10(c); }
-void minResetCall(MinContext_int_6* c) { min_reset_FUSION_int_6(c); }
-void minResetCall(MinContext_real_4* c) { min_reset_FUSION_real_4(c); }
-
 template <class E, int N>
 void medianCycle(const E (&in)[N], FusionMedianContext<E, N>* c) {
     copyArray(in, c->_L5);
-    minCall(&c->_L5, &c->min);
+    minCycle(c->_L5, &c->min);
     c->_L6 = c->min.m;
     c->median = c->_L6;
 }
@@ -98,7 +84,12 @@ void medianInit(FusionMedianContext<E, N>* c) {
     c->median = 0;
     c->_L6 = 0;
     std::fill(c->_L5, c->_L5 + N, E{0});
-    minInitCall(&c->min);
+    minInit(&c->min);
+}
+
+template <class E, int N>
+void medianReset(FusionMedianContext<E, N>* c) {
+    minReset(&c->min);
 }
 
 // Sum in 32-bit two's complement (wrapping), then halve truncating toward zero.
@@ -112,10 +103,10 @@ extern "C" {
 
 HARROW_API void min_2_FUSION_int(rtk_int acc, rtk_int element, Min2Context_int* c) { min2Cycle(acc, element, c); }
 HARROW_API void min_2_init_FUSION_int(Min2Context_int* c) { min2Init(c); }
-HARROW_API void min_2_reset_FUSION_int(Min2Context_int*) {}
+HARROW_API void min_2_reset_FUSION_int(Min2Context_int* c) { min2Reset(c); }
 HARROW_API void min_2_FUSION_real(rtk_real acc, rtk_real element, Min2Context_real* c) { min2Cycle(acc, element, c); }
 HARROW_API void min_2_init_FUSION_real(Min2Context_real* c) { min2Init(c); }
-HARROW_API void min_2_reset_FUSION_real(Min2Context_real*) {}
+HARROW_API void min_2_reset_FUSION_real(Min2Context_real* c) { min2Reset(c); }
 
 HARROW_API void min_FUSION_int_10(const array_int_10* in, MinContext_int_10* c) { minCycle(*in, c); }
 HARROW_API void min_init_FUSION_int_10(MinContext_int_10* c) { minInit(c); }
@@ -129,13 +120,13 @@ HARROW_API void min_reset_FUSION_real_4(MinContext_real_4* c) { minReset(c); }
 
 HARROW_API void median_FUSION_int_10(const array_int_10* in, MedianContext_int_10* c) { medianCycle(*in, c); }
 HARROW_API void median_init_FUSION_int_10(MedianContext_int_10* c) { medianInit(c); }
-HARROW_API void median_reset_FUSION_int_10(MedianContext_int_10* c) { minResetCall(&c->min); }
+HARROW_API void median_reset_FUSION_int_10(MedianContext_int_10* c) { medianReset(c); }
 HARROW_API void median_FUSION_int_6(const array_int_6* in, MedianContext_int_6* c) { medianCycle(*in, c); }
 HARROW_API void median_init_FUSION_int_6(MedianContext_int_6* c) { medianInit(c); }
-HARROW_API void median_reset_FUSION_int_6(MedianContext_int_6* c) { minResetCall(&c->min); }
+HARROW_API void median_reset_FUSION_int_6(MedianContext_int_6* c) { medianReset(c); }
 HARROW_API void median_FUSION_real_4(const array_real_4* in, MedianContext_real_4* c) { medianCycle(*in, c); }
 HARROW_API void median_init_FUSION_real_4(MedianContext_real_4* c) { medianInit(c); }
-HARROW_API void median_reset_FUSION_real_4(MedianContext_real_4* c) { minResetCall(&c->min); }
+HARROW_API void median_reset_FUSION_real_4(MedianContext_real_4* c) { medianReset(c); }
 
 HARROW_API void meanInt_FUSION(rtk_int a, rtk_int b, MeanIntContext* c) {
     c->_L1 = a;

@@ -1,5 +1,5 @@
 // The sensor-voting model's side of the simulator interface: its one instance in static
-// storage, the binding the interface code calls, its checksums and its mapping tables.
+// storage, its description for the interface code, its checksums and its mapping tables.
 
 #include "probe.h"
 #include "probe_types.h"
@@ -8,7 +8,7 @@
 #include <harrow/pmi/mapping_builder.h>
 #include <harrow/pmi/model_binding.h>
 
-#include <cstring>
+#include <type_traits>
 
 extern "C" {
 HARROW_API ProbeInputs inputs_ctx;
@@ -17,23 +17,14 @@ HARROW_API ProbeContext outputs_ctx;
 
 namespace {
 
-ProbeInputs executionInputs;
-// Never written, so they stay all zero: the state a reset returns to.
-const ProbeInputs inputsRestoreImage{};
-const ProbeContext contextRestoreImage{};
-
-void restoreInterface() {
-    for (int i = 0; i < 10; ++i) inputs_ctx.input1[i] = inputsRestoreImage.input1[i];
-    std::memcpy(&outputs_ctx, &contextRestoreImage, sizeof outputs_ctx);
+// The ten input words one by one, as the generated code copies them.
+void copyInputs(ProbeInputs& to, const ProbeInputs& from) {
+    for (int i = 0; i < 10; ++i) to.input1[i] = from.input1[i];
 }
 
-void snapshotInputs() {
-    for (int i = 0; i < 10; ++i) executionInputs.input1[i] = inputs_ctx.input1[i];
-}
-
-void init() { probe_init_FUSION(&outputs_ctx); }
-void reset() { probe_reset_FUSION(&outputs_ctx); }
-void cycle() { probe_FUSION(&executionInputs, &outputs_ctx); }
+constexpr harrow::pmi::ModelDescription<ProbeInputs, ProbeContext> fusionModel{
+    inputs_ctx, outputs_ctx, copyInputs, probe_init_FUSION, probe_reset_FUSION, probe_FUSION,
+};
 
 static_assert(sizeof(ProbeInputs) + sizeof(ProbeContext) == 1240, "dump size of the sensor-voting model");
 
@@ -41,10 +32,7 @@ static_assert(sizeof(ProbeInputs) + sizeof(ProbeContext) == 1240, "dump size of 
 
 namespace harrow::pmi {
 
-constinit const ModelBinding modelBinding{
-    &inputs_ctx, sizeof(ProbeInputs), &outputs_ctx, sizeof(ProbeContext),
-    restoreInterface, snapshotInputs, init, reset, cycle,
-};
+constinit const ModelBinding modelBinding = bindModel<fusionModel>();
 
 const char modelCheckSum[] = "737f4ca99e69b6aff09ca5103f301dd0";
 const char modelTypesCheckSum[] = "f79c40cc4a28a84eb05b013596813063";
@@ -58,11 +46,11 @@ namespace {
 using namespace harrow::pmi::mapping;
 namespace types = harrow::models::probe_types;
 
-// The element type of E, and the record, count and scope of an array of N elements of E.
+// The record of an element type: the arrays hold reals or integers.
 template <class E>
 consteval const TypeUtils* elementType() {
-    if constexpr (sizeof(E) == sizeof(rtk_real)) return types::real;
-    else return types::integer;
+    static_assert(std::is_same_v<E, rtk_real> || std::is_same_v<E, rtk_int>);
+    return std::is_same_v<E, rtk_real> ? types::real : types::integer;
 }
 
 constexpr PmiIterator array10 = iterator("array", 10);
@@ -79,6 +67,8 @@ constexpr PmiScope arrayInt10Scope = scope("array_int_10", arrayInt10Entries);
 constexpr PmiScope arrayInt6Scope = scope("array_int_6", arrayInt6Entries);
 constexpr PmiScope arrayReal4Scope = scope("array_real_4", arrayReal4Entries);
 
+// An array type as the reduction and selector rows use it: its record, its element scope and
+// the fold iterator of a reduction over it.
 struct ArrayType {
     const TypeUtils* record;
     const PmiScope* scope;

@@ -17,6 +17,10 @@ using namespace harrow::models;
 namespace {
 
 constexpr const char* kDefaultRealFormat = "%.17g";
+// Longest text of one real printed with the caller's format (every digit of "%f" of the largest
+// real fits); a format asking for more, by an absurd width or precision, prints with the
+// default format instead.
+constexpr int kLongestRealText = 2048;
 
 // Or-s bits into a flag word the caller may have left out.
 void raise(int32_t* flags, int32_t bits) {
@@ -284,19 +288,18 @@ void predef_rtk_int_to_string(rtk_int value, EmitFunction emit, void* user) {
 }
 
 // Zero prints unsigned; a text without "." or exponent ("1", "inf") gets ".0" so that it
-// reads as a real.
+// reads as a real. A long text ("%f" of a large value, a wide field) is printed whole: cut to a
+// small buffer it would read as another number.
 void predef_rtk_real_to_string(rtk_real value, const char* format, EmitFunction emit, void* user) {
     if (!emit) return;
     if (value == 0.0) value = 0.0;
     if (!isSingleRealFormat(format)) format = kDefaultRealFormat;
-    char buffer[64];
-    if (std::snprintf(buffer, sizeof buffer, format, value) < 0) {
-        std::snprintf(buffer, sizeof buffer, kDefaultRealFormat, value);
+    char buffer[kLongestRealText + 3];  // the text, ".0" and the terminator
+    int length = std::snprintf(buffer, kLongestRealText + 1, format, value);
+    if (length < 0 || length > kLongestRealText) {
+        length = std::snprintf(buffer, kLongestRealText + 1, kDefaultRealFormat, value);
     }
-    const size_t length = std::strlen(buffer);
-    if (!std::strpbrk(buffer, ".eE") && length + 2 < sizeof buffer) {
-        std::memcpy(buffer + length, ".0", 3);
-    }
+    if (!std::strpbrk(buffer, ".eE")) std::memcpy(buffer + length, ".0", 3);
     emit(buffer, user);
 }
 

@@ -17,6 +17,21 @@ namespace {
 
 // Traits of a predefined type: Value as stored, Standard as handed to a custom table below
 // version 2, the predefined routines, and whether its comparison takes a tolerance.
+// Every type but rtk_bool hands a table its value unchanged and converts it to a number as is.
+template <typename V>
+struct PlainValue {
+    using Value = V;
+    using Standard = V;
+    static constexpr bool comparesWithTolerance = false;
+    static Standard toStandard(Value v) { return v; }
+    static Value fromStandard(Standard s) { return s; }
+    static double toDouble(Value v) { return v; }
+    static bool toLong(Value v, int32_t* out) {
+        *out = v;
+        return true;
+    }
+};
+
 struct BoolTraits {
     using Value = rtk_bool;
     using Standard = int32_t;  // 1 when the byte is 1, else 0
@@ -39,65 +54,40 @@ struct BoolTraits {
     }
 };
 
-struct CharTraits {
-    using Value = rtk_char;
-    using Standard = rtk_char;
+struct CharTraits : PlainValue<rtk_char> {
     static constexpr const char* signature = "C";
-    static constexpr bool comparesWithTolerance = false;
     static TypeConversionTable* table() { return pSimCharVTable; }
-    static Standard toStandard(Value v) { return v; }
-    static Value fromStandard(Standard s) { return s; }
     static void print(Value v, EmitFunction emit, void* user) { predef_rtk_char_to_string(v, emit, user); }
     static int32_t parse(const char* text, Value* out, const char** end) {
         return predef_string_to_rtk_char(text, out, end);
-    }
-    static double toDouble(Value v) { return v; }
-    static bool toLong(Value v, int32_t* out) {
-        *out = v;
-        return true;
     }
     static int32_t compare(int32_t* flags, Value a, Value b, const RealTolerance*) {
         return predef_compare_rtk_char(flags, a, b);
     }
 };
 
-struct IntTraits {
-    using Value = rtk_int;
-    using Standard = rtk_int;
+struct IntTraits : PlainValue<rtk_int> {
     static constexpr const char* signature = "I";
-    static constexpr bool comparesWithTolerance = false;
     static TypeConversionTable* table() { return pSimLongVTable; }
-    static Standard toStandard(Value v) { return v; }
-    static Value fromStandard(Standard s) { return s; }
     static void print(Value v, EmitFunction emit, void* user) { predef_rtk_int_to_string(v, emit, user); }
     static int32_t parse(const char* text, Value* out, const char** end) {
         return predef_string_to_rtk_int(text, out, end);
-    }
-    static double toDouble(Value v) { return v; }
-    static bool toLong(Value v, int32_t* out) {
-        *out = v;
-        return true;
     }
     static int32_t compare(int32_t* flags, Value a, Value b, const RealTolerance*) {
         return predef_compare_rtk_int(flags, a, b);
     }
 };
 
-struct RealTraits {
-    using Value = rtk_real;
-    using Standard = rtk_real;
+struct RealTraits : PlainValue<rtk_real> {
     static constexpr const char* signature = "R";
     static constexpr bool comparesWithTolerance = true;
     static TypeConversionTable* table() { return pSimDoubleVTable; }
-    static Standard toStandard(Value v) { return v; }
-    static Value fromStandard(Standard s) { return s; }
     static void print(Value v, EmitFunction emit, void* user) {
         predef_rtk_real_to_string(v, converter.realFormat, emit, user);
     }
     static int32_t parse(const char* text, Value* out, const char** end) {
         return predef_string_to_rtk_real(text, out, end);
     }
-    static double toDouble(Value v) { return v; }
     // Truncates toward zero; NaN and values outside the 32-bit range have no integer.
     static bool toLong(Value v, int32_t* out) {
         if (!(v > -2147483649.0 && v < 2147483648.0)) return false;

@@ -1,5 +1,5 @@
-// The rate model's side of the simulator interface: its one instance in static storage, the
-// binding the interface code calls, its checksums and its mapping tables.
+// The rate model's side of the simulator interface: its one instance in static storage, its
+// description for the interface code, its checksums and its mapping tables.
 
 #include "gyrex.h"
 #include "gyrex_types.h"
@@ -8,8 +8,6 @@
 #include <harrow/pmi/mapping_builder.h>
 #include <harrow/pmi/model_binding.h>
 
-#include <cstring>
-
 extern "C" {
 HARROW_API GyrexInputs inputs_ctx;
 HARROW_API GyrexContext outputs_ctx;
@@ -17,25 +15,15 @@ HARROW_API GyrexContext outputs_ctx;
 
 namespace {
 
-GyrexInputs executionInputs;
-// Never written, so they stay all zero: the state a reset returns to.
-const GyrexInputs inputsRestoreImage{};
-const GyrexContext contextRestoreImage{};
-
-void restoreInterface() {
-    inputs_ctx.joystickCmd = inputsRestoreImage.joystickCmd;
-    inputs_ctx.onButtonIsPressed = inputsRestoreImage.onButtonIsPressed;
-    std::memcpy(&outputs_ctx, &contextRestoreImage, sizeof outputs_ctx);
+// The input fields one by one, as the generated code copies them.
+void copyInputs(GyrexInputs& to, const GyrexInputs& from) {
+    to.joystickCmd = from.joystickCmd;
+    to.onButtonIsPressed = from.onButtonIsPressed;
 }
 
-void snapshotInputs() {
-    executionInputs.joystickCmd = inputs_ctx.joystickCmd;
-    executionInputs.onButtonIsPressed = inputs_ctx.onButtonIsPressed;
-}
-
-void init() { Gyrex_init_Gyrex(&outputs_ctx); }
-void reset() { Gyrex_reset_Gyrex(&outputs_ctx); }
-void cycle() { Gyrex_Gyrex(&executionInputs, &outputs_ctx); }
+constexpr harrow::pmi::ModelDescription<GyrexInputs, GyrexContext> rateModel{
+    inputs_ctx, outputs_ctx, copyInputs, Gyrex_init_Gyrex, Gyrex_reset_Gyrex, Gyrex_Gyrex,
+};
 
 static_assert(sizeof(GyrexInputs) + sizeof(GyrexContext) == 368, "dump size of the rate model");
 
@@ -43,10 +31,7 @@ static_assert(sizeof(GyrexInputs) + sizeof(GyrexContext) == 368, "dump size of t
 
 namespace harrow::pmi {
 
-constinit const ModelBinding modelBinding{
-    &inputs_ctx, sizeof(GyrexInputs), &outputs_ctx, sizeof(GyrexContext),
-    restoreInterface, snapshotInputs, init, reset, cycle,
-};
+constinit const ModelBinding modelBinding = bindModel<rateModel>();
 
 const char modelCheckSum[] = "aac4440a43ab417e9db583d9eb610145";
 const char modelTypesCheckSum[] = "f79c40cc4a28a84eb05b013596813063";

@@ -15,6 +15,34 @@ namespace {
 
 std::string realText(double value) { return textOf(_Type_rtk_real_Utils.toText, &value); }
 
+// A row of a parser table: the text, the result, the value after the call (the start value
+// when the text is refused) and, for a text that reads, where the value ends.
+template <class T>
+struct ParseCase {
+    const char* text;
+    int32_t ok;
+    T value;
+    size_t end;
+};
+
+// Reads each text into a value that starts at `start`, then checks it without an end pointer:
+// a text that is no value fails either way.
+template <class T, size_t N>
+void expectParses(FromTextFunction fromText, CheckTextFunction check, T start,
+                  const ParseCase<T> (&cases)[N]) {
+    for (const ParseCase<T>& c : cases) {
+        SCOPED_TRACE(c.text);
+        T value = start;
+        const char* end = nullptr;
+        EXPECT_EQ(fromText(c.text, &value, &end), c.ok);
+        EXPECT_EQ(value, c.value);
+        if (c.ok) {
+            EXPECT_EQ(end, c.text + c.end);
+        }
+        EXPECT_EQ(check(c.text, nullptr), c.ok);
+    }
+}
+
 TEST(RealText, PrintsSeventeenDigitsAndMarksItselfAsReal) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -41,11 +69,38 @@ TEST(RealText, TakesOnlyAFormatForOneReal) {
         {"%d", "3.1415926535897931"},    {"%.2f%.2f", "3.1415926535897931"},
         {"%", "3.1415926535897931"},     {nullptr, "3.1415926535897931"},
         {"%.0f", "3.0"},
+        {"%5000.1f", "3.1415926535897931"},  // wider than any real needs: the default format
     };
     for (const Case& c : cases) {
         Pieces pieces;
         predef_rtk_real_to_string(3.14159265358979311600, c.format, collectPiece, &pieces);
         EXPECT_EQ(pieces.joined(), c.text) << (c.format ? c.format : "null");
+    }
+}
+
+// A text longer than the usual work buffer is printed whole, never cut short.
+TEST(RealText, LongTextsArePrintedWhole) {
+    struct Case {
+        double value;
+        const char* format;
+        size_t length;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {-1e300, "%f", 309, ".000000"},  // sign, 301 integer digits, point, six decimals
+        {1e300, "%.0f", 303, "0.0"},     // no point printed: ".0" follows the 301 digits
+        {0.5, "%70.1f", 70, " 0.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        Pieces pieces;
+        predef_rtk_real_to_string(c.value, c.format, collectPiece, &pieces);
+        const std::string text = pieces.joined();
+        EXPECT_EQ(text.size(), c.length);
+        EXPECT_TRUE(text.ends_with(c.ending)) << text;
+        double parsed = 0.0;
+        ASSERT_EQ(string_to_rtk_real(text.c_str(), &parsed, nullptr), 1) << text;
+        EXPECT_EQ(parsed, c.value) << text;
     }
 }
 
@@ -94,13 +149,7 @@ TEST(RealText, NegativeZeroInfinityAndNaN) {
 }
 
 TEST(RealParsing, RefusesRangeErrorsButNotSubnormals) {
-    struct Case {
-        const char* text;
-        int32_t ok;
-        double value;  // starts at 7
-        size_t end;
-    };
-    const Case cases[] = {
+    const ParseCase<double> cases[] = {
         {"  1.5", 1, 1.5, 5},
         {"1.5xyz", 1, 1.5, 3},
         {"-2e-3", 1, -0.002, 5},
@@ -113,27 +162,11 @@ TEST(RealParsing, RefusesRangeErrorsButNotSubnormals) {
         {"abc", 0, 7, 0},
         {"", 0, 7, 0},
     };
-    for (const Case& c : cases) {
-        double value = 7;
-        const char* end = nullptr;
-        EXPECT_EQ(string_to_rtk_real(c.text, &value, &end), c.ok) << c.text;
-        EXPECT_EQ(value, c.value) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(end, c.text + c.end) << c.text;
-        }
-        // Text that is no number fails with or without an end pointer.
-        EXPECT_EQ(check_rtk_real_string(c.text, nullptr), c.ok) << c.text;
-    }
+    expectParses(string_to_rtk_real, check_rtk_real_string, rtk_real{7}, cases);
 }
 
 TEST(IntParsing, ChecksTheThirtyTwoBitRangeInEveryBase) {
-    struct Case {
-        const char* text;
-        int32_t ok;
-        int32_t value;  // starts at 7
-        size_t end;
-    };
-    const Case cases[] = {
+    const ParseCase<int32_t> cases[] = {
         {"  -12", 1, -12, 5},
         {"+5", 1, 5, 2},
         {"\t7,", 1, 7, 2},
@@ -165,16 +198,7 @@ TEST(IntParsing, ChecksTheThirtyTwoBitRangeInEveryBase) {
         {"abc", 0, 7, 0},
         {"", 0, 7, 0},
     };
-    for (const Case& c : cases) {
-        int32_t value = 7;
-        const char* end = nullptr;
-        EXPECT_EQ(string_to_rtk_int(c.text, &value, &end), c.ok) << c.text;
-        EXPECT_EQ(value, c.value) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(end, c.text + c.end) << c.text;
-        }
-        EXPECT_EQ(check_rtk_int_string(c.text, nullptr), c.ok) << c.text;
-    }
+    expectParses(string_to_rtk_int, check_rtk_int_string, rtk_int{7}, cases);
     for (int32_t value : {0, 1, -1, 42, INT32_MAX, INT32_MIN, -123456789}) {
         int32_t parsed = 7;
         const std::string text = textOf(_Type_rtk_int_Utils.toText, &value);
@@ -184,27 +208,12 @@ TEST(IntParsing, ChecksTheThirtyTwoBitRangeInEveryBase) {
 }
 
 TEST(BoolText, ReadsLettersAndPrintsOnlyOneAsTrue) {
-    struct Case {
-        const char* text;
-        int32_t ok;
-        rtk_bool value;  // starts at 7
-        size_t end;
-    };
-    const Case cases[] = {
+    const ParseCase<rtk_bool> cases[] = {
         {"True", 1, 1, 4},    {"t", 1, 1, 1},    {"falsehood", 1, 0, 9},
         {"  F, x", 1, 0, 3},  {"tRuE2", 1, 1, 4}, {"1", 0, 7, 0},
         {"yes", 0, 7, 0},     {"", 0, 7, 0},
     };
-    for (const Case& c : cases) {
-        rtk_bool value = 7;
-        const char* end = nullptr;
-        EXPECT_EQ(string_to_rtk_bool(c.text, &value, &end), c.ok) << c.text;
-        EXPECT_EQ(value, c.value) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(end, c.text + c.end) << c.text;
-        }
-        EXPECT_EQ(check_rtk_bool_string(c.text, nullptr), c.ok) << c.text;
-    }
+    expectParses(string_to_rtk_bool, check_rtk_bool_string, rtk_bool{7}, cases);
     for (auto [byte, text] : {std::pair<rtk_bool, const char*>{1, "true"}, {0, "false"}, {2, "false"}}) {
         EXPECT_EQ(textOf(_Type_rtk_bool_Utils.toText, &byte), text);
     }
@@ -229,30 +238,15 @@ TEST(CharText, PrintsThreePiecesWithEscapes) {
 }
 
 TEST(CharParsing, ReadsOneCharacterOptionallyQuoted) {
-    struct Case {
-        const char* text;
-        int32_t ok;
-        uint8_t value;  // starts at '.'
-        size_t end;
-    };
-    const Case cases[] = {
+    const ParseCase<rtk_char> cases[] = {
         {"'\\x41'", 1, 'A', 6}, {"  'z'", 1, 'z', 5}, {"a", 1, 'a', 1},   {"ab", 1, 'a', 1},
         {"'\\''", 1, '\\', 3},  {"\\'", 1, '\\', 1},  {"'''", 1, '\'', 3}, {"\\n", 1, '\n', 2},
         {"'\\0'", 1, 0, 4},     {"\\x4a1", 1, 'J', 4}, {"'a", 0, '.', 0},  {"'ab'", 0, '.', 0},
         {"''", 0, '.', 0},      {"'\\q'", 0, '.', 0}, {"'\\x4'", 0, '.', 0}, {"\\", 0, '.', 0},
         {"", 0, '.', 0},        {"'", 0, '.', 0},
     };
-    for (const Case& c : cases) {
-        rtk_char value = '.';
-        const char* end = nullptr;
-        EXPECT_EQ(string_to_rtk_char(c.text, &value, &end), c.ok) << c.text;
-        EXPECT_EQ(static_cast<uint8_t>(value), c.value) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(end, c.text + c.end) << c.text;
-        }
-        // A quoted character needs its closing quote, end pointer or not.
-        EXPECT_EQ(check_rtk_char_string(c.text, nullptr), c.ok) << c.text;
-    }
+    // A quoted character needs its closing quote, end pointer or not.
+    expectParses(string_to_rtk_char, check_rtk_char_string, rtk_char{'.'}, cases);
 }
 
 TEST(CharText, EveryByteReadsBackAsPrinted) {
