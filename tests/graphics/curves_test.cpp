@@ -577,6 +577,22 @@ TEST_F(CurvesTest, TinyEllipsesInThePlugin) {
   EXPECT_NEAR(box.y_min, 200, 3);
   EXPECT_NEAR(box.y_max, 200, 3);
 }
+
+TEST_F(CurvesTest, TinyEllipseInsideAnOpenPrimitiveLeavesItIntact) {
+  // The ellipse call does not check for an open primitive; its dot must not take the place
+  // of the polygon's first vertex nor leave the polygon in the GL state of a line.
+  vglBegin(VGL_POLYGON);
+  vglVertex2f(300.0f, 100.0f);
+  vgluArcEllipse2f(600.0f, 300.0f, 0.8f, 0.6f, 0.0f, 360.0f, 0, VGLU_ELLIPSE_FILLED);
+  vglVertex2f(400.0f, 100.0f);
+  vglVertex2f(400.0f, 200.0f);
+  vglVertex2f(300.0f, 200.0f);
+  vglEnd();
+  EXPECT_TRUE(lit_at(305, 105)) << "the corner at the first vertex";
+  EXPECT_TRUE(lit_at(350, 150));
+  EXPECT_TRUE(lit_at(600, 300)) << "the dot";
+  EXPECT_EQ(errors().count, 0u);
+}
 #endif
 
 }  // namespace

@@ -77,16 +77,28 @@ void vgl_draw_arc_line(vgl_statemachine& sm, const vgl_arc& arc) {
 }
 
 void vgl_draw_arc_dot(vgl_statemachine& sm, float x, float y, float radius_pixels) {
+  vgl_vertex_state& v = sm.vertices;
+  // The plug-in's ellipse may come inside an open primitive: its first vertex and its GL
+  // state survive the dot.
+  const vgl_vertex first = v.vertices[0];
+  const std::uint8_t mode = v.drawing_mode;
   // In the colour and GL state of a line, whatever the previous primitive left.
   vgl_set_line_mode(sm);
   vexUpdateColor(sm.appearance.color_index);
-  sm.vertices.drawing_mode = kVglDrawingModeNone;
   const float size = harrow::kPluginBuild ? 2.0f * radius_pixels : 1.0f;
   vgl_gl.PointSize(std::max(size, 1.0f));
-  // No primitive is open: the vertex buffer is free and stays the bound array.
-  vgl_vertex& centre = sm.vertices.vertices[0];
+  // From the context's vertex buffer, which stays the bound array.
+  vgl_vertex& centre = v.vertices[0];
   centre = {x, y};
   vexDrawVertexArray(GL_POINTS, 1, &centre.x);
+  centre = first;
+  if (!vgl_primitive_open()) {
+    v.drawing_mode = kVglDrawingModeNone;  // the next primitive sets its GL state up again
+  } else if (mode == kVglDrawingModeFill) {
+    vgl_set_fill_mode(sm);
+  } else {
+    v.drawing_mode = mode;
+  }
 }
 
 extern "C" void vgluArcSector2f(float x, float y, float radius, float start_angle, float end_angle,
