@@ -231,7 +231,7 @@ TEST_F(CurvesTest, EllipseWithoutAreaIsALineThroughItsCentre) {
     SCOPED_TRACE(c.name);
     white_frame();
     vgluArcEllipse2f(384.0f, 200.0f, c.rx, c.ry, c.start, 90.0f, 0, VGLU_ELLIPSE_FILLED);
-    const LitBox box = lit_box(read_region(0, 0, kWidth, kHeight), lit);
+    const LitBox box = lit_frame_box();
     // The line is a few pixels wide with round ends.
     EXPECT_NEAR(box.x_min, c.expected.x_min, 5);
     EXPECT_NEAR(box.y_min, c.expected.y_min, 5);
@@ -571,7 +571,7 @@ TEST_F(CurvesTest, TinyEllipsesInThePlugin) {
 
   white_frame();
   vgluArcEllipse2f(384.0f, 200.0f, 50.0f, 0.5f, 0.0f, 360.0f, 0, VGLU_ELLIPSE_FILLED);
-  const LitBox box = lit_box(read_region(0, 0, kWidth, kHeight), lit);
+  const LitBox box = lit_frame_box();
   EXPECT_NEAR(box.x_min, 334, 3) << "the line along the wide axis";
   EXPECT_NEAR(box.x_max, 434, 3);
   EXPECT_NEAR(box.y_min, 200, 3);
