@@ -158,11 +158,7 @@ TEST_F(ClippingTest, ClipBoxFollowsTheTransformationItWasDefinedIn) {
   vglPopMatrix();
   vglSetActiveMasks(1);
   fill_screen();
-  const LitBox box = lit_box(read_region(0, 0, kWidth, kHeight), lit);
-  EXPECT_EQ(box.x_min, 300);
-  EXPECT_EQ(box.x_max, 399);
-  EXPECT_EQ(box.y_min, 100);
-  EXPECT_EQ(box.y_max, 149);
+  EXPECT_EQ(lit_frame_box(), (LitBox{300, 100, 399, 149}));
 }
 
 TEST_F(ClippingTest, ClipBoxRefusals) {
@@ -405,20 +401,12 @@ TEST_F(ClippingTest, NestedScissorsNeverExceedTheirParent) {
   vglBeginScissor(300.0f, 300.0f);  // would reach (550, 450): limited to (250,150)-(300,200)
   vglPopMatrix();
   fill_screen();
-  LitBox box = lit_box(read_region(0, 0, kWidth, kHeight), lit);
-  EXPECT_EQ(box.x_min, 250);
-  EXPECT_EQ(box.y_min, 150);
-  EXPECT_EQ(box.x_max, 299);
-  EXPECT_EQ(box.y_max, 199);
+  EXPECT_EQ(lit_frame_box(), (LitBox{250, 150, 299, 199}));
 
   vglEndScissor();
   clear_to(0.0f, 0.0f, 0.0f);
   fill_screen();
-  box = lit_box(read_region(0, 0, kWidth, kHeight), lit);
-  EXPECT_EQ(box.x_min, 100);
-  EXPECT_EQ(box.y_min, 100);
-  EXPECT_EQ(box.x_max, 299);
-  EXPECT_EQ(box.y_max, 199);
+  EXPECT_EQ(lit_frame_box(), (LitBox{100, 100, 299, 199}));
 
   vglEndScissor();
   clear_to(0.0f, 0.0f, 0.0f);
@@ -456,11 +444,7 @@ TEST_F(ClippingTest, ScissorFollowsQuarterTurns) {
     vglBeginScissor(100.0f, 50.0f);
     vglPopMatrix();
     fill_screen();
-    const LitBox box = lit_box(read_region(0, 0, kWidth, kHeight), lit);
-    EXPECT_EQ(box.x_min, c.expected.x_min);
-    EXPECT_EQ(box.y_min, c.expected.y_min);
-    EXPECT_EQ(box.x_max, c.expected.x_max);
-    EXPECT_EQ(box.y_max, c.expected.y_max);
+    EXPECT_EQ(lit_frame_box(), c.expected);
     vglEndScissor();
   }
 }

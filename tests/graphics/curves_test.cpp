@@ -231,7 +231,7 @@ TEST_F(CurvesTest, EllipseWithoutAreaIsALineThroughItsCentre) {
     SCOPED_TRACE(c.name);
     white_frame();
     vgluArcEllipse2f(384.0f, 200.0f, c.rx, c.ry, c.start, 90.0f, 0, VGLU_ELLIPSE_FILLED);
-    const LitBox box = lit_box(read_region(0, 0, kWidth, kHeight), lit);
+    const LitBox box = lit_frame_box();
     // The line is a few pixels wide with round ends.
     EXPECT_NEAR(box.x_min, c.expected.x_min, 5);
     EXPECT_NEAR(box.y_min, c.expected.y_min, 5);
@@ -571,11 +571,27 @@ TEST_F(CurvesTest, TinyEllipsesInThePlugin) {
 
   white_frame();
   vgluArcEllipse2f(384.0f, 200.0f, 50.0f, 0.5f, 0.0f, 360.0f, 0, VGLU_ELLIPSE_FILLED);
-  const LitBox box = lit_box(read_region(0, 0, kWidth, kHeight), lit);
+  const LitBox box = lit_frame_box();
   EXPECT_NEAR(box.x_min, 334, 3) << "the line along the wide axis";
   EXPECT_NEAR(box.x_max, 434, 3);
   EXPECT_NEAR(box.y_min, 200, 3);
   EXPECT_NEAR(box.y_max, 200, 3);
+}
+
+TEST_F(CurvesTest, TinyEllipseInsideAnOpenPrimitiveLeavesItIntact) {
+  // The ellipse call does not check for an open primitive; its dot must not take the place
+  // of the polygon's first vertex nor leave the polygon in the GL state of a line.
+  vglBegin(VGL_POLYGON);
+  vglVertex2f(300.0f, 100.0f);
+  vgluArcEllipse2f(600.0f, 300.0f, 0.8f, 0.6f, 0.0f, 360.0f, 0, VGLU_ELLIPSE_FILLED);
+  vglVertex2f(400.0f, 100.0f);
+  vglVertex2f(400.0f, 200.0f);
+  vglVertex2f(300.0f, 200.0f);
+  vglEnd();
+  EXPECT_TRUE(lit_at(305, 105)) << "the corner at the first vertex";
+  EXPECT_TRUE(lit_at(350, 150));
+  EXPECT_TRUE(lit_at(600, 300)) << "the dot";
+  EXPECT_EQ(errors().count, 0u);
 }
 #endif
 

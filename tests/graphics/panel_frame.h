@@ -8,11 +8,40 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+
 #include "gl/gl_table.h"
 #include "harrow/testing/gl_fixture.h"
 #include "vgl/vgl.h"
 
 namespace harrow::testing {
+
+// Bounding box of the lit pixels of a region; empty when nothing is lit.
+struct LitBox {
+  int x_min;
+  int y_min;
+  int x_max;
+  int y_max;
+  bool empty() const { return x_max < x_min; }
+  bool operator==(const LitBox&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const LitBox& b) {
+  return out << "lit x " << b.x_min << ".." << b.x_max << " y " << b.y_min << ".." << b.y_max;
+}
+
+inline LitBox lit_box(const PixelRegion& region, bool (*lit)(Rgba)) {
+  LitBox box{region.x + region.width, region.y + region.height, region.x - 1, region.y - 1};
+  for (int y = region.y; y < region.y + region.height; ++y) {
+    for (int x = region.x; x < region.x + region.width; ++x) {
+      if (lit(region.at(x, y))) {
+        box = {std::min(box.x_min, x), std::min(box.y_min, y), std::max(box.x_max, x), std::max(box.y_max, y)};
+      }
+    }
+  }
+  return box;
+}
 
 class PanelFrameTest : public VglTest {
  protected:
@@ -59,28 +88,8 @@ class PanelFrameTest : public VglTest {
   static bool lit(Rgba c) { return c.r > 127 || c.g > 127 || c.b > 127; }
   bool lit_at(int x, int y) const { return lit(read_pixel(x, y)); }
   std::size_t lit_count() const { return read_region(0, 0, kWidth, kHeight).count_if(lit); }
+  LitBox lit_frame_box() const { return lit_box(read_region(0, 0, kWidth, kHeight), lit); }
 };
-
-// Bounding box of the lit pixels of the whole drawable; empty when nothing is lit.
-struct LitBox {
-  int x_min;
-  int y_min;
-  int x_max;
-  int y_max;
-  bool empty() const { return x_max < x_min; }
-};
-
-inline LitBox lit_box(const PixelRegion& region, bool (*lit)(Rgba)) {
-  LitBox box{region.x + region.width, region.y + region.height, region.x - 1, region.y - 1};
-  for (int y = region.y; y < region.y + region.height; ++y) {
-    for (int x = region.x; x < region.x + region.width; ++x) {
-      if (lit(region.at(x, y))) {
-        box = {std::min(box.x_min, x), std::min(box.y_min, y), std::max(box.x_max, x), std::max(box.y_max, y)};
-      }
-    }
-  }
-  return box;
-}
 
 }  // namespace harrow::testing
 

@@ -50,6 +50,9 @@ vgl_arc_steps vgl_arc_step_count(float radius_pixels, float sweep);
 // pixels. 0 when degenerate.
 float vgl_pixel_measure(const vgl_transform_state& t);
 
+// A length in points as pixels of that mean extent (0 when degenerate).
+float vgl_length_pixels(const vgl_transform_state& t, float length);
+
 // Radius in pixels of an arc with half-axes rx, ry (each term 0 when its pixel extent is 0).
 float vgl_arc_radius_pixels(const vgl_transform_state& t, float rx, float ry);
 
@@ -76,6 +79,17 @@ vgl_point vgl_stippled_arc(vgl_statemachine& sm, const vgl_arc& arc);
 
 // Stretch of the dash spans on an ellipse at `angle` (1 on a circle, at most 3).
 float vgl_ellipse_dash_factor(float rx_pixels, float ry_pixels, float angle);
+
+// Angles of sectors and ellipses beyond +-99999 degrees are not drawn as curves.
+inline bool vgl_arc_angle_in_range(float angle) { return angle >= -99999.0f && angle <= 99999.0f; }
+
+// Sectors and elliptic sectors, `arc` running from the start point on the rim.
+// Filled: the centre and the arc as one polygon, after an antialiased edge when the shape is
+// smoothed and opaque (a bound texture is filled as it is).
+void vgl_draw_filled_arc_shape(vgl_statemachine& sm, const vgl_arc& arc);
+// The bare arc line, without radii. A whole dashed circle is a loop in the program so that the
+// pattern runs on round the join; the plug-in always draws a strip.
+void vgl_draw_arc_line(vgl_statemachine& sm, const vgl_arc& arc);
 
 // A sector or crown too small to show its shape: one dot in the current colour at (x, y),
 // of `radius_pixels`.

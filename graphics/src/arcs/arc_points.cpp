@@ -6,6 +6,7 @@
 
 #include "arcs/arc_internal.h"
 #include "harrow/flavour.h"
+#include "transform/transform_internal.h"
 #include "vgl/appearance.h"
 #include "vgl/arcs.h"
 #include "vgl/math.h"
@@ -13,22 +14,18 @@
 
 namespace {
 
-constexpr float kNearZero = 1e-6f;
 constexpr float kMinimumArcDistance = 0.1f;  // pixels
 constexpr float kSmallRadiusForSkip = 15.0f;  // pixels
 constexpr float kSkipAngleLimit = 110.0f;
 constexpr float kStepRatioLimit = 0.0001f;
 constexpr float kSamePointTolerance = 0.0001f;
 
-float guarded_div(float a, float b) { return std::fabs(b) < kNearZero ? 0.0f : a / b; }
-
 float direction_sign(std::uint8_t direction) { return direction == 1 ? -1.0f : 1.0f; }
 
 // Distance from the centre to the start point in pixels, averaged over both axes.
 float arc_distance_pixels(const vgl_transform_state& t, const vgl_arc& arc) {
   const float d = mth_norm(arc.cx, arc.cy, arc.sx, arc.sy);
-  const float pixels = (guarded_div(d, t.scale_x * t.pixel_size_x) + guarded_div(d, t.scale_y * t.pixel_size_y)) * 0.5f;
-  return std::max(pixels, kMinimumArcDistance);
+  return std::max(vgl_arc_radius_pixels(t, d, d), kMinimumArcDistance);
 }
 
 // Rotating unit vector of the recurrence.
@@ -146,8 +143,12 @@ float vgl_pixel_measure(const vgl_transform_state& t) {
   return (t.scale_x * t.pixel_size_x + t.scale_y * t.pixel_size_y) * 0.5f;
 }
 
+float vgl_length_pixels(const vgl_transform_state& t, float length) {
+  return vgl_guarded_div(length, vgl_pixel_measure(t));
+}
+
 float vgl_arc_radius_pixels(const vgl_transform_state& t, float rx, float ry) {
-  return (guarded_div(rx, t.scale_x * t.pixel_size_x) + guarded_div(ry, t.scale_y * t.pixel_size_y)) * 0.5f;
+  return (vgl_guarded_div(rx, t.scale_x * t.pixel_size_x) + vgl_guarded_div(ry, t.scale_y * t.pixel_size_y)) * 0.5f;
 }
 
 float vgl_arc_angle_of(float dx, float dy, float rx) {

@@ -1,5 +1,6 @@
-// Circular sectors: filled, outlined with both radii, or the bare arc line; and the dot that
-// stands for a sector or crown too small to show its shape.
+// Circular sectors: filled, outlined with both radii, or the bare arc line (the filled shape
+// and the arc line serve elliptic sectors too); and the dot that stands for a sector or crown
+// too small to show its shape.
 
 #include <algorithm>
 #include <cmath>
@@ -17,20 +18,31 @@
 
 namespace {
 
-constexpr float kAngleLimit = 99999.0f;
-
-bool angle_in_range(float a) { return a >= -kAngleLimit && a <= kAngleLimit; }
-
 bool sector_refused(float x, float y, float radius, float start, float end, std::uint8_t direction,
                     std::uint8_t type) {
   return type < VGLU_SECTOR_FILLED || type > VGLU_SECTOR_ARC_LINE || direction > 1 || vgl_primitive_open() ||
-         !angle_in_range(start) || !angle_in_range(end) || !std::isfinite(x) || !std::isfinite(y) ||
+         !vgl_arc_angle_in_range(start) || !vgl_arc_angle_in_range(end) || !std::isfinite(x) || !std::isfinite(y) ||
          !std::isfinite(radius);
 }
 
-// Filled: the centre and the arc as one polygon, after an antialiased edge when the shape is
-// smoothed and opaque.
-void draw_filled(vgl_statemachine& sm, const vgl_arc& arc) {
+// Outline: centre, arc, and back to the centre (the loop closes); a full circle has no
+// radii. A dashed outline runs its pattern continuously around the same path.
+void draw_outline(vgl_statemachine& sm, const vgl_arc& arc) {
+  vglBegin(VGL_LINE_LOOP);
+  if (arc.sweep < 360.0f) {
+    if (sm.appearance.stipple_active != 0) {
+      vglVertex2f(arc.cx, arc.cy);  // starts the dash path at the centre
+    } else {
+      vexVertex2f(arc.cx, arc.cy);
+    }
+  }
+  vgl_emit_arc(sm, arc);
+  vglEnd();
+}
+
+}  // namespace
+
+void vgl_draw_filled_arc_shape(vgl_statemachine& sm, const vgl_arc& arc) {
   if (sm.appearance.texture_enabled != 0 && vgl_bound_texture(sm) != nullptr) {
     vglBegin(VGL_POLYGON);
     vexVertex2f(arc.cx, arc.cy);
@@ -55,22 +67,7 @@ void draw_filled(vgl_statemachine& sm, const vgl_arc& arc) {
   vgl_leave_outline_smoothing(sm, saved);
 }
 
-// Outline: centre, arc, and back to the centre (the loop closes); a full circle has no
-// radii. A dashed outline runs its pattern continuously around the same path.
-void draw_outline(vgl_statemachine& sm, const vgl_arc& arc) {
-  vglBegin(VGL_LINE_LOOP);
-  if (arc.sweep < 360.0f) {
-    if (sm.appearance.stipple_active != 0) {
-      vglVertex2f(arc.cx, arc.cy);  // starts the dash path at the centre
-    } else {
-      vexVertex2f(arc.cx, arc.cy);
-    }
-  }
-  vgl_emit_arc(sm, arc);
-  vglEnd();
-}
-
-void draw_arc_line(vgl_statemachine& sm, const vgl_arc& arc) {
+void vgl_draw_arc_line(vgl_statemachine& sm, const vgl_arc& arc) {
   const bool dashed_circle = !harrow::kPluginBuild && arc.sweep >= 360.0f && sm.appearance.stipple_active != 0;
   vglBegin(dashed_circle ? VGL_LINE_LOOP : VGL_LINE_STRIP);
   sm.vertices.stipple_bypass = 1;
@@ -79,19 +76,29 @@ void draw_arc_line(vgl_statemachine& sm, const vgl_arc& arc) {
   vglEnd();
 }
 
-}  // namespace
-
 void vgl_draw_arc_dot(vgl_statemachine& sm, float x, float y, float radius_pixels) {
+  vgl_vertex_state& v = sm.vertices;
+  // The plug-in's ellipse may come inside an open primitive: its first vertex and its GL
+  // state survive the dot.
+  const vgl_vertex first = v.vertices[0];
+  const std::uint8_t mode = v.drawing_mode;
   // In the colour and GL state of a line, whatever the previous primitive left.
   vgl_set_line_mode(sm);
   vexUpdateColor(sm.appearance.color_index);
-  sm.vertices.drawing_mode = kVglDrawingModeNone;
   const float size = harrow::kPluginBuild ? 2.0f * radius_pixels : 1.0f;
   vgl_gl.PointSize(std::max(size, 1.0f));
-  // No primitive is open: the vertex buffer is free and stays the bound array.
-  vgl_vertex& centre = sm.vertices.vertices[0];
+  // From the context's vertex buffer, which stays the bound array.
+  vgl_vertex& centre = v.vertices[0];
   centre = {x, y};
   vexDrawVertexArray(GL_POINTS, 1, &centre.x);
+  centre = first;
+  if (!vgl_primitive_open()) {
+    v.drawing_mode = kVglDrawingModeNone;  // the next primitive sets its GL state up again
+  } else if (mode == kVglDrawingModeFill) {
+    vgl_set_fill_mode(sm);
+  } else {
+    v.drawing_mode = mode;
+  }
 }
 
 extern "C" void vgluArcSector2f(float x, float y, float radius, float start_angle, float end_angle,
@@ -112,17 +119,16 @@ extern "C" void vgluArcSector2f(float x, float y, float radius, float start_angl
     return;
   }
   sm.arcs.full_circle = vgluFloatIsEqual(sweep, 360.0f);
-  const float measure = vgl_pixel_measure(sm.transform);
-  const float radius_pixels = std::fabs(measure) < 1e-6f ? 0.0f : radius / measure;
+  const float radius_pixels = vgl_length_pixels(sm.transform, radius);
   const vgl_arc arc = {x, y, x + radius * c, y + radius * s, radius, radius, direction, sweep};
   if (radius_pixels <= 1.0f) {
     vgl_draw_arc_dot(sm, x, y, radius_pixels);
   } else if (type == VGLU_SECTOR_FILLED) {
-    draw_filled(sm, arc);
+    vgl_draw_filled_arc_shape(sm, arc);
   } else if (type == VGLU_SECTOR_OUTLINE) {
     draw_outline(sm, arc);
   } else {
-    draw_arc_line(sm, arc);
+    vgl_draw_arc_line(sm, arc);
   }
   sm.arcs.full_circle = 0;
 }

@@ -51,8 +51,7 @@ vgl_crown describe_crown(const vgl_statemachine& sm, float x, float y, float rad
   c.direction = direction;
   c.cx = x;
   c.cy = y;
-  const float measure = vgl_pixel_measure(sm.transform);
-  const float r = std::fabs(measure) < kNearZero ? 0.0f : radius / measure;
+  const float r = vgl_length_pixels(sm.transform, radius);
   const vgl_arc_steps steps = vgl_arc_step_count(r, sweep);
   const float sign = direction == 1 ? -1.0f : 1.0f;
   const float ratio = sweep / steps.step;
@@ -143,8 +142,7 @@ extern "C" void vgluCrown2f(float x, float y, float radius, float width, float s
   float s = 0.0f;
   mth_cos_sin_degree(start_angle, &c, &s);
   const float inner = std::fabs(radius) < kNearZero ? 0.0f : radius - width;
-  const float measure = vgl_pixel_measure(sm.transform);
-  const float radius_pixels = std::fabs(measure) < kNearZero ? 0.0f : radius / measure;
+  const float radius_pixels = vgl_length_pixels(sm.transform, radius);
   if (radius_pixels <= 1.0f) {
     vgl_draw_arc_dot(sm, x, y, radius_pixels);
     return;

@@ -7,6 +7,7 @@
 #include "arcs/arc_internal.h"
 #include "harrow/flavour.h"
 #include "lines/line_rendering.h"
+#include "transform/transform_internal.h"
 #include "vgl/appearance.h"
 #include "vgl/arcs.h"
 #include "vgl/errors.h"
@@ -16,19 +17,14 @@
 namespace {
 
 constexpr float kNearZero = 1e-6f;
-constexpr float kAngleLimit = 99999.0f;
 constexpr float kNearlyFullTurn = 355.0f;
-
-bool angle_in_range(float a) { return a >= -kAngleLimit && a <= kAngleLimit; }
-
-float guarded_div(float a, float b) { return std::fabs(b) < kNearZero ? 0.0f : a / b; }
 
 // Half-axes in pixels as the degenerate line measures them.
 float half_axis_pixels_x(const vgl_transform_state& t, float rx) {
-  return guarded_div(rx, t.scale_x * t.pixel_size_x * t.viewport_ratio_x);
+  return vgl_guarded_div(rx, t.scale_x * t.pixel_size_x * t.viewport_ratio_x);
 }
 float half_axis_pixels_y(const vgl_transform_state& t, float ry) {
-  return guarded_div(ry, t.scale_y * t.pixel_size_y * t.viewport_ratio_y);
+  return vgl_guarded_div(ry, t.scale_y * t.pixel_size_y * t.viewport_ratio_y);
 }
 
 // The line through the centre: vertical of half-length ry, or horizontal of half-length rx.
@@ -71,40 +67,6 @@ ellipse_point point_in_direction(float x, float y, float rx, float ry, float ang
   return {p, vgl_arc_angle_of(p.x - x, p.y - y, rx)};
 }
 
-void draw_filled_ellipse_sector(vgl_statemachine& sm, const vgl_arc& arc) {
-  if (sm.appearance.texture_enabled != 0 && vgl_bound_texture(sm) != nullptr) {
-    vglBegin(VGL_POLYGON);
-    vexVertex2f(arc.cx, arc.cy);
-    vgl_emit_arc(sm, arc);
-    vglEnd();
-    return;
-  }
-  const bool smooth_edge = sm.appearance.polygon_smooth == 1 && sm.appearance.transparency == 255;
-  const vgl_outline_smoothing_backup saved = vgl_enter_outline_smoothing(sm, true);
-  if (smooth_edge) {
-    vglBegin(VGL_LINE_LOOP);
-    if (arc.sweep < 360.0f) {
-      vexVertex2f(arc.cx, arc.cy);
-    }
-    vgl_emit_arc(sm, arc);
-    vglEnd();
-  }
-  vglBegin(VGL_POLYGON);
-  vexVertex2f(arc.cx, arc.cy);
-  vgl_emit_arc(sm, arc);
-  vglEnd();
-  vgl_leave_outline_smoothing(sm, saved);
-}
-
-void draw_ellipse_arc_line(vgl_statemachine& sm, const vgl_arc& arc) {
-  const bool dashed_ellipse = !harrow::kPluginBuild && arc.sweep >= 360.0f && sm.appearance.stipple_active != 0;
-  vglBegin(dashed_ellipse ? VGL_LINE_LOOP : VGL_LINE_STRIP);
-  sm.vertices.stipple_bypass = 1;
-  vgl_emit_arc(sm, arc);
-  sm.vertices.stipple_bypass = 0;
-  vglEnd();
-}
-
 // The plug-in measures the half-axes in pixels first: a dot when both are at most one pixel,
 // the line along the other axis when only one is. True when that settled the drawing.
 bool drawn_as_small_ellipse(vgl_statemachine& sm, float x, float y, float rx, float ry) {
@@ -139,8 +101,8 @@ extern "C" void vgluArcEllipse2f(float x, float y, float rx, float ry, float sta
     return;
   }
   vgl_statemachine& sm = vgl_state();
-  if (vgluFloatIsEqual(rx, 0.0f) || vgluFloatIsEqual(ry, 0.0f) || !angle_in_range(start_angle) ||
-      !angle_in_range(end_angle)) {
+  if (vgluFloatIsEqual(rx, 0.0f) || vgluFloatIsEqual(ry, 0.0f) || !vgl_arc_angle_in_range(start_angle) ||
+      !vgl_arc_angle_in_range(end_angle)) {
     draw_degenerate_line(sm, x, y, rx, ry, vgluFloatIsEqual(rx, 0.0f) != 0);
     return;
   }
@@ -163,9 +125,9 @@ extern "C" void vgluArcEllipse2f(float x, float y, float rx, float ry, float sta
   sm.arcs.ellipse = 1;
   const vgl_arc arc = {x, y, start.point.x, start.point.y, rx, ry, direction, sweep};
   if (type == VGLU_ELLIPSE_FILLED) {
-    draw_filled_ellipse_sector(sm, arc);
+    vgl_draw_filled_arc_shape(sm, arc);
   } else {
-    draw_ellipse_arc_line(sm, arc);
+    vgl_draw_arc_line(sm, arc);
   }
   sm.arcs.full_circle = 0;
   sm.arcs.ellipse = 0;

@@ -9,6 +9,7 @@
 #include "appearance/appearance_internal.h"
 #include "arcs/arc_internal.h"
 #include "harrow/flavour.h"
+#include "transform/transform_internal.h"
 #include "vgl/errors.h"
 #include "vgl/math.h"
 #include "vgl/primitives.h"
@@ -29,10 +30,6 @@ struct dash_pattern {
   std::int32_t next(std::int32_t i) const { return i + 1 < count ? i + 1 : 0; }
   bool draws_anything() const { return std::any_of(drawn.begin(), drawn.begin() + count, [](bool d) { return d; }); }
 };
-
-float pixels_along(float length, float pixel_extent) {
-  return std::fabs(pixel_extent) < 1e-6f ? 0.0f : length / pixel_extent;
-}
 
 // The angle whose chord on a circle of diameter `diameter` is `length` (180 beyond it).
 float chord_angle(float length, float diameter) {
@@ -133,8 +130,8 @@ vgl_point vgl_stippled_arc(vgl_statemachine& sm, const vgl_arc& arc) {
     return end_point;
   }
   sm.arcs.stippled_arc = 1;
-  const float rx_pixels = pixels_along(arc.rx, t.scale_x * t.pixel_size_x);
-  const float ry_pixels = pixels_along(arc.ry, t.scale_y * t.pixel_size_y);
+  const float rx_pixels = vgl_guarded_div(arc.rx, t.scale_x * t.pixel_size_x);
+  const float ry_pixels = vgl_guarded_div(arc.ry, t.scale_y * t.pixel_size_y);
   const auto factor = [&](float angle) {
     return writer.ellipse ? vgl_ellipse_dash_factor(rx_pixels, ry_pixels, angle) : 1.0f;
   };

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "clipping/clipping_internal.h"
 #include "gl/gl_table.h"
 #include "state/statemachine.h"
 #include "vgl/clipping.h"
@@ -11,9 +12,6 @@
 #include "vgl/math.h"
 
 namespace {
-
-constexpr std::uint8_t kPlaneEnabled = 1;
-constexpr std::uint8_t kPlaneDefined = 2;
 
 // Plane number 0..5 of a plane identifier, or -1.
 int plane_number(std::uint32_t identifier) {
@@ -67,11 +65,11 @@ extern "C" void vglClipPlane(std::uint32_t identifier, float x, float y, float a
   }
   vgl_clipping_state& clip = vgl_state().clipping;
   std::uint8_t& state = clip.plane_states[static_cast<std::size_t>(n)];
-  if (state == kPlaneEnabled) {
+  if (state == kVglPlaneEnabled) {
     return;  // a plane in use keeps its definition
   }
   const std::array<double, 4> equation = plane_equation(x, y, angle, flip == 1 ? -1.0f : 1.0f);
   vgl_gl.ClipPlane(clip.plane_names[static_cast<std::size_t>(n)], equation.data());
-  state = kPlaneDefined;
+  state = kVglPlaneDefined;
   clip.plane_defined = 1;
 }

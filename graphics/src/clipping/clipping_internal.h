@@ -14,6 +14,18 @@ inline constexpr std::uint32_t kVglStencilBitShape2 = 2;
 inline constexpr std::uint32_t kVglStencilBitBox1 = 4;
 inline constexpr std::uint32_t kVglStencilBitBox2 = 8;
 inline constexpr std::uint32_t kVglStencilBitBoxUnion = 16;
+// Stencil value with every bit set: a write through a one-bit stencil mask sets that bit.
+inline constexpr std::int32_t kVglAllStencilBits = 0xFFFF;
+
+// Clip-plane states.
+inline constexpr std::uint8_t kVglPlaneUndefined = 0;
+inline constexpr std::uint8_t kVglPlaneEnabled = 1;
+inline constexpr std::uint8_t kVglPlaneDefined = 2;
+
+// Writing one mask bit: colour writes off, stencil writes limited to `bit`, and every
+// fragment replaces it; the finish gives colour writes back and stops stencil writes.
+void vgl_start_stencil_write(std::uint32_t bit);
+void vgl_finish_stencil_write();
 
 // A mask takes part in the stencil comparison only while it is both enabled and defined:
 // the per-frame reset drops the definitions but keeps the enabled flags.

@@ -1,6 +1,7 @@
 // Clipping and mask state at initialisation and at each frame. Masks must be redefined and
 // reactivated every frame: the reset keeps the active word and the enabled flags only.
 
+#include "clipping/clipping_internal.h"
 #include "context/area_lifecycle.h"
 #include "gl/gl_table.h"
 
@@ -8,7 +9,7 @@ namespace {
 
 void disable_clip_planes(vgl_statemachine& sm) {
   for (std::size_t i = 0; i < kVglClipPlaneCount; ++i) {
-    sm.clipping.plane_states[i] = 0;
+    sm.clipping.plane_states[i] = kVglPlaneUndefined;
     vgl_gl.Disable(GL_CLIP_PLANE0 + static_cast<GLenum>(i));
   }
 }

@@ -16,11 +16,6 @@ constexpr std::uint32_t kValidIdBits = VGL_MASK_ID_LIMIT - 1;
 constexpr std::array<std::uint32_t, kVglClipPlaneCount> kPlaneIds = {16, 32, 64, 128, 256, 512};
 static_assert(kPlaneIds.front() == VGL_CLIP_PLANE_ID_FIRST && kPlaneIds.back() == VGL_CLIP_PLANE_ID_LAST);
 
-// Plane states.
-constexpr std::uint8_t kPlaneUndefined = 0;
-constexpr std::uint8_t kPlaneEnabled = 1;
-constexpr std::uint8_t kPlaneDefined = 2;
-
 // The first of `ids` not yet allocated, marked allocated; 0 when all are taken.
 template <std::size_t N>
 std::uint32_t take_first_free(vgl_clipping_state& clip, const std::array<std::uint32_t, N>& ids) {
@@ -36,15 +31,15 @@ std::uint32_t take_first_free(vgl_clipping_state& clip, const std::array<std::ui
 void set_plane(vgl_clipping_state& clip, std::size_t n, bool on) {
   std::uint8_t& state = clip.plane_states[n];
   if (on) {
-    if (state == kPlaneUndefined) {
+    if (state == kVglPlaneUndefined) {
       vexSetError(VGL_ERR_ACTIVE_MASKS, static_cast<std::int32_t>(kPlaneIds[n]));
-    } else if (state == kPlaneDefined) {
+    } else if (state == kVglPlaneDefined) {
       vgl_gl.Enable(clip.plane_names[n]);
-      state = kPlaneEnabled;
+      state = kVglPlaneEnabled;
     }
-  } else if (state == kPlaneEnabled) {
+  } else if (state == kVglPlaneEnabled) {
     vgl_gl.Disable(clip.plane_names[n]);
-    state = kPlaneDefined;
+    state = kVglPlaneDefined;
   }
 }
 

@@ -3,27 +3,23 @@
 
 #include <array>
 
+#include "clipping/clipping_internal.h"
 #include "clipping/mask_shapes.h"
 #include "gl/gl_table.h"
-#include "vgl/appearance.h"
 #include "vgl/primitives.h"
 
 namespace {
 
-constexpr std::array<GLuint, 2> kShapeStencilBits = {1, 2};
-constexpr GLint kAllStencilBits = 0xFFFF;
+constexpr std::array<std::uint32_t, 2> kShapeStencilBits = {kVglStencilBitShape1, kVglStencilBitShape2};
 
 }  // namespace
 
 void vgl_begin_mask_shape(vgl_statemachine& sm, std::size_t shape) {
-  const GLuint bit = kShapeStencilBits.at(shape);
-  vexEnable(GL_STENCIL_TEST);
-  vgl_gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  vgl_gl.StencilMask(bit);
+  const std::uint32_t bit = kShapeStencilBits.at(shape);
+  vgl_start_stencil_write(bit);
   vgl_gl.ClearStencil(0);
   vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
-  vgl_gl.StencilFunc(GL_ALWAYS, kAllStencilBits, bit);
-  vgl_gl.StencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+  vgl_gl.StencilFunc(GL_ALWAYS, kVglAllStencilBits, bit);
   sm.clipping.stencil_written = 1;
 }
 
@@ -34,7 +30,4 @@ void vgl_write_mask_shape(vgl_statemachine& sm, std::size_t shape) {
   sm.clipping.mask_shapes.at(shape).defined = 1;
 }
 
-void vgl_end_mask_shape() {
-  vgl_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  vgl_gl.StencilMask(0);
-}
+void vgl_end_mask_shape() { vgl_finish_stencil_write(); }

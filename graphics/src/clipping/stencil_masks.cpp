@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr GLint kAllStencilBits = 0xFFFF;
 constexpr float kDegenerateExtent = 1e-6f;
 
 // Bounds-record modes read by the text-bounds code.
@@ -33,19 +32,6 @@ struct stencil_test {
 
 constexpr std::array<std::uint32_t, 2> kBoxBits = {kVglStencilBitBox1, kVglStencilBitBox2};
 
-// Colour writes off, stencil writes limited to `bit`, every fragment replaces it.
-void start_stencil_write(std::uint32_t bit) {
-  vexEnable(GL_STENCIL_TEST);
-  vgl_gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  vgl_gl.StencilMask(bit);
-  vgl_gl.StencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
-}
-
-void finish_stencil_write() {
-  vgl_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  vgl_gl.StencilMask(0);
-}
-
 // The box as a fan from its own small buffer, so that an open primitive's vertices survive.
 void draw_box_fan(vgl_statemachine& sm, const vgl_clip_box& box) {
   std::array<vgl_vertex, 4>& fan = sm.clipping.box_fan;
@@ -54,17 +40,17 @@ void draw_box_fan(vgl_statemachine& sm, const vgl_clip_box& box) {
 }
 
 void write_box_union(vgl_statemachine& sm) {
-  start_stencil_write(kVglStencilBitBoxUnion);
+  vgl_start_stencil_write(kVglStencilBitBoxUnion);
   vgl_gl.PushMatrix();
   vgl_gl.ClearStencil(0);
   vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
-  vgl_gl.StencilFunc(GL_ALWAYS, kAllStencilBits, kVglStencilBitBoxUnion);
+  vgl_gl.StencilFunc(GL_ALWAYS, kVglAllStencilBits, kVglStencilBitBoxUnion);
   for (const vgl_clip_box& box : sm.clipping.clip_boxes) {
     vgl_gl.LoadMatrixf(box.matrix.data());
     draw_box_fan(sm, box);
   }
   vgl_gl.PopMatrix();
-  finish_stencil_write();
+  vgl_finish_stencil_write();
 }
 
 // Both shapes and both boxes in effect, or one shape with both boxes: box 1 decides.
@@ -117,7 +103,7 @@ stencil_test comparison_for(const vgl_clipping_state& clip) {
       return {true, GL_LESS, 8, 11, false};  // box 2 and either shape
     case 12:
       // Two outside boxes: outside both; two inside boxes: their union.
-      return box1.outside != 0 ? stencil_test{true, GL_EQUAL, kAllStencilBits, 12, false}
+      return box1.outside != 0 ? stencil_test{true, GL_EQUAL, kVglAllStencilBits, 12, false}
                                : stencil_test{true, GL_NOTEQUAL, 0, 12, false};
     default:
       return three_mask_test(e, box1.outside != 0);
@@ -130,6 +116,18 @@ bool clip_box_refused(std::int32_t box, std::uint8_t outside, float x1, float y1
 }
 
 }  // namespace
+
+void vgl_start_stencil_write(std::uint32_t bit) {
+  vexEnable(GL_STENCIL_TEST);
+  vgl_gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  vgl_gl.StencilMask(bit);
+  vgl_gl.StencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+}
+
+void vgl_finish_stencil_write() {
+  vgl_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  vgl_gl.StencilMask(0);
+}
 
 void vgl_rebuild_stencil_comparison(vgl_statemachine& sm) {
   const stencil_test test = comparison_for(sm.clipping);
@@ -168,15 +166,15 @@ extern "C" void vglClipBox(std::int32_t box, std::uint8_t outside, float x1, flo
   record.matrix = sm.transform.matrix;
 
   const std::uint32_t bit = kBoxBits[index];
-  start_stencil_write(bit);
+  vgl_start_stencil_write(bit);
   vgl_clip_box_bounds& bounds = sm.clipping.clip_box_bounds[index];
   GLint reference = 0;
   if (outside != 0) {
-    vgl_gl.ClearStencil(kAllStencilBits);  // the bit ends up set outside the box
+    vgl_gl.ClearStencil(kVglAllStencilBits);  // the bit ends up set outside the box
     bounds.mode = kBoundsOutside;
   } else {
     vgl_gl.ClearStencil(0);  // the bit ends up set inside the box
-    reference = kAllStencilBits;
+    reference = kVglAllStencilBits;
     bounds.mode = kBoundsInside;
   }
   vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
@@ -189,7 +187,7 @@ extern "C" void vglClipBox(std::int32_t box, std::uint8_t outside, float x1, flo
   vgl_gl.LoadMatrixf(record.matrix.data());
   draw_box_fan(sm, record);
   vgl_gl.PopMatrix();
-  finish_stencil_write();
+  vgl_finish_stencil_write();
   vgl_rebuild_stencil_comparison(sm);
   sm.clipping.stencil_written = 1;
 }

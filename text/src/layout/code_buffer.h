@@ -22,6 +22,11 @@ extern vgl_code_buffer glob_us_string;
 // True when none of the first `count` values before the first 0 is negative.
 bool vgl_unicode_codes_valid(const std::int32_t* codes, std::uint32_t count);
 
+// The arguments of a Unicode text call: an array, a count of at least 0 and valid codes.
+inline bool vgl_unicode_arguments_valid(const std::int32_t* codes, std::int32_t count) {
+  return codes != nullptr && count >= 0 && vgl_unicode_codes_valid(codes, static_cast<std::uint32_t>(count));
+}
+
 // Copies the low 16 bits of at most `limit` values (at most 4096), up to the first 0, then
 // the terminating 0. Returns the number of codes stored.
 std::uint32_t vgl_store_unicode(vgl_code_buffer& buffer, const std::int32_t* codes, std::uint32_t limit);

@@ -2,6 +2,19 @@
 
 #include <algorithm>
 
+namespace {
+
+// The largest scaled value of one glyph field over the codes, starting from 0.
+float largest(const vgl_font& font, vgl_codes codes, float vgl_glyph::*field, float scale) {
+  float result = 0.0f;
+  for (std::uint16_t code : codes) {
+    result = std::max(result, vgl_glyph_of(font, code).*field * scale);
+  }
+  return result;
+}
+
+}  // namespace
+
 float vgl_measure_width(const vgl_font& font, vgl_codes codes, float sx, bool last_ink) {
   float width = 0.0f;
   for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -13,27 +26,15 @@ float vgl_measure_width(const vgl_font& font, vgl_codes codes, float sx, bool la
 }
 
 float vgl_measure_height(const vgl_font& font, vgl_codes codes, float sy) {
-  float height = 0.0f;
-  for (std::uint16_t code : codes) {
-    height = std::max(height, vgl_glyph_of(font, code).height * sy);
-  }
-  return height;
+  return largest(font, codes, &vgl_glyph::height, sy);
 }
 
 float vgl_measure_widest_advance(const vgl_font& font, vgl_codes codes, float sx) {
-  float advance = 0.0f;
-  for (std::uint16_t code : codes) {
-    advance = std::max(advance, vgl_glyph_of(font, code).advance * sx);
-  }
-  return advance;
+  return largest(font, codes, &vgl_glyph::advance, sx);
 }
 
 float vgl_measure_line_gap(const vgl_font& font, vgl_codes codes, float sy) {
-  float gap = 0.0f;
-  for (std::uint16_t code : codes) {
-    gap = std::max(gap, vgl_glyph_of(font, code).line_gap * sy);
-  }
-  return gap;
+  return largest(font, codes, &vgl_glyph::line_gap, sy);
 }
 
 void vgl_add_to_run(const vgl_glyph& glyph, bool not_last, vgl_text_scale scale, vgl_run_size& size) {

@@ -103,7 +103,7 @@ extern "C" void vgluWriteTextAreaUnicode(float x1, float y1, float x2, float y2,
   if (!vgl_has_context()) {
     return;
   }
-  if (codes == nullptr || count < 0 || !vgl_unicode_codes_valid(codes, static_cast<std::uint32_t>(count))) {
+  if (!vgl_unicode_arguments_valid(codes, count)) {
     vexSetError(VGL_ERR_WRITE_TEXT_AREA_UNICODE, 0);
     return;
   }
