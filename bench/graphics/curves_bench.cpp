@@ -7,40 +7,29 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstring>
-#include <memory>
+#include <cstdint>
 
-#include "gl/gl_table.h"
+#include "harrow/bench/panel_context.h"
 #include "harrow/testing/gl_counting_table.h"
-#include "state/statemachine.h"
 #include "vgl/vgl.h"
 
 namespace {
 
 constexpr std::array<vgl_color, 2> kColors = {{{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}}};
 
-// A context on the counting GL table, set up for one benchmark.
+// The panel context on the counting GL table, at the start of a frame, for one benchmark.
 class LibraryOnly {
  public:
-  LibraryOnly() : saved_(vgl_gl), statemachine_(std::make_unique<vgl_statemachine>()) {
-    vgl_gl = harrow::testing::gl_counting_table();
-    std::memset(static_cast<void*>(statemachine_.get()), 0, sizeof(vgl_statemachine));
-    const vgl_init_parameters parameters{768, 400, nullptr, 0, 0, nullptr, 0};
-    ok_ = vglInit(statemachine_.get(), &parameters) != 0;
-    vglColorPointerf(kColors.data(), kColors.size());
+  explicit LibraryOnly(benchmark::State& state) : ok_(harrow::bench::start_frame(state)) {
+    if (ok_) {
+      vglColorPointerf(kColors.data(), kColors.size());
+    }
   }
-  ~LibraryOnly() {
-    glob_pr_vglStatemachine = nullptr;
-    vgl_gl = saved_;
-  }
-  LibraryOnly(const LibraryOnly&) = delete;
-  LibraryOnly& operator=(const LibraryOnly&) = delete;
   bool ok() const { return ok_; }
 
  private:
-  vgl_gl_table saved_;
-  std::unique_ptr<vgl_statemachine> statemachine_;
-  bool ok_ = false;
+  harrow::bench::CountingGl counting_;  // installed before the frame starts
+  bool ok_;
 };
 
 void report_gl_calls(benchmark::State& state, std::int64_t calls_before) {
@@ -49,9 +38,8 @@ void report_gl_calls(benchmark::State& state, std::int64_t calls_before) {
 }
 
 void BM_FilledCircle(benchmark::State& state) {
-  LibraryOnly library;
+  const LibraryOnly library(state);
   if (!library.ok()) {
-    state.SkipWithError("vglInit failed");
     return;
   }
   const auto radius = static_cast<float>(state.range(0));
@@ -65,9 +53,8 @@ void BM_FilledCircle(benchmark::State& state) {
 BENCHMARK(BM_FilledCircle)->Arg(5)->Arg(40)->Arg(200)->Arg(1000)->Arg(100000);
 
 void BM_SmoothEdgedSector(benchmark::State& state) {
-  LibraryOnly library;
+  const LibraryOnly library(state);
   if (!library.ok()) {
-    state.SkipWithError("vglInit failed");
     return;
   }
   vglIndexColori(1);
@@ -79,9 +66,8 @@ void BM_SmoothEdgedSector(benchmark::State& state) {
 BENCHMARK(BM_SmoothEdgedSector);
 
 void BM_DashedArcLine(benchmark::State& state) {
-  LibraryOnly library;
+  const LibraryOnly library(state);
   if (!library.ok()) {
-    state.SkipWithError("vglInit failed");
     return;
   }
   vglIndexColori(1);
@@ -96,9 +82,8 @@ BENCHMARK(BM_DashedArcLine)->Arg(40)->Arg(150);
 
 // The capsule outline of a slider thumb: a strip with two half-circle arc edges.
 void BM_RoundedStrip(benchmark::State& state) {
-  LibraryOnly library;
+  const LibraryOnly library(state);
   if (!library.ok()) {
-    state.SkipWithError("vglInit failed");
     return;
   }
   vglIndexColori(1);
@@ -116,9 +101,8 @@ void BM_RoundedStrip(benchmark::State& state) {
 BENCHMARK(BM_RoundedStrip);
 
 void BM_FilledCrown(benchmark::State& state) {
-  LibraryOnly library;
+  const LibraryOnly library(state);
   if (!library.ok()) {
-    state.SkipWithError("vglInit failed");
     return;
   }
   vglIndexColori(1);

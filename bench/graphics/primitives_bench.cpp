@@ -9,41 +9,13 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
-#include <memory>
-#include <string>
 
 #include "gl/gl_table.h"
-#include "harrow/platform/gl_context.h"
+#include "harrow/bench/panel_context.h"
 #include "harrow/testing/gl_counting_table.h"
-#include "state/statemachine.h"
 #include "vgl/vgl.h"
 
 namespace {
-
-struct PanelContext {
-  std::unique_ptr<harrow::platform::GlContext> gl;
-  std::unique_ptr<vgl_statemachine> vgl;
-};
-
-PanelContext& panel_context() {
-  static PanelContext context = [] {
-    PanelContext c;
-    std::string error;
-    c.gl = harrow::platform::create_headless_gl_context({768, 400}, &error);
-    if (c.gl == nullptr) {
-      return c;
-    }
-    c.vgl = std::make_unique<vgl_statemachine>();
-    std::memset(static_cast<void*>(c.vgl.get()), 0, sizeof(vgl_statemachine));
-    const vgl_init_parameters parameters{768, 400, nullptr, 0, 0, nullptr, 0};
-    if (vglInit(c.vgl.get(), &parameters) == 0) {
-      c.vgl.reset();
-    }
-    return c;
-  }();
-  return context;
-}
 
 constexpr std::array<vgl_color, 4> kColors = {{
     {0.9f, 0.9f, 0.9f, 1.0f}, {0.2f, 0.8f, 0.2f, 1.0f}, {0.9f, 0.6f, 0.1f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
@@ -133,19 +105,18 @@ void draw_workload() {
 }
 
 void BM_FrameWorkload_LibraryOnly(benchmark::State& state) {
-  if (panel_context().vgl == nullptr) {
-    state.SkipWithError("no headless GL context");
+  if (!harrow::bench::start_frame(state)) {
     return;
   }
   install_tables();
   using harrow::testing::gl_call_counts;
-  const vgl_gl_table saved = vgl_gl;
-  vgl_gl = harrow::testing::gl_counting_table();
-  gl_call_counts = {};
-  for (auto _ : state) {
-    draw_workload();
+  {
+    const harrow::bench::CountingGl counting;
+    gl_call_counts = {};
+    for (auto _ : state) {
+      draw_workload();
+    }
   }
-  vgl_gl = saved;
   const auto workloads = static_cast<double>(state.iterations());
   state.counters["gl_calls"] = static_cast<double>(gl_call_counts.calls) / workloads;
   state.counters["gl_draws"] = static_cast<double>(gl_call_counts.draws) / workloads;
@@ -153,8 +124,7 @@ void BM_FrameWorkload_LibraryOnly(benchmark::State& state) {
 }
 
 void BM_FrameWorkload_Mesa(benchmark::State& state) {
-  if (panel_context().vgl == nullptr) {
-    state.SkipWithError("no headless GL context");
+  if (!harrow::bench::start_frame(state)) {
     return;
   }
   install_tables();

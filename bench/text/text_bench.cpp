@@ -5,70 +5,35 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "glyphs/text_context.h"
-#include "harrow/fonts/font_table_data.h"
-#include "harrow/platform/gl_context.h"
-#include "harrow/testing/gl_counting_table.h"
+#include "harrow/bench/panel_context.h"
 #include "layout/line_break.h"
-#include "state/statemachine.h"
 #include "vgl/font.h"
 #include "vgl/vgl.h"
 
 namespace {
 
-constexpr std::uint32_t kBufferSide = 1024;
-
-struct PanelContext {
-  std::unique_ptr<harrow::platform::GlContext> gl;
-  std::unique_ptr<vgl_statemachine> vgl;
-  std::vector<std::uint8_t> texture_buffer;
-};
-
-PanelContext& panel_context() {
-  static PanelContext context = [] {
-    PanelContext c;
-    c.gl = harrow::platform::create_headless_gl_context({768, 400});
-    if (c.gl == nullptr) {
-      return c;
-    }
-    c.texture_buffer.resize(std::size_t{kBufferSide} * kBufferSide * 4);
-    c.vgl = std::make_unique<vgl_statemachine>();
-    std::memset(static_cast<void*>(c.vgl.get()), 0, sizeof(vgl_statemachine));
-    const vgl_init_parameters parameters{768, 400, c.texture_buffer.data(), kBufferSide, kBufferSide, nullptr, 0};
-    if (vglInit(c.vgl.get(), &parameters) == 0) {
-      c.vgl.reset();
-      return c;
-    }
-    vgluLoadFonts(harrow::fonts::program_font_table());
-    return c;
-  }();
-  return context;
-}
+using harrow::bench::panel_context;
 
 // Installs the GL table the benchmark's argument asks for until it ends.
 class GlTableChoice {
  public:
   explicit GlTableChoice(const benchmark::State& state) {
-    if (state.range(0) != 0) vgl_gl = harrow::testing::gl_counting_table();
+    if (state.range(0) != 0) counting_.emplace();
   }
-  ~GlTableChoice() { vgl_gl = vgl_gl_system; }
-  GlTableChoice(const GlTableChoice&) = delete;
-  GlTableChoice& operator=(const GlTableChoice&) = delete;
+
+ private:
+  std::optional<harrow::bench::CountingGl> counting_;
 };
 
 bool start_frame(benchmark::State& state) {
-  if (panel_context().vgl == nullptr) {
-    state.SkipWithError("no headless GL context");
+  if (!harrow::bench::start_frame(state)) {
     return false;
   }
-  vglReset();
-  vglViewport(0, 0, 768, 400);
-  vglOrtho(0.0f, 768.0f, 0.0f, 400.0f);
   vglIndexFonti(1);
   return true;
 }

@@ -7,37 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
-#include "harrow/testing/gl_counting_table.h"
-#include "state/statemachine.h"
+#include "fuzz_support.h"
 #include "vgl/vgl.h"
 
 namespace {
 
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool empty() const { return pos_ >= size_; }
-  std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  float real() {
-    std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
-      bits = (bits << 8) | byte();
-    }
-    float v = 0.0f;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-  }
-  // Mostly panel-sized values, sometimes any bit pattern.
-  float value() { return byte() < 200 ? static_cast<float>(byte()) * 4.0f - 100.0f : real(); }
-  float angle() { return byte() < 200 ? static_cast<float>(byte()) * 3.0f - 200.0f : real(); }
+using harrow::fuzzing::Input;
 
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+// Mostly panel-sized values and angles, sometimes any bit pattern.
+float value(Input& in) { return in.mostly(4.0f, -100.0f); }
+float angle(Input& in) { return in.mostly(3.0f, -200.0f); }
 
 std::array<vgl_line_stipple, 2> stipples{};
 
@@ -56,28 +36,28 @@ void install_stipples(Input& in) {
 void curve_step(Input& in) {
   switch (in.byte() % 5) {
     case 0: {
-      const float x = in.value(), y = in.value(), r = in.value(), a = in.angle(), b = in.angle();
+      const float x = value(in), y = value(in), r = value(in), a = angle(in), b = angle(in);
       vgluArcSector2f(x, y, r, a, b, in.byte() % 3, in.byte() % 5);
       break;
     }
     case 1: {
-      const float x = in.value(), y = in.value(), r = in.value(), w = in.value(), a = in.angle(), b = in.angle();
+      const float x = value(in), y = value(in), r = value(in), w = value(in), a = angle(in), b = angle(in);
       vgluCrown2f(x, y, r, w, a, b, in.byte() % 3, in.byte() % 3);
       break;
     }
     case 2: {
-      const float x = in.value(), y = in.value(), rx = in.value(), ry = in.value(), a = in.angle(), b = in.angle();
+      const float x = value(in), y = value(in), rx = value(in), ry = value(in), a = angle(in), b = angle(in);
       vgluArcEllipse2f(x, y, rx, ry, a, b, in.byte() % 3, in.byte() % 2);
       break;
     }
     case 3: {
       const std::uint8_t direction = in.byte() % 3;
-      vgluArcSegment(direction, in.angle());
+      vgluArcSegment(direction, angle(in));
       break;
     }
     default: {
       std::array<float, 4> out{};
-      const float a = in.angle(), x1 = in.value(), y1 = in.value(), x2 = in.value(), y2 = in.value();
+      const float a = angle(in), x1 = value(in), y1 = value(in), x2 = value(in), y2 = value(in);
       vglGetArcSegmentBounds(in.byte() % 3, a, x1, y1, x2, y2, &out[0], &out[1], &out[2], &out[3]);
       break;
     }
@@ -90,24 +70,24 @@ void clipping_step(Input& in) {
     case 1: vglFreeMaskID(in.byte() * 5u); break;
     case 2: vglSetActiveMasks(in.byte() * 5u); break;
     case 3: {
-      const float x1 = in.value(), y1 = in.value(), x2 = in.value(), y2 = in.value();
+      const float x1 = value(in), y1 = value(in), x2 = value(in), y2 = value(in);
       vglClipBox(in.byte() % 4, in.byte() % 3, x1, y1, x2, y2);
       break;
     }
     case 4: {
-      const float x = in.value(), y = in.value(), a = in.angle();
+      const float x = value(in), y = value(in), a = angle(in);
       vglClipPlane(8u << (in.byte() % 8), x, y, a, in.byte() % 2);
       break;
     }
     case 5: {
-      const float w = in.value();
-      vglBeginScissor(w, in.value());
+      const float w = value(in);
+      vglBeginScissor(w, value(in));
       break;
     }
     case 6: vglEndScissor(); break;
     default: {
-      const float x = in.value();
-      vglPointIsInsideScissors(x, in.value());
+      const float x = value(in);
+      vglPointIsInsideScissors(x, value(in));
       break;
     }
   }
@@ -116,9 +96,9 @@ void clipping_step(Input& in) {
 void hit_test_step(Input& in) {
   std::array<float, 16> vertices{};
   for (float& v : vertices) {
-    v = in.value();
+    v = value(in);
   }
-  const float px = in.value(), py = in.value(), a = in.value(), b = in.value(), c = in.value();
+  const float px = value(in), py = value(in), a = value(in), b = value(in), c = value(in);
   vglShapeActiveAreaGetStatus(px, py, in.byte() % 9, vertices.data());
   vglRectangleActiveAreaGetStatus(px, py, a, b, c, vertices[0]);
   vglRectangleActiveAreaGetWidthRate(px, py, a, b, c, vertices[1]);
@@ -131,15 +111,15 @@ void transform_step(Input& in) {
   switch (in.byte() % 5) {
     case 0: vglPushMatrix(); break;
     case 1: vglPopMatrix(); break;
-    case 2: vglRotatef(in.angle()); break;
+    case 2: vglRotatef(angle(in)); break;
     case 3: {
       const float sx = in.real();
       vglScalef(sx, in.real());
       break;
     }
     default: {
-      const float x = in.value();
-      vglTranslatef(x, in.value());
+      const float x = value(in);
+      vglTranslatef(x, value(in));
       break;
     }
   }
@@ -150,8 +130,8 @@ void step(Input& in) {
     case 0: vglBegin(in.byte() % 9); break;
     case 1:
     case 2: {
-      const float x = in.value();
-      vglVertex2f(x, in.value());
+      const float x = value(in);
+      vglVertex2f(x, value(in));
       break;
     }
     case 3: vglEnd(); break;
@@ -167,15 +147,7 @@ void step(Input& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool table_installed = [] {
-    vgl_gl = harrow::testing::gl_counting_table();
-    return true;
-  }();
-  (void)table_installed;
-  static auto statemachine = std::make_unique<vgl_statemachine>();
-  std::memset(static_cast<void*>(statemachine.get()), 0, sizeof(vgl_statemachine));
-  const vgl_init_parameters parameters{768, 400, nullptr, 0, 0, nullptr, 0};
-  if (vglInit(statemachine.get(), &parameters) == 0) {
+  if (!harrow::fuzzing::start_library_only_context()) {
     return 0;
   }
   Input in(data, size);

@@ -7,36 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
-#include "harrow/testing/gl_counting_table.h"
-#include "state/statemachine.h"
+#include "fuzz_support.h"
 #include "vgl/vgl.h"
 
 namespace {
 
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool empty() const { return pos_ >= size_; }
-  std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  float real() {
-    std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
-      bits = (bits << 8) | byte();
-    }
-    float v = 0.0f;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-  }
-  // Mostly panel-sized coordinates, sometimes any bit pattern.
-  float coordinate() { return byte() < 200 ? static_cast<float>(byte()) * 4.0f - 100.0f : real(); }
+using harrow::fuzzing::Input;
 
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+// Mostly panel-sized coordinates, sometimes any bit pattern.
+float coordinate(Input& in) { return in.mostly(4.0f, -100.0f); }
 
 struct Tables {
   std::array<vgl_line_stipple, 3> stipples{};
@@ -67,8 +47,8 @@ void step(Input& in, Tables& t) {
     case 1:
     case 2:
     case 3: {
-      const float x = in.coordinate();
-      vglVertex2f(x, in.coordinate());
+      const float x = coordinate(in);
+      vglVertex2f(x, coordinate(in));
       break;
     }
     case 4: vglEnd(); break;
@@ -77,7 +57,9 @@ void step(Input& in, Tables& t) {
     case 7: vglIndexColori(static_cast<std::int8_t>(in.byte())); break;
     case 8: {
       const std::uint8_t b = in.byte();
-      const std::int32_t cap = std::array<std::int32_t, 5>{33, 35, 56, 57, 34}[b % 5];
+      constexpr std::array<std::int32_t, 5> kCaps = {VGL_POLYGON_SMOOTH, VGL_LINE_HALO, VGL_TEXTURE, VGL_TEXTURE_MODULATE,
+                                                     34 /* unknown */};
+      const std::int32_t cap = kCaps[b % 5];
       (b & 0x80) != 0 ? vglEnable(cap) : vglDisable(cap);
       break;
     }
@@ -92,8 +74,8 @@ void step(Input& in, Tables& t) {
     case 13: install_stipples(in, t); break;
     case 14: install_widths(in, t); break;
     case 15: {
-      const float x = in.coordinate();
-      const float y = in.coordinate();
+      const float x = coordinate(in);
+      const float y = coordinate(in);
       const float s = in.real();
       vglTexVertex4f(x, y, s, in.real());
       break;
@@ -109,15 +91,7 @@ void step(Input& in, Tables& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool table_installed = [] {
-    vgl_gl = harrow::testing::gl_counting_table();
-    return true;
-  }();
-  (void)table_installed;
-  static auto statemachine = std::make_unique<vgl_statemachine>();
-  std::memset(static_cast<void*>(statemachine.get()), 0, sizeof(vgl_statemachine));
-  const vgl_init_parameters parameters{768, 400, nullptr, 0, 0, nullptr, 0};
-  if (vglInit(statemachine.get(), &parameters) == 0) {
+  if (!harrow::fuzzing::start_library_only_context()) {
     return 0;
   }
   Tables tables;

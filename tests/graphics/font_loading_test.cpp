@@ -16,26 +16,16 @@
 #include "harrow/flavour.h"
 #include "harrow/fonts/font_catalogue.h"
 #include "harrow/fonts/font_table_data.h"
+#include "shipped_fonts.h"
 #include "texture_fixture.h"
 #include "vgl/font.h"
 #include "vgl/primitives.h"
-#if HARROW_PLUGIN_BUILD
-#include "harrow/fonts/plugin_font_table_data.h"
-#endif
 
 namespace harrow::testing {
 namespace {
 
 namespace catalogue = harrow::fonts;
 using Bytes = std::vector<std::uint8_t>;
-
-const vgl_loadable_font_set* shipped_table() {
-#if HARROW_PLUGIN_BUILD
-  return harrow::fonts::plugin_font_table();
-#else
-  return harrow::fonts::program_font_table();
-#endif
-}
 
 // The four pages as the generator packed them, one alpha byte per pixel.
 const std::vector<Bytes>& expected_pages() {

@@ -13,23 +13,13 @@
 #include "harrow/testing/gl_recorder.h"
 #include "text_attributes/default_font.h"
 #include "text_attributes/font_table_reader.h"
+#include "shipped_fonts.h"
 #include "texture_fixture.h"
 #include "vgl/font.h"
 #include "vgl/primitives.h"
-#if HARROW_PLUGIN_BUILD
-#include "harrow/fonts/plugin_font_table_data.h"
-#endif
 
 namespace harrow::testing {
 namespace {
-
-const vgl_loadable_font_set* shipped_table() {
-#if HARROW_PLUGIN_BUILD
-  return harrow::fonts::plugin_font_table();
-#else
-  return harrow::fonts::program_font_table();
-#endif
-}
 
 class TextAttributesTest : public TextureContextTest {
  protected:

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -69,13 +68,11 @@ class TextRenderTest : public GlContextTest {
     if (HasFatalFailure()) {
       return;
     }
-    drop_pushed_matrices();
-    statemachine_ = std::make_unique<vgl_statemachine>();
-    std::memset(static_cast<void*>(statemachine_.get()), 0, sizeof(vgl_statemachine));
     static std::vector<std::uint8_t> texture_buffer(std::size_t{kTextureBufferSide} * kTextureBufferSide * 4);
     const vgl_init_parameters parameters{kPanelSize.width, kPanelSize.height, texture_buffer.data(),
                                          kTextureBufferSide, kTextureBufferSide, nullptr, 0};
-    ASSERT_EQ(vglInit(statemachine_.get(), &parameters), 1);
+    statemachine_ = start_vgl(parameters);
+    ASSERT_NE(statemachine_, nullptr);
     vglColorPointerf(kColours.data(), kColours.size());
     vgluLoadFonts(harrow::fonts::program_font_table());
     ASSERT_EQ(state().errors.count, 0u);

@@ -2,11 +2,14 @@
 // caps and the texture for filled primitives.
 
 #include <algorithm>
+#include <optional>
 
 #include "appearance/appearance_internal.h"
 #include "gl/gl_table.h"
+#include "textures/texture_table.h"
 #include "vgl/appearance.h"
 #include "vgl/errors.h"
+#include "vgl/texture.h"
 
 namespace {
 
@@ -14,6 +17,20 @@ std::int32_t last_index(std::uint32_t count) { return static_cast<std::int32_t>(
 
 bool index_past(std::int32_t index, std::uint32_t count) {
   return index >= static_cast<std::int32_t>(count);
+}
+
+// Width and stipple selections: a negative index or a call inside a primitive is refused
+// (nullopt), an index past the table falls back to its last entry; both record `error`.
+std::optional<std::int32_t> table_selection(std::int32_t index, std::uint32_t count, std::int32_t error) {
+  if (index < 0 || vgl_primitive_open()) {
+    vexSetError(error, index);
+    return std::nullopt;
+  }
+  if (index_past(index, count)) {
+    vexSetError(error, index);
+    return last_index(count);
+  }
+  return index;
 }
 
 // Applies a capability switch; false for a capability the library does not know.
@@ -53,11 +70,7 @@ void enable_or_disable(std::int32_t capability, bool on) {
 }  // namespace
 
 const vgl_texture* vgl_bound_texture(const vgl_statemachine& sm) {
-  const std::int32_t index = sm.textures.bound_texture_index;
-  if (sm.resources.textures == nullptr || index < 0 || index_past(index, sm.resources.texture_count)) {
-    return nullptr;
-  }
-  return &sm.resources.textures[index];
+  return vgl_texture_entry(sm.resources, sm.textures.bound_texture_index);
 }
 
 bool vgl_texture_kind_bypass(const vgl_statemachine& sm) {
@@ -65,7 +78,7 @@ bool vgl_texture_kind_bypass(const vgl_statemachine& sm) {
     return false;
   }
   const vgl_texture* texture = vgl_bound_texture(sm);
-  return texture != nullptr && texture->kind == kVglTextureKindAlpha;
+  return texture != nullptr && texture->kind == VGL_TEXTURE_ALPHA;
 }
 
 bool vgl_stipple_draws_dashes(const vgl_line_stipple& entry) {
@@ -97,15 +110,9 @@ extern "C" void vglIndexLineWidthi(std::int32_t index) {
     return;
   }
   vgl_statemachine& sm = vgl_state();
-  if (index < 0 || vgl_primitive_open()) {
-    vexSetError(VGL_ERR_INDEX_LINE_WIDTH, index);
-    return;
+  if (const auto selected = table_selection(index, sm.resources.line_width_count, VGL_ERR_INDEX_LINE_WIDTH)) {
+    sm.appearance.line_width_index = *selected;
   }
-  if (index_past(index, sm.resources.line_width_count)) {
-    vexSetError(VGL_ERR_INDEX_LINE_WIDTH, index);
-    index = last_index(sm.resources.line_width_count);
-  }
-  sm.appearance.line_width_index = index;
 }
 
 extern "C" void vglIndexLineStipplei(std::int32_t index) {
@@ -113,15 +120,11 @@ extern "C" void vglIndexLineStipplei(std::int32_t index) {
     return;
   }
   vgl_statemachine& sm = vgl_state();
-  if (index < 0 || vgl_primitive_open()) {
-    vexSetError(VGL_ERR_INDEX_LINE_STIPPLE, index);
+  const auto selected = table_selection(index, sm.resources.stipple_count, VGL_ERR_INDEX_LINE_STIPPLE);
+  if (!selected) {
     return;
   }
-  if (index_past(index, sm.resources.stipple_count)) {
-    vexSetError(VGL_ERR_INDEX_LINE_STIPPLE, index);
-    index = last_index(sm.resources.stipple_count);
-  }
-  sm.appearance.stipple = &sm.resources.stipples[index];
+  sm.appearance.stipple = &sm.resources.stipples[*selected];
   sm.appearance.stipple_active = vgl_stipple_draws_dashes(*sm.appearance.stipple) ? 1 : 0;
 }
 
@@ -158,8 +161,8 @@ extern "C" void vglBindTexture(std::int32_t target, std::int32_t index) {
     return;
   }
   // A missing table counts as an empty one in both builds: there is nothing to read.
-  const bool exists = sm.resources.textures != nullptr && index >= 0 && !index_past(index, sm.resources.texture_count);
-  if (!exists || sm.resources.textures[index].loaded == 0) {
+  const vgl_texture* entry = vgl_texture_entry(sm.resources, index);
+  if (entry == nullptr || entry->loaded == 0) {
     vexSetError(VGL_ERR_BIND_TEXTURE, index);
     return;
   }

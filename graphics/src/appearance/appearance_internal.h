@@ -7,11 +7,6 @@
 
 #include "state/statemachine.h"
 
-// Kind byte of a texture-table entry.
-inline constexpr std::uint8_t kVglTextureKindRgb = 5;
-inline constexpr std::uint8_t kVglTextureKindRgba = 6;
-inline constexpr std::uint8_t kVglTextureKindAlpha = 7;
-
 // The texture selected by vglBindTexture, or null when none is (no table, index past it).
 const vgl_texture* vgl_bound_texture(const vgl_statemachine& sm);
 

@@ -3,6 +3,7 @@
 #include "appearance/appearance_internal.h"
 #include "gl/gl_table.h"
 #include "vgl/appearance.h"
+#include "vgl/texture.h"
 
 void vgl_set_line_mode(vgl_statemachine& sm) {
   sm.vertices.drawing_mode = kVglDrawingModeLine;
@@ -19,7 +20,7 @@ void vgl_set_fill_mode(vgl_statemachine& sm) {
       vexUpdateColor(sm.appearance.color_index);
     }
     vexBindTexture(texture->gl_name);
-    const bool has_alpha = texture->kind == kVglTextureKindRgba || texture->kind == kVglTextureKindAlpha;
+    const bool has_alpha = texture->kind == VGL_TEXTURE_RGBA || texture->kind == VGL_TEXTURE_ALPHA;
     if (has_alpha) {
       vexEnable(GL_BLEND);
     } else {

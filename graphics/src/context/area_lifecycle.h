@@ -2,8 +2,7 @@
 #define VGL_CONTEXT_AREA_LIFECYCLE_H
 
 // The steps of vglInit and vglReset whose subject belongs to one area of the library. Each is
-// defined in that area's folder and completed by it; the context code calls them in the
-// prescribed order.
+// defined in that area's folder; the context code calls them in the prescribed order.
 
 #include "state/statemachine.h"
 

@@ -9,14 +9,16 @@
 #include "state/statemachine.h"
 #include "textures/texture_images.h"
 
-// Entry `index`, or null when the index lies outside the table.
-inline vgl_texture* vgl_texture_entry(std::int32_t index) {
-  const vgl_resource_state& r = vgl_state().resources;
+// Entry `index` of the table in `r`, or null when the index lies outside the table.
+inline vgl_texture* vgl_texture_entry(const vgl_resource_state& r, std::int32_t index) {
   if (r.textures == nullptr || index < 0 || static_cast<std::uint32_t>(index) >= r.texture_count) {
     return nullptr;
   }
   return &r.textures[index];
 }
+
+// Entry `index` of the context's table, or null when the index lies outside the table.
+inline vgl_texture* vgl_texture_entry(std::int32_t index) { return vgl_texture_entry(vgl_state().resources, index); }
 
 // The power-of-two size an entry was uploaded at.
 inline vgl::textures::ImageSize vgl_texture_gl_size(const vgl_texture& entry) {

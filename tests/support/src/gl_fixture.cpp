@@ -72,6 +72,17 @@ void GlContextTest::drop_pushed_matrices() const {
   vgl_gl_system.MatrixMode(GL_MODELVIEW);
 }
 
+std::unique_ptr<vgl_statemachine> GlContextTest::start_vgl(const vgl_init_parameters& parameters) const {
+  drop_pushed_matrices();
+  auto statemachine = std::make_unique<vgl_statemachine>();
+  std::memset(static_cast<void*>(statemachine.get()), 0, sizeof(vgl_statemachine));
+  if (vglInit(statemachine.get(), &parameters) != 1) {
+    ADD_FAILURE() << "vglInit refused the parameters";
+    return nullptr;
+  }
+  return statemachine;
+}
+
 vgl_init_parameters VglTest::default_parameters(platform::GlSurfaceSize size) {
   return {size.width, size.height, nullptr, 0, 0, nullptr, 0};
 }
@@ -81,11 +92,8 @@ void VglTest::SetUp() {
   if (HasFatalFailure()) {
     return;
   }
-  drop_pushed_matrices();
-  statemachine_ = std::make_unique<vgl_statemachine>();
-  std::memset(static_cast<void*>(statemachine_.get()), 0, sizeof(vgl_statemachine));
-  const vgl_init_parameters parameters = default_parameters(surface_size());
-  ASSERT_EQ(vglInit(statemachine_.get(), &parameters), 1);
+  statemachine_ = start_vgl(default_parameters(surface_size()));
+  ASSERT_NE(statemachine_, nullptr);
 }
 
 void VglTest::TearDown() {

@@ -53,6 +53,9 @@ class GlContextTest : public ::testing::Test {
   PixelRegion read_region(int x, int y, int width, int height) const;
   void clear_to(float r, float g, float b) const;
   void drop_pushed_matrices() const;
+  // A zeroed context record on which vglInit(parameters) succeeded, with the matrix stacks
+  // an earlier test may have left dropped first; null (and the test failed) when refused.
+  std::unique_ptr<vgl_statemachine> start_vgl(const vgl_init_parameters& parameters) const;
 
   platform::GlContext* context_ = nullptr;
 };
