@@ -401,6 +401,17 @@ TEST_F(CurvesTest, AnArcEdgeNoVertexTookDoesNotBendALaterPrimitive) {
   next_strip();
   EXPECT_TRUE(lit_at(350, 300));
   EXPECT_FALSE(lit_at(250, 280));
+
+  // A vglBegin inside an open primitive restarts it: the arc of the abandoned one goes too.
+  white_frame();
+  vglBegin(VGL_LINE_STRIP);
+  vglVertex2f(100.0f, 300.0f);
+  vglVertex2f(200.0f, 300.0f);
+  vgluArcSegment(0, 90.0f);
+  next_strip();
+  EXPECT_TRUE(lit_at(350, 300));
+  EXPECT_FALSE(lit_at(250, 280)) << "no arc from the abandoned strip's end";
+  EXPECT_FALSE(lit_at(350, 280)) << "the restarted strip's first edge is straight";
   EXPECT_EQ(errors().count, 0u);
 }
 
