@@ -212,7 +212,10 @@ TEST_F(CurvesTest, CrownAsWideAsItsRadiusIsASector) {
   vgluCrown2f(384.0f, 200.0f, 100.0f, 101.0f, 0.0f, 90.0f, 0, VGLU_CROWN_FILLED);
   vgluCrown2f(384.0f, 200.0f, 100.0f, 10.0f, 0.0f, 90.0f, 2, VGLU_CROWN_FILLED);
   vgluCrown2f(384.0f, 200.0f, 100.0f, 10.0f, 0.0f, 90.0f, 0, 2);
-  EXPECT_EQ(error_list(), std::vector<vgl_error_entry>(4, {VGL_ERR_CROWN, 0}));
+  vglBegin(VGL_LINE_STRIP);  // a crown is never drawn into an open primitive
+  vgluCrown2f(384.0f, 200.0f, 100.0f, 10.0f, 0.0f, 90.0f, 0, VGLU_CROWN_FILLED);
+  vglEnd();
+  EXPECT_EQ(error_list(), std::vector<vgl_error_entry>(5, {VGL_ERR_CROWN, 0}));
 }
 
 TEST_F(CurvesTest, EllipseWithoutAreaIsALineThroughItsCentre) {
