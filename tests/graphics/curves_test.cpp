@@ -212,7 +212,10 @@ TEST_F(CurvesTest, CrownAsWideAsItsRadiusIsASector) {
   vgluCrown2f(384.0f, 200.0f, 100.0f, 101.0f, 0.0f, 90.0f, 0, VGLU_CROWN_FILLED);
   vgluCrown2f(384.0f, 200.0f, 100.0f, 10.0f, 0.0f, 90.0f, 2, VGLU_CROWN_FILLED);
   vgluCrown2f(384.0f, 200.0f, 100.0f, 10.0f, 0.0f, 90.0f, 0, 2);
-  EXPECT_EQ(error_list(), std::vector<vgl_error_entry>(4, {VGL_ERR_CROWN, 0}));
+  vglBegin(VGL_LINE_STRIP);  // a crown is never drawn into an open primitive
+  vgluCrown2f(384.0f, 200.0f, 100.0f, 10.0f, 0.0f, 90.0f, 0, VGLU_CROWN_FILLED);
+  vglEnd();
+  EXPECT_EQ(error_list(), std::vector<vgl_error_entry>(5, {VGL_ERR_CROWN, 0}));
 }
 
 TEST_F(CurvesTest, EllipseWithoutAreaIsALineThroughItsCentre) {
@@ -401,6 +404,17 @@ TEST_F(CurvesTest, AnArcEdgeNoVertexTookDoesNotBendALaterPrimitive) {
   next_strip();
   EXPECT_TRUE(lit_at(350, 300));
   EXPECT_FALSE(lit_at(250, 280));
+
+  // A vglBegin inside an open primitive restarts it: the arc of the abandoned one goes too.
+  white_frame();
+  vglBegin(VGL_LINE_STRIP);
+  vglVertex2f(100.0f, 300.0f);
+  vglVertex2f(200.0f, 300.0f);
+  vgluArcSegment(0, 90.0f);
+  next_strip();
+  EXPECT_TRUE(lit_at(350, 300));
+  EXPECT_FALSE(lit_at(250, 280)) << "no arc from the abandoned strip's end";
+  EXPECT_FALSE(lit_at(350, 280)) << "the restarted strip's first edge is straight";
   EXPECT_EQ(errors().count, 0u);
 }
 

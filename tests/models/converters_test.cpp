@@ -137,6 +137,11 @@ TEST(StructureText, PrintsPositionallyAndReadsEveryForm) {
     const SampleRecord original = sampleRecord();
     EXPECT_EQ(structureText(original), "(3, 1.5, true, (7, 8, 9))");
 
+    // The signature lists the members' own signatures in order, nested ones whole.
+    Pieces signature;
+    get_structure_signature(kSampleRecordMembers, 4, collectPiece, &signature);
+    EXPECT_EQ(signature.joined(), "(I,R,B,(I,I,I))");
+
     struct Case {
         const char* text;
         int32_t ok;
