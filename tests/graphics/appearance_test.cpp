@@ -255,6 +255,8 @@ TEST_F(AppearanceTest, RecordingBypassesTheCachesAndReplayRestoresGl) {
   vexColor4f(0.0f, 0.0f, 1.0f, 1.0f);
   vexEnable(GL_BLEND);
   vexBindTexture(0);
+  GLuint other_texture = 0;
+  vgl_gl_system.GenTextures(1, &other_texture);
   GlRecorder recorder;
   const std::uint32_t list = vglBeginStaticSequence(0.0f, 0.0f, 0.0f, 0.0f, 10.0f, 10.0f);
   ASSERT_NE(list, 0u);
@@ -262,7 +264,8 @@ TEST_F(AppearanceTest, RecordingBypassesTheCachesAndReplayRestoresGl) {
   vexColor4f(1.0f, 0.0f, 0.0f, 1.0f);
   vexEnable(GL_BLEND);
   vexDisable(GL_BLEND);
-  vexBindTexture(0);
+  vexBindTexture(other_texture);
+  vglEnable(VGL_TEXTURE_MODULATE);  // the list ends in GL_MODULATE
   vglEndStaticSequence();
   EXPECT_EQ(recorder.count("glColor4f"), 2u);
   EXPECT_EQ(recorder.count("glEnable"), 1u);
@@ -279,12 +282,19 @@ TEST_F(AppearanceTest, RecordingBypassesTheCachesAndReplayRestoresGl) {
   EXPECT_EQ(recorder.count("glColor4f"), 1u) << "red was only recorded, GL still has blue";
   vexColor4f(0.0f, 1.0f, 0.0f, 1.0f);
 
-  // The replay leaves GL red with GL_BLEND off; vglRestoreStates puts back what the caches
-  // hold.
+  // The replay leaves GL red with GL_BLEND off, the other texture bound and GL_MODULATE;
+  // vglRestoreStates puts back what the caches hold.
   vglCallStaticSequence(list);
   vgl_gl_system.GetFloatv(GL_CURRENT_COLOR, current.data());
   EXPECT_EQ(current, (std::array<GLfloat, 4>{0.0f, 1.0f, 0.0f, 1.0f}));
   EXPECT_TRUE(vgl_gl_system.IsEnabled(GL_BLEND));
+  GLint bound = -1;
+  vgl_gl_system.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(bound, 0);
+  GLint environment = 0;
+  vgl_gl_system.GetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &environment);
+  EXPECT_EQ(environment, GL_REPLACE);
+  vgl_gl_system.DeleteTextures(1, &other_texture);
   EXPECT_EQ(vgl_gl_system.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -69,6 +69,47 @@ TEST_F(LinesTest, SmoothLinesAreBandsOfNarrowSubLines) {
   }
 }
 
+// Where the sub-lines of one band lie: a horizontal segment with round ends, checked against
+// the band geometry worked out here in double precision. Sub-line i of n sits at the angle
+// 10 + i * 160 / (n + 1) degrees of a half circle whose radius reaches 0.875 pixels inside the
+// band's edge; the ends are pulled in by u * sin 10 degrees (a single line is pushed out).
+TEST_F(LinesTest, SubLinesLieOnTheBandsHalfCircles) {
+  struct Case {
+    float width;
+    int sub_lines;
+  };
+  constexpr std::array<Case, 4> cases = {{{1.0f, 1}, {3.0f, 3}, {8.5f, 7}, {15.0f, 11}}};
+  constexpr double kDegree = 3.14159265358979323846 / 180.0;
+  constexpr double kTolerance = 2e-3;  // points
+  constexpr double kX0 = 100.0;
+  constexpr double kX1 = 300.0;
+  constexpr double kY = 200.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    use_width(c.width, c.width, c.width);
+    primitive(VGL_LINE_STRIP, {{static_cast<float>(kX0), static_cast<float>(kY)},
+                               {static_cast<float>(kX1), static_cast<float>(kY)}});
+    const double u = (state().transform.pixel_size_x + state().transform.pixel_size_y) * 0.5;
+    const double inset = u * std::sin(10.0 * kDegree);
+    const double half = c.width * 0.5;
+    const double radius = c.sub_lines == 1 ? 0.0 : (half - 0.875) * u / std::cos(10.0 * kDegree);
+    const double pull = c.sub_lines == 1 ? -inset : inset;
+    const auto& drawn = state().lines.segments;
+    for (int i = 1; i <= c.sub_lines; ++i) {
+      SCOPED_TRACE("sub-line " + std::to_string(i));
+      const double angle = (c.sub_lines == 1 ? 90.0 : 10.0 + i * 160.0 / (c.sub_lines + 1)) * kDegree;
+      const double across = kY + radius * std::cos(angle);
+      const double beyond = radius * std::sin(angle);
+      const vgl_vertex start = drawn[static_cast<std::size_t>(2 * (i - 1))];
+      const vgl_vertex end = drawn[static_cast<std::size_t>(2 * (i - 1) + 1)];
+      EXPECT_NEAR(start.x, kX0 + pull - beyond, kTolerance);
+      EXPECT_NEAR(start.y, across, kTolerance);
+      EXPECT_NEAR(end.x, kX1 - pull + beyond, kTolerance);
+      EXPECT_NEAR(end.y, across, kTolerance);
+    }
+  }
+}
+
 TEST_F(LinesTest, OnePassIsOneDrawUntilTheSegmentBufferIsFull) {
   use_width(8.5f, 8.5f, 8.5f);  // 7 sub-lines: 14 vertices per segment
   for (int segments : {10, 300}) {
