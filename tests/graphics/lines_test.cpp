@@ -369,7 +369,7 @@ TEST_F(LinesTest, StippleEntriesWithoutDashLengthsDrawSolid) {
     vglLineStipplePointer(table.data(), 1);
     use_width(3.0f, 3.0f, 7.0f);
     vglIndexLineStipplei(0);
-      EXPECT_EQ(state().appearance.stipple_active, c.dashed ? 1 : 0);
+    EXPECT_EQ(state().appearance.stipple_active, c.dashed ? 1 : 0);
     clear_to(0.0f, 0.0f, 0.0f);
     primitive(VGL_LINE_STRIP, {{100.0f, 300.5f}, {400.0f, 300.5f}, {1.0e9f, 300.5f}});
     const std::size_t lit_pixels = read_region(101, 300, 298, 1).count_if(lit);
