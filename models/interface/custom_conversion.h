@@ -17,6 +17,15 @@ inline bool supports(const TypeConversionTable* table, int32_t a, int32_t b) {
 
 inline bool seesStoredValues(const TypeConversionTable& table) { return table.version >= 2; }
 
+// Whether values of a type may become a double or a 32-bit integer: an installed table decides,
+// else the family's own answer (numbers yes, arrays no).
+inline int32_t doubleAllowed(const TypeConversionTable* table, int32_t withoutTable) {
+    return table ? is_VTable_double_conversion_allowed(table) : withoutTable;
+}
+inline int32_t longAllowed(const TypeConversionTable* table, int32_t withoutTable) {
+    return table ? is_VTable_long_convertion_allowed(table) : withoutTable;
+}
+
 // Emits the text the table makes of the value. False when the table does not print values
 // or gives no text, so the caller prints the value itself.
 bool emitTextOf(const TypeConversionTable* table, const void* value, EmitFunction emit,

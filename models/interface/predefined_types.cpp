@@ -149,15 +149,9 @@ struct ScalarFamily {
         return fromText(text, &scratch, end);
     }
 
-    static int32_t doubleAllowed() {
-        const TypeConversionTable* table = Traits::table();
-        return table ? is_VTable_double_conversion_allowed(table) : 1;
-    }
+    static int32_t doubleAllowed() { return custom::doubleAllowed(Traits::table(), 1); }
 
-    static int32_t longAllowed() {
-        const TypeConversionTable* table = Traits::table();
-        return table ? is_VTable_long_convertion_allowed(table) : 1;
-    }
+    static int32_t longAllowed() { return custom::longAllowed(Traits::table(), 1); }
 
     static int32_t toDouble(const void* value, double* out) {
         if (!value || !out) return 0;

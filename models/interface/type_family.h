@@ -70,14 +70,8 @@ struct EnumFamily {
         int32_t scratch = 0;
         return fromText(text, &scratch, end);
     }
-    static int32_t doubleAllowed() {
-        const TypeConversionTable* table = Traits::table();
-        return table ? is_VTable_double_conversion_allowed(table) : 1;
-    }
-    static int32_t longAllowed() {
-        const TypeConversionTable* table = Traits::table();
-        return table ? is_VTable_long_convertion_allowed(table) : 1;
-    }
+    static int32_t doubleAllowed() { return custom::doubleAllowed(Traits::table(), 1); }
+    static int32_t longAllowed() { return custom::longAllowed(Traits::table(), 1); }
     static int32_t toDouble(const void* value, double* out) {
         if (!value || !out) return 0;
         if (const TypeConversionTable* table = Traits::table()) {
@@ -137,14 +131,8 @@ struct ArrayFamily {
         Element scratch[Traits::count]{};
         return fromText(text, scratch, end);
     }
-    static int32_t doubleAllowed() {
-        const TypeConversionTable* table = Traits::table();
-        return table ? is_VTable_double_conversion_allowed(table) : 0;
-    }
-    static int32_t longAllowed() {
-        const TypeConversionTable* table = Traits::table();
-        return table ? is_VTable_long_convertion_allowed(table) : 0;
-    }
+    static int32_t doubleAllowed() { return custom::doubleAllowed(Traits::table(), 0); }
+    static int32_t longAllowed() { return custom::longAllowed(Traits::table(), 0); }
     static int32_t toDouble(const void* value, double* out) {
         return VTable_to_double(value, Traits::table(), out);  // arrays are no numbers
     }
