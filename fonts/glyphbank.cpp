@@ -3,5 +3,5 @@
 #include "harrow/fonts/font_table_data.h"
 
 HARROW_EXTERN_C HARROW_API const vgl_font_set* getFontsTable(void) {
-    return harrow::fonts::program_font_table();
+  return harrow::fonts::program_font_table();
 }

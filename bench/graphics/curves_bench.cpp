@@ -33,8 +33,9 @@ class LibraryOnly {
 };
 
 void report_gl_calls(benchmark::State& state, std::int64_t calls_before) {
-  state.counters["gl_calls_per_shape"] = benchmark::Counter(
-      static_cast<double>(harrow::testing::gl_call_counts.calls - calls_before), benchmark::Counter::kAvgIterations);
+  state.counters["gl_calls_per_shape"] =
+      benchmark::Counter(static_cast<double>(harrow::testing::gl_call_counts.calls - calls_before),
+                         benchmark::Counter::kAvgIterations);
 }
 
 void BM_FilledCircle(benchmark::State& state) {

@@ -51,13 +51,19 @@ void BM_libm_atanf_degree(benchmark::State& s) {
   run(s, kTangents, [](float x) { return std::atan(x) / static_cast<float>(kDegree); });
 }
 void BM_mth_asin_radian(benchmark::State& s) { run(s, kUnit, mth_asin_radian); }
-void BM_libm_asinf(benchmark::State& s) { run(s, kUnit, [](float x) { return std::asin(x); }); }
-void BM_mth_acos_degree(benchmark::State& s) { run(s, kUnit, [](float x) { return mth_acos_degree(x, 1.0f); }); }
+void BM_libm_asinf(benchmark::State& s) {
+  run(s, kUnit, [](float x) { return std::asin(x); });
+}
+void BM_mth_acos_degree(benchmark::State& s) {
+  run(s, kUnit, [](float x) { return mth_acos_degree(x, 1.0f); });
+}
 void BM_libm_acosf_degree(benchmark::State& s) {
   run(s, kUnit, [](float x) { return std::acos(std::fabs(x)) / static_cast<float>(kDegree); });
 }
 void BM_mth_sqrtf(benchmark::State& s) { run(s, kPositive, mth_sqrtf); }
-void BM_libm_sqrtf(benchmark::State& s) { run(s, kPositive, [](float x) { return std::sqrt(x); }); }
+void BM_libm_sqrtf(benchmark::State& s) {
+  run(s, kPositive, [](float x) { return std::sqrt(x); });
+}
 void BM_vgluModuloAngle(benchmark::State& s) { run(s, kDegrees, vgluModuloAngle); }
 void BM_libm_fmodf_angle(benchmark::State& s) {
   run(s, kDegrees, [](float x) {

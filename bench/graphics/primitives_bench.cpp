@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr std::array<vgl_color, 4> kColors = {{
-    {0.9f, 0.9f, 0.9f, 1.0f}, {0.2f, 0.8f, 0.2f, 1.0f}, {0.9f, 0.6f, 0.1f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
+constexpr std::array<vgl_color, 4> kColors = {
+    {{0.9f, 0.9f, 0.9f, 1.0f}, {0.2f, 0.8f, 0.2f, 1.0f}, {0.9f, 0.6f, 0.1f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
 
 // Widths 1 to 8 pixels, each with its halo line and halo.
 constexpr std::array<vgl_line_width, 8> kWidths = {{{1.0f, 1.0f, 3.0f},
@@ -55,10 +55,10 @@ void loop_at(float cx, float cy, float radius) {
 
 // Counts of one workload.
 constexpr int kSingleLines = 240;
-constexpr int kStrips = 40;      // 10 vertices each
-constexpr int kLoops = 20;       // 8 vertices each
-constexpr int kDashedLines = 40; // 3-vertex strips
-constexpr int kPolygons = 30;    // 12 corners, smooth edge
+constexpr int kStrips = 40;       // 10 vertices each
+constexpr int kLoops = 20;        // 8 vertices each
+constexpr int kDashedLines = 40;  // 3-vertex strips
+constexpr int kPolygons = 30;     // 12 corners, smooth edge
 
 void draw_workload() {
   vglReset();
@@ -99,7 +99,8 @@ void draw_workload() {
   vglEnable(VGL_POLYGON_SMOOTH);
   for (int i = 0; i < kPolygons; ++i) {
     vglIndexColori(i % 3);
-    polygon_at(30.0f + static_cast<float>(i % 15) * 50.0f, 100.0f + static_cast<float>(i / 15) * 150.0f, 20.0f, 12);
+    polygon_at(30.0f + static_cast<float>(i % 15) * 50.0f, 100.0f + static_cast<float>(i / 15) * 150.0f,
+               20.0f, 12);
   }
   vglDisable(VGL_POLYGON_SMOOTH);
 }

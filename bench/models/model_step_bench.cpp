@@ -16,76 +16,82 @@
 namespace {
 
 std::unique_ptr<harrow::sim::ModelLibrary> openModel(benchmark::State& state, const char* path) {
-    std::string error;
-    auto library = harrow::sim::ModelLibrary::open(path, RTLD_NOW | RTLD_LOCAL, error);
-    if (!library) state.SkipWithError(error.c_str());
-    return library;
+  std::string error;
+  auto library = harrow::sim::ModelLibrary::open(path, RTLD_NOW | RTLD_LOCAL, error);
+  if (!library)
+    state.SkipWithError(error.c_str());
+  return library;
 }
 
 void setRateInput(GyrexInputs& in, std::int64_t i) {
-    in.joystickCmd = static_cast<double>(i % 81 - 40);
-    in.onButtonIsPressed = 1;
+  in.joystickCmd = static_cast<double>(i % 81 - 40);
+  in.onButtonIsPressed = 1;
 }
 
 void setFusionInput(ProbeInputs& in, std::int64_t i) {
-    for (int k = 0; k < 10; ++k) in.input1[k] = static_cast<rtk_int>((i * 7 + k * 13) % 97);
+  for (int k = 0; k < 10; ++k)
+    in.input1[k] = static_cast<rtk_int>((i * 7 + k * 13) % 97);
 }
 
 template <class Inputs, void (*SetInput)(Inputs&, std::int64_t)>
 void pmiStep(benchmark::State& state, const char* path) {
-    auto library = openModel(state, path);
-    if (!library) return;
-    auto* in = library->data<Inputs>("inputs_ctx");
-    PmiSimulator simulator{};
-    library->api().initValues(&simulator);
-    library->api().init();
-    std::int64_t i = 0;
-    for (auto _ : state) {
-        SetInput(*in, i++);
-        benchmark::DoNotOptimize(library->api().step());
-    }
+  auto library = openModel(state, path);
+  if (!library)
+    return;
+  auto* in = library->data<Inputs>("inputs_ctx");
+  PmiSimulator simulator{};
+  library->api().initValues(&simulator);
+  library->api().init();
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    SetInput(*in, i++);
+    benchmark::DoNotOptimize(library->api().step());
+  }
 }
 
 void BM_PmiStep_Gyrex(benchmark::State& state) { pmiStep<GyrexInputs, setRateInput>(state, GYREX_LIBRARY); }
-void BM_PmiStep_Fusion(benchmark::State& state) { pmiStep<ProbeInputs, setFusionInput>(state, FUSION_LIBRARY); }
+void BM_PmiStep_Fusion(benchmark::State& state) {
+  pmiStep<ProbeInputs, setFusionInput>(state, FUSION_LIBRARY);
+}
 
 // The root cycle on records of this process, static like the library's own.
-template <class Inputs, class Context, void (*Init)(Context*),
-          void (*Cycle)(const Inputs*, Context*), void (*SetInput)(Inputs&, std::int64_t)>
+template <class Inputs, class Context, void (*Init)(Context*), void (*Cycle)(const Inputs*, Context*),
+          void (*SetInput)(Inputs&, std::int64_t)>
 void directCycle(benchmark::State& state) {
-    static Inputs in;
-    static Context ctx;
-    Init(&ctx);
-    std::int64_t i = 0;
-    for (auto _ : state) {
-        SetInput(in, i++);
-        Cycle(&in, &ctx);
-        benchmark::ClobberMemory();
-    }
+  static Inputs in;
+  static Context ctx;
+  Init(&ctx);
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    SetInput(in, i++);
+    Cycle(&in, &ctx);
+    benchmark::ClobberMemory();
+  }
 }
 
 void BM_DirectCycle_Gyrex(benchmark::State& state) {
-    directCycle<GyrexInputs, GyrexContext, Gyrex_init_Gyrex, Gyrex_Gyrex, setRateInput>(state);
+  directCycle<GyrexInputs, GyrexContext, Gyrex_init_Gyrex, Gyrex_Gyrex, setRateInput>(state);
 }
 void BM_DirectCycle_Fusion(benchmark::State& state) {
-    directCycle<ProbeInputs, ProbeContext, probe_init_FUSION, probe_FUSION, setFusionInput>(state);
+  directCycle<ProbeInputs, ProbeContext, probe_init_FUSION, probe_FUSION, setFusionInput>(state);
 }
 
 void gatherRestore(benchmark::State& state, const char* path) {
-    auto library = openModel(state, path);
-    if (!library) return;
-    PmiSimulator simulator{};
-    library->api().initValues(&simulator);
-    library->api().init();
-    library->api().step();
-    std::vector<unsigned char> block(static_cast<std::size_t>(library->api().getDumpSize()));
-    for (auto _ : state) {
-        library->api().gatherDumpData(block.data());
-        benchmark::ClobberMemory();
-        library->api().restoreDumpData(block.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()) * 2);
+  auto library = openModel(state, path);
+  if (!library)
+    return;
+  PmiSimulator simulator{};
+  library->api().initValues(&simulator);
+  library->api().init();
+  library->api().step();
+  std::vector<unsigned char> block(static_cast<std::size_t>(library->api().getDumpSize()));
+  for (auto _ : state) {
+    library->api().gatherDumpData(block.data());
+    benchmark::ClobberMemory();
+    library->api().restoreDumpData(block.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()) * 2);
 }
 
 void BM_DumpGatherRestore_Gyrex(benchmark::State& state) { gatherRestore(state, GYREX_LIBRARY); }

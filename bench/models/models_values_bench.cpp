@@ -13,61 +13,63 @@
 namespace {
 
 void textAppend(benchmark::State& state) {
-    const auto pieces = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        SimString s;
-        SimStringAlloc(&s);
-        for (int i = 0; i < pieces; ++i) SimStringAppend("0123456789abcdef", &s);
-        benchmark::DoNotOptimize(s.buffer);
-        SimStringFree(&s);
-    }
-    state.SetComplexityN(pieces);
+  const auto pieces = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    SimString s;
+    SimStringAlloc(&s);
+    for (int i = 0; i < pieces; ++i)
+      SimStringAppend("0123456789abcdef", &s);
+    benchmark::DoNotOptimize(s.buffer);
+    SimStringFree(&s);
+  }
+  state.SetComplexityN(pieces);
 }
 BENCHMARK(textAppend)->RangeMultiplier(8)->Range(8, 1 << 15)->Complexity(benchmark::oN);
 
 void listAppend(benchmark::State& state) {
-    const auto items = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        SimStringList l;
-        SimStringListAlloc(&l);
-        for (int i = 0; i < items; ++i) SimStringListAppend("item", &l);
-        benchmark::DoNotOptimize(l.items);
-        SimStringListFree(&l);
-    }
-    state.SetComplexityN(items);
+  const auto items = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    SimStringList l;
+    SimStringListAlloc(&l);
+    for (int i = 0; i < items; ++i)
+      SimStringListAppend("item", &l);
+    benchmark::DoNotOptimize(l.items);
+    SimStringListFree(&l);
+  }
+  state.SetComplexityN(items);
 }
 BENCHMARK(listAppend)->RangeMultiplier(8)->Range(8, 1 << 15)->Complexity(benchmark::oN);
 
 int32_t keepLast(const char* text, void* user) {
-    *static_cast<std::string*>(user) = text;
-    return 1;
+  *static_cast<std::string*>(user) = text;
+  return 1;
 }
 
 void realRoundTrip(benchmark::State& state) {
-    double value = 0.1;
-    std::string text;
-    for (auto _ : state) {
-        rtk_real_to_string(&value, keepLast, &text);
-        string_to_rtk_real(text.c_str(), &value, nullptr);
-        value *= 1.0000001;
-    }
+  double value = 0.1;
+  std::string text;
+  for (auto _ : state) {
+    rtk_real_to_string(&value, keepLast, &text);
+    string_to_rtk_real(text.c_str(), &value, nullptr);
+    value *= 1.0000001;
+  }
 }
 BENCHMARK(realRoundTrip);
 
 int32_t append(const char* text, void* user) {
-    static_cast<std::string*>(user)->append(text);
-    return 1;
+  static_cast<std::string*>(user)->append(text);
+  return 1;
 }
 
 void intArrayRoundTrip(benchmark::State& state) {
-    std::array<int32_t, 10> values{1, -2, 3, -4, 5, -6, 7, -8, 9, -10};
-    std::string text;
-    for (auto _ : state) {
-        text.clear();
-        ArrayToString(values.data(), rtk_int_to_string, 10, 4, append, &text);
-        StringToArray(text.c_str(), values.data(), &_Type_rtk_int_Utils, 10, 4, nullptr);
-    }
-    benchmark::DoNotOptimize(values);
+  std::array<int32_t, 10> values{1, -2, 3, -4, 5, -6, 7, -8, 9, -10};
+  std::string text;
+  for (auto _ : state) {
+    text.clear();
+    ArrayToString(values.data(), rtk_int_to_string, 10, 4, append, &text);
+    StringToArray(text.c_str(), values.data(), &_Type_rtk_int_Utils, 10, 4, nullptr);
+  }
+  benchmark::DoNotOptimize(values);
 }
 BENCHMARK(intArrayRoundTrip);
 

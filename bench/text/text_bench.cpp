@@ -23,7 +23,8 @@ using harrow::bench::panel_context;
 class GlTableChoice {
  public:
   explicit GlTableChoice(const benchmark::State& state) {
-    if (state.range(0) != 0) counting_.emplace();
+    if (state.range(0) != 0)
+      counting_.emplace();
   }
 
  private:
@@ -61,7 +62,8 @@ BENCHMARK(BM_SingleLineFont1)->ArgName("library_only")->Arg(0)->Arg(1);
 
 std::int64_t glyphs_in_lines(const vgl_text_state& text) {
   std::int64_t glyphs = 0;
-  for (std::uint32_t i = 0; i < text.line_count; ++i) glyphs += text.lines[i].code_count;
+  for (std::uint32_t i = 0; i < text.line_count; ++i)
+    glyphs += text.lines[i].code_count;
   return glyphs;
 }
 

@@ -18,32 +18,32 @@ using array_real_4 = rtk_real[4];
 // The pairwise step "FUSION::min_2", iterated by the reduction's fold.
 template <class E>
 struct FusionMin2Context {
-    E acc_out;
-    E _L1;
-    E _L2;
-    rtk_bool _L3;
-    E _L4;
-    E _L5;
-    E _L6;
+  E acc_out;
+  E _L1;
+  E _L2;
+  rtk_bool _L3;
+  E _L4;
+  E _L5;
+  E _L6;
 };
 
 // The reduction "FUSION::min" over N elements.
 template <class E, int N>
 struct FusionMinContext {
-    E m;
-    FusionMin2Context<E> fold[N];  // "FUSION::min_2 1", iterated N times
-    E _L7;
-    E _L8[N];
-    E _L9;
+  E m;
+  FusionMin2Context<E> fold[N];  // "FUSION::min_2 1", iterated N times
+  E _L7;
+  E _L8[N];
+  E _L9;
 };
 
 // The selector "FUSION::median" over N elements.
 template <class E, int N>
 struct FusionMedianContext {
-    E median;
-    FusionMinContext<E, N> min;  // "FUSION::min 1"
-    E _L6;
-    E _L5[N];
+  E median;
+  FusionMinContext<E, N> min;  // "FUSION::min 1"
+  E _L6;
+  E _L5[N];
 };
 
 using Min2Context_int = FusionMin2Context<rtk_int>;
@@ -56,50 +56,50 @@ using MedianContext_int_6 = FusionMedianContext<rtk_int, 6>;
 using MedianContext_real_4 = FusionMedianContext<rtk_real, 4>;
 
 struct MeanIntContext {
-    rtk_int m;
-    rtk_int _L1;
-    rtk_int _L2;
-    rtk_int _L3;
-    rtk_int _L4;
-    rtk_int _L5;
+  rtk_int m;
+  rtk_int _L1;
+  rtk_int _L2;
+  rtk_int _L3;
+  rtk_int _L4;
+  rtk_int _L5;
 };
 
 struct MeanRealContext {
-    rtk_real m;
-    rtk_real _L1;
-    rtk_real _L2;
-    rtk_real _L3;
-    rtk_real _L4;
-    rtk_real _L6;
+  rtk_real m;
+  rtk_real _L1;
+  rtk_real _L2;
+  rtk_real _L3;
+  rtk_real _L4;
+  rtk_real _L6;
 };
 
 struct ProbeInputs {
-    array_int_10 input1;
+  array_int_10 input1;
 };
 
 struct ProbeContext {
-    rtk_real output1;
-    rtk_int output2;
-    rtk_int output3;
-    rtk_int output5;
-    rtk_real output4;
-    MeanIntContext meanInt;        // "FUSION::meanInt@FUSION::mean 4"
-    MeanRealContext meanReal;      // "FUSION::meanReal@FUSION::mean 3"
-    MedianContext_int_10 median5;  // "FUSION::median 5"
-    MedianContext_int_6 median4;   // "FUSION::median 4"
-    MedianContext_real_4 median3;  // "FUSION::median 3"
-    array_real_4 _L2;
-    array_int_6 _L4;
-    rtk_real _L7;
-    rtk_int _L8;
-    rtk_int _L9;
-    array_int_10 _L10;
-    rtk_real _L16;
-    rtk_int _L13;
-    rtk_int _L12;
-    rtk_real _L11;
-    rtk_real _L17;
-    rtk_int _L18;
+  rtk_real output1;
+  rtk_int output2;
+  rtk_int output3;
+  rtk_int output5;
+  rtk_real output4;
+  MeanIntContext meanInt;        // "FUSION::meanInt@FUSION::mean 4"
+  MeanRealContext meanReal;      // "FUSION::meanReal@FUSION::mean 3"
+  MedianContext_int_10 median5;  // "FUSION::median 5"
+  MedianContext_int_6 median4;   // "FUSION::median 4"
+  MedianContext_real_4 median3;  // "FUSION::median 3"
+  array_real_4 _L2;
+  array_int_6 _L4;
+  rtk_real _L7;
+  rtk_int _L8;
+  rtk_int _L9;
+  array_int_10 _L10;
+  rtk_real _L16;
+  rtk_int _L13;
+  rtk_int _L12;
+  rtk_real _L11;
+  rtk_real _L17;
+  rtk_int _L18;
 };
 
 static_assert(sizeof(array_int_10) == 40 && sizeof(array_int_6) == 24 && sizeof(array_real_4) == 32);

@@ -19,7 +19,8 @@ namespace {
 
 // The ten input words one by one, as the generated code copies them.
 void copyInputs(ProbeInputs& to, const ProbeInputs& from) {
-    for (int i = 0; i < 10; ++i) to.input1[i] = from.input1[i];
+  for (int i = 0; i < 10; ++i)
+    to.input1[i] = from.input1[i];
 }
 
 constexpr harrow::pmi::ModelDescription<ProbeInputs, ProbeContext> fusionModel{
@@ -49,8 +50,8 @@ namespace types = harrow::models::probe_types;
 // The record of an element type: the arrays hold reals or integers.
 template <class E>
 consteval const TypeUtils* elementType() {
-    static_assert(std::is_same_v<E, rtk_real> || std::is_same_v<E, rtk_int>);
-    return std::is_same_v<E, rtk_real> ? types::real : types::integer;
+  static_assert(std::is_same_v<E, rtk_real> || std::is_same_v<E, rtk_int>);
+  return std::is_same_v<E, rtk_real> ? types::real : types::integer;
 }
 
 constexpr PmiIterator array10 = iterator("array", 10);
@@ -70,9 +71,9 @@ constexpr PmiScope arrayReal4Scope = scope("array_real_4", arrayReal4Entries);
 // An array type as the reduction and selector rows use it: its record, its element scope and
 // the fold iterator of a reduction over it.
 struct ArrayType {
-    const TypeUtils* record;
-    const PmiScope* scope;
-    const PmiIterator* fold;
+  const TypeUtils* record;
+  const PmiScope* scope;
+  const PmiIterator* fold;
 };
 constexpr ArrayType arrayInt10{types::arrayInt10, &arrayInt10Scope, &fold10};
 constexpr ArrayType arrayInt6{types::arrayInt6, &arrayInt6Scope, &fold6};
@@ -80,42 +81,43 @@ constexpr ArrayType arrayReal4{types::arrayReal4, &arrayReal4Scope, &fold4};
 
 template <class E>
 consteval std::array<PmiEntry, 7> min2Entries() {
-    using C = FusionMin2Context<E>;
-    const TypeUtils* const e = elementType<E>();
-    return scopeEntries<7>({
-        variable(PMI_LOCAL, "_L1", 0, offset(offsetof(C, _L1)), sizeof(E), e),
-        variable(PMI_LOCAL, "_L2", 1, offset(offsetof(C, _L2)), sizeof(E), e),
-        variable(PMI_LOCAL, "_L3", 2, offset(offsetof(C, _L3)), sizeof(rtk_bool), types::boolean),
-        variable(PMI_LOCAL, "_L4", 3, offset(offsetof(C, _L4)), sizeof(E), e),
-        variable(PMI_LOCAL, "_L5", 4, offset(offsetof(C, _L5)), sizeof(E), e),
-        variable(PMI_LOCAL, "_L6", 5, offset(offsetof(C, _L6)), sizeof(E), e),
-        variable(PMI_OUTPUT, "acc_out", 6, offset(offsetof(C, acc_out)), sizeof(E), e),
-    });
+  using C = FusionMin2Context<E>;
+  const TypeUtils* const e = elementType<E>();
+  return scopeEntries<7>({
+      variable(PMI_LOCAL, "_L1", 0, offset(offsetof(C, _L1)), sizeof(E), e),
+      variable(PMI_LOCAL, "_L2", 1, offset(offsetof(C, _L2)), sizeof(E), e),
+      variable(PMI_LOCAL, "_L3", 2, offset(offsetof(C, _L3)), sizeof(rtk_bool), types::boolean),
+      variable(PMI_LOCAL, "_L4", 3, offset(offsetof(C, _L4)), sizeof(E), e),
+      variable(PMI_LOCAL, "_L5", 4, offset(offsetof(C, _L5)), sizeof(E), e),
+      variable(PMI_LOCAL, "_L6", 5, offset(offsetof(C, _L6)), sizeof(E), e),
+      variable(PMI_OUTPUT, "acc_out", 6, offset(offsetof(C, acc_out)), sizeof(E), e),
+  });
 }
 
 template <class E, int N>
 consteval std::array<PmiEntry, 5> minEntries(const ArrayType& array, const PmiScope* min2Scope) {
-    using C = FusionMinContext<E, N>;
-    const TypeUtils* const e = elementType<E>();
-    return scopeEntries<5>({
-        instance("FUSION::min_2 1", 0, offset(offsetof(C, fold)), sizeof(FusionMin2Context<E>), min2Scope, array.fold),
-        variable(PMI_LOCAL, "_L7", 1, offset(offsetof(C, _L7)), sizeof(E), e),
-        variable(PMI_LOCAL, "_L8", 2, offset(offsetof(C, _L8)), sizeof(E) * N, array.record, array.scope),
-        variable(PMI_LOCAL, "_L9", 3, offset(offsetof(C, _L9)), sizeof(E), e),
-        variable(PMI_OUTPUT, "m", 4, offset(offsetof(C, m)), sizeof(E), e),
-    });
+  using C = FusionMinContext<E, N>;
+  const TypeUtils* const e = elementType<E>();
+  return scopeEntries<5>({
+      instance("FUSION::min_2 1", 0, offset(offsetof(C, fold)), sizeof(FusionMin2Context<E>), min2Scope,
+               array.fold),
+      variable(PMI_LOCAL, "_L7", 1, offset(offsetof(C, _L7)), sizeof(E), e),
+      variable(PMI_LOCAL, "_L8", 2, offset(offsetof(C, _L8)), sizeof(E) * N, array.record, array.scope),
+      variable(PMI_LOCAL, "_L9", 3, offset(offsetof(C, _L9)), sizeof(E), e),
+      variable(PMI_OUTPUT, "m", 4, offset(offsetof(C, m)), sizeof(E), e),
+  });
 }
 
 template <class E, int N>
 consteval std::array<PmiEntry, 4> medianEntries(const ArrayType& array, const PmiScope* minScope) {
-    using C = FusionMedianContext<E, N>;
-    const TypeUtils* const e = elementType<E>();
-    return scopeEntries<4>({
-        instance("FUSION::min 1", 0, offset(offsetof(C, min)), sizeof(FusionMinContext<E, N>), minScope),
-        variable(PMI_LOCAL, "_L6", 1, offset(offsetof(C, _L6)), sizeof(E), e),
-        variable(PMI_LOCAL, "_L5", 2, offset(offsetof(C, _L5)), sizeof(E) * N, array.record, array.scope),
-        variable(PMI_OUTPUT, "median", 3, offset(offsetof(C, median)), sizeof(E), e),
-    });
+  using C = FusionMedianContext<E, N>;
+  const TypeUtils* const e = elementType<E>();
+  return scopeEntries<4>({
+      instance("FUSION::min 1", 0, offset(offsetof(C, min)), sizeof(FusionMinContext<E, N>), minScope),
+      variable(PMI_LOCAL, "_L6", 1, offset(offsetof(C, _L6)), sizeof(E), e),
+      variable(PMI_LOCAL, "_L5", 2, offset(offsetof(C, _L5)), sizeof(E) * N, array.record, array.scope),
+      variable(PMI_OUTPUT, "median", 3, offset(offsetof(C, median)), sizeof(E), e),
+  });
 }
 
 constexpr auto min2IntEntries = min2Entries<rtk_int>();
@@ -158,17 +160,25 @@ constexpr auto meanRealEntries = scopeEntries<6>({
 constexpr PmiScope meanRealScope = scope("FUSION::meanReal/ meanReal_FUSION", meanRealEntries);
 
 constexpr auto rootEntries = scopeEntries<23>({
-    instance("FUSION::median 3", 0, address(&outputs_ctx.median3), sizeof(MedianContext_real_4), &medianReal4Scope),
-    instance("FUSION::median 4", 1, address(&outputs_ctx.median4), sizeof(MedianContext_int_6), &medianInt6Scope),
-    instance("FUSION::median 5", 2, address(&outputs_ctx.median5), sizeof(MedianContext_int_10), &medianInt10Scope),
-    instance("FUSION::meanReal@FUSION::mean 3", 3, address(&outputs_ctx.meanReal), sizeof(MeanRealContext), &meanRealScope),
-    instance("FUSION::meanInt@FUSION::mean 4", 4, address(&outputs_ctx.meanInt), sizeof(MeanIntContext), &meanIntScope),
-    variable(PMI_LOCAL, "_L2", 5, address(&outputs_ctx._L2), sizeof(array_real_4), types::arrayReal4, &arrayReal4Scope),
-    variable(PMI_LOCAL, "_L4", 6, address(&outputs_ctx._L4), sizeof(array_int_6), types::arrayInt6, &arrayInt6Scope),
+    instance("FUSION::median 3", 0, address(&outputs_ctx.median3), sizeof(MedianContext_real_4),
+             &medianReal4Scope),
+    instance("FUSION::median 4", 1, address(&outputs_ctx.median4), sizeof(MedianContext_int_6),
+             &medianInt6Scope),
+    instance("FUSION::median 5", 2, address(&outputs_ctx.median5), sizeof(MedianContext_int_10),
+             &medianInt10Scope),
+    instance("FUSION::meanReal@FUSION::mean 3", 3, address(&outputs_ctx.meanReal), sizeof(MeanRealContext),
+             &meanRealScope),
+    instance("FUSION::meanInt@FUSION::mean 4", 4, address(&outputs_ctx.meanInt), sizeof(MeanIntContext),
+             &meanIntScope),
+    variable(PMI_LOCAL, "_L2", 5, address(&outputs_ctx._L2), sizeof(array_real_4), types::arrayReal4,
+             &arrayReal4Scope),
+    variable(PMI_LOCAL, "_L4", 6, address(&outputs_ctx._L4), sizeof(array_int_6), types::arrayInt6,
+             &arrayInt6Scope),
     variable(PMI_LOCAL, "_L7", 7, address(&outputs_ctx._L7), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L8", 8, address(&outputs_ctx._L8), sizeof(rtk_int), types::integer),
     variable(PMI_LOCAL, "_L9", 9, address(&outputs_ctx._L9), sizeof(rtk_int), types::integer),
-    variable(PMI_LOCAL, "_L10", 10, address(&outputs_ctx._L10), sizeof(array_int_10), types::arrayInt10, &arrayInt10Scope),
+    variable(PMI_LOCAL, "_L10", 10, address(&outputs_ctx._L10), sizeof(array_int_10), types::arrayInt10,
+             &arrayInt10Scope),
     variable(PMI_LOCAL, "_L16", 11, address(&outputs_ctx._L16), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L13", 12, address(&outputs_ctx._L13), sizeof(rtk_int), types::integer),
     variable(PMI_LOCAL, "_L12", 13, address(&outputs_ctx._L12), sizeof(rtk_int), types::integer),
@@ -180,7 +190,8 @@ constexpr auto rootEntries = scopeEntries<23>({
     variable(PMI_OUTPUT, "output3", 19, address(&outputs_ctx.output3), sizeof(rtk_int), types::integer),
     variable(PMI_OUTPUT, "output5", 20, address(&outputs_ctx.output5), sizeof(rtk_int), types::integer),
     variable(PMI_OUTPUT, "output4", 21, address(&outputs_ctx.output4), sizeof(rtk_real), types::real),
-    variable(PMI_INPUT, "input1", 22, address(&inputs_ctx.input1), sizeof(array_int_10), types::arrayInt10, &arrayInt10Scope),
+    variable(PMI_INPUT, "input1", 22, address(&inputs_ctx.input1), sizeof(array_int_10), types::arrayInt10,
+             &arrayInt10Scope),
 });
 constexpr PmiScope rootScope = scope("FUSION::probe/ probe_FUSION", rootEntries);
 

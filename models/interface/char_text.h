@@ -16,22 +16,31 @@ using CharText = std::array<char, 5>;
 // 0x7F upwards as \xhh; anything else as itself. In a character array (quoted text) the
 // backslash and the double quote are escaped too.
 inline CharText printedChar(uint8_t byte, bool inQuotedText) {
-    CharText text{};
-    switch (byte) {
-    case '\0': text = {'\\', '0'}; return text;
-    case '\t': text = {'\\', 't'}; return text;
-    case '\n': text = {'\\', 'n'}; return text;
-    case '\r': text = {'\\', 'r'}; return text;
-    default: break;
-    }
-    if (inQuotedText && (byte == '\\' || byte == '"')) {
-        text = {'\\', static_cast<char>(byte)};
-    } else if (byte < 0x20 || byte >= 0x7F) {
-        std::snprintf(text.data(), text.size(), "\\x%.2x", static_cast<unsigned>(byte));
-    } else {
-        text = {static_cast<char>(byte)};
-    }
-    return text;
+  CharText text{};
+  switch (byte) {
+    case '\0':
+      text = {'\\', '0'};
+      return text;
+    case '\t':
+      text = {'\\', 't'};
+      return text;
+    case '\n':
+      text = {'\\', 'n'};
+      return text;
+    case '\r':
+      text = {'\\', 'r'};
+      return text;
+    default:
+      break;
+  }
+  if (inQuotedText && (byte == '\\' || byte == '"')) {
+    text = {'\\', static_cast<char>(byte)};
+  } else if (byte < 0x20 || byte >= 0x7F) {
+    std::snprintf(text.data(), text.size(), "\\x%.2x", static_cast<unsigned>(byte));
+  } else {
+    text = {static_cast<char>(byte)};
+  }
+  return text;
 }
 
 }  // namespace harrow::models

@@ -18,26 +18,22 @@
 
 extern "C" {
 
-typedef int32_t (*ArrayToStringFunction)(const void* array, ToTextFunction elementToText,
-                                         int32_t count, int32_t elementSize, EmitFunction emit,
-                                         void* user);
-typedef int32_t (*StringToArrayFunction)(const char* text, void* array,
-                                         const TypeUtils* elementUtils, int32_t count,
-                                         int32_t elementSize, const char** end);
+typedef int32_t (*ArrayToStringFunction)(const void* array, ToTextFunction elementToText, int32_t count,
+                                         int32_t elementSize, EmitFunction emit, void* user);
+typedef int32_t (*StringToArrayFunction)(const char* text, void* array, const TypeUtils* elementUtils,
+                                         int32_t count, int32_t elementSize, const char** end);
 typedef void (*ArrayComparisonFunction)(int32_t* flags, const void* a, const void* b,
-                                        CompareFunction elementCompare, int32_t count,
-                                        int32_t elementSize, const RealTolerance* tolerance,
-                                        const char* name, EmitFunction emit, void* user);
-typedef int32_t (*CharArrayToStringFunction)(const void* array, ToTextFunction unused,
-                                             int32_t count, int32_t stride, EmitFunction emit,
-                                             void* user, int32_t trim, int32_t trimValue);
-typedef int32_t (*StringToCharArrayFunction)(const char* text, void* array,
-                                             const TypeUtils* unused, int32_t count,
-                                             int32_t unusedSize, const char** end, int32_t pad,
+                                        CompareFunction elementCompare, int32_t count, int32_t elementSize,
+                                        const RealTolerance* tolerance, const char* name, EmitFunction emit,
+                                        void* user);
+typedef int32_t (*CharArrayToStringFunction)(const void* array, ToTextFunction unused, int32_t count,
+                                             int32_t stride, EmitFunction emit, void* user, int32_t trim,
+                                             int32_t trimValue);
+typedef int32_t (*StringToCharArrayFunction)(const char* text, void* array, const TypeUtils* unused,
+                                             int32_t count, int32_t unusedSize, const char** end, int32_t pad,
                                              int32_t padValue);
-typedef int32_t (*StructureToStringFunction)(const void* structure,
-                                             const MemberDescription* members, int32_t count,
-                                             EmitFunction emit, void* user);
+typedef int32_t (*StructureToStringFunction)(const void* structure, const MemberDescription* members,
+                                             int32_t count, EmitFunction emit, void* user);
 typedef int32_t (*StringToStructureFunction)(const char* text, void* structure,
                                              const MemberDescription* members, int32_t count,
                                              const char** end);
@@ -47,57 +43,55 @@ typedef void (*StructureComparisonFunction)(int32_t* flags, const void* a, const
                                             EmitFunction emit, void* user);
 typedef void (*EnumToStringFunction)(int32_t value, const NameValuePair* table, int32_t count,
                                      EmitFunction emit, void* user);
-typedef int32_t (*StringToEnumFunction)(const char* text, int32_t* value,
-                                        const NameValuePair* table, int32_t count,
-                                        const char** end);
+typedef int32_t (*StringToEnumFunction)(const char* text, int32_t* value, const NameValuePair* table,
+                                        int32_t count, const char** end);
 
 // The table the simulator reaches through PmiGetConverter.
 struct ConverterTable {
-    ArrayToStringFunction arrayToString;
-    StringToArrayFunction stringToArray;
-    ArrayComparisonFunction arrayComparison;
-    CharArrayToStringFunction charArrayToString;
-    StringToCharArrayFunction stringToCharArray;
-    StructureToStringFunction structureToString;
-    StringToStructureFunction stringToStructure;
-    StructureComparisonFunction structureComparison;
-    EnumToStringFunction enumToString;
-    StringToEnumFunction stringToEnum;
-    const char* realFormat;  // "%.17g": every real printed reads back bit for bit
+  ArrayToStringFunction arrayToString;
+  StringToArrayFunction stringToArray;
+  ArrayComparisonFunction arrayComparison;
+  CharArrayToStringFunction charArrayToString;
+  StringToCharArrayFunction stringToCharArray;
+  StructureToStringFunction structureToString;
+  StringToStructureFunction stringToStructure;
+  StructureComparisonFunction structureComparison;
+  EnumToStringFunction enumToString;
+  StringToEnumFunction stringToEnum;
+  const char* realFormat;  // "%.17g": every real printed reads back bit for bit
 };
 
 // The converter table of this library (internal: the simulator gets it through pConverter).
 extern const ConverterTable converter;
 
-int32_t ArrayToString(const void* array, ToTextFunction elementToText, int32_t count,
-                      int32_t elementSize, EmitFunction emit, void* user);
+int32_t ArrayToString(const void* array, ToTextFunction elementToText, int32_t count, int32_t elementSize,
+                      EmitFunction emit, void* user);
 int32_t StringToArray(const char* text, void* array, const TypeUtils* elementUtils, int32_t count,
                       int32_t elementSize, const char** end);
 // Names the differing elements "name[i]" through emit; when no element is equal, emits the
 // array name once instead.
 void ArrayComparison(int32_t* flags, const void* a, const void* b, CompareFunction elementCompare,
-                     int32_t count, int32_t elementSize, const RealTolerance* tolerance,
-                     const char* name, EmitFunction emit, void* user);
+                     int32_t count, int32_t elementSize, const RealTolerance* tolerance, const char* name,
+                     EmitFunction emit, void* user);
 int32_t CharArrayToString(const void* array, ToTextFunction unused, int32_t count, int32_t stride,
                           EmitFunction emit, void* user, int32_t trim, int32_t trimValue);
 int32_t StringToCharArray(const char* text, void* array, const TypeUtils* unused, int32_t count,
                           int32_t unusedSize, const char** end, int32_t pad, int32_t padValue);
 int32_t StructureToString(const void* structure, const MemberDescription* members, int32_t count,
                           EmitFunction emit, void* user);
-int32_t StringToStructure(const char* text, void* structure, const MemberDescription* members,
-                          int32_t count, const char** end);
+int32_t StringToStructure(const char* text, void* structure, const MemberDescription* members, int32_t count,
+                          const char** end);
 // Names the differing members "name.member" through emit; when no member is equal, emits the
 // structure name once instead.
-void StructureComparison(int32_t* flags, const void* a, const void* b,
-                         const MemberDescription* members, int32_t count,
-                         const RealTolerance* tolerance, const char* name, EmitFunction emit,
+void StructureComparison(int32_t* flags, const void* a, const void* b, const MemberDescription* members,
+                         int32_t count, const RealTolerance* tolerance, const char* name, EmitFunction emit,
                          void* user);
 // Emits the name of the first pair holding the value, "?" when none does.
-HARROW_API void EnumToString(int32_t value, const NameValuePair* table, int32_t count,
-                             EmitFunction emit, void* user);
+HARROW_API void EnumToString(int32_t value, const NameValuePair* table, int32_t count, EmitFunction emit,
+                             void* user);
 // Takes the longest name that prefixes the text (the first of equally long ones).
-HARROW_API int32_t StringToEnum(const char* text, int32_t* value, const NameValuePair* table,
-                                int32_t count, const char** end);
+HARROW_API int32_t StringToEnum(const char* text, int32_t* value, const NameValuePair* table, int32_t count,
+                                const char** end);
 
 // End of the value starting at text: the "," or closing bracket at nesting depth 0 that ends
 // it, or the terminator. Quoted strings and characters are skipped whole. Null for null text.

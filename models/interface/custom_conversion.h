@@ -12,7 +12,7 @@ namespace harrow::models::custom {
 
 // Query (a, b) answered 1: (1, 0) to text, (0, 1) from text, (0, kind) numeric.
 inline bool supports(const TypeConversionTable* table, int32_t a, int32_t b) {
-    return table && table->query && table->query(a, b) == 1;
+  return table && table->query && table->query(a, b) == 1;
 }
 
 inline bool seesStoredValues(const TypeConversionTable& table) { return table.version >= 2; }
@@ -20,26 +20,24 @@ inline bool seesStoredValues(const TypeConversionTable& table) { return table.ve
 // Whether values of a type may become a double or a 32-bit integer: an installed table decides,
 // else the family's own answer (numbers yes, arrays no).
 inline int32_t doubleAllowed(const TypeConversionTable* table, int32_t withoutTable) {
-    return table ? is_VTable_double_conversion_allowed(table) : withoutTable;
+  return table ? is_VTable_double_conversion_allowed(table) : withoutTable;
 }
 inline int32_t longAllowed(const TypeConversionTable* table, int32_t withoutTable) {
-    return table ? is_VTable_long_convertion_allowed(table) : withoutTable;
+  return table ? is_VTable_long_convertion_allowed(table) : withoutTable;
 }
 
 // Emits the text the table makes of the value. False when the table does not print values
 // or gives no text, so the caller prints the value itself.
-bool emitTextOf(const TypeConversionTable* table, const void* value, EmitFunction emit,
-                void* user);
+bool emitTextOf(const TypeConversionTable* table, const void* value, EmitFunction emit, void* user);
 
 struct Comparison {
-    bool applied;    // the table took the comparison
-    int32_t result;  // -1, 0, 1 as the table reported it
+  bool applied;    // the table took the comparison
+  int32_t result;  // -1, 0, 1 as the table reported it
 };
 
 // The table's plain comparison: version 2 or more with the flag word, version 1 through a
 // result updated into the flags; tables of version 0 or without compare are not applied.
-Comparison compareWith(const TypeConversionTable* table, int32_t* flags, const void* a,
-                       const void* b);
+Comparison compareWith(const TypeConversionTable* table, int32_t* flags, const void* a, const void* b);
 
 // The table's comparison with a tolerance (version 2 or more only).
 Comparison compareWithTolerance(const TypeConversionTable* table, int32_t* flags, const void* a,
@@ -48,18 +46,19 @@ Comparison compareWithTolerance(const TypeConversionTable* table, int32_t* flags
 // Emits the variable's name for a differing value when a name, an emit function and a user
 // pointer are all given: the caller collects the names of differing variables.
 inline void reportDifference(int32_t result, const char* name, EmitFunction emit, void* user) {
-    if (result != 0 && emit && name && *name && user) emit(name, user);
+  if (result != 0 && emit && name && *name && user)
+    emit(name, user);
 }
 
 // The flag word to update: the caller's, or a scratch word when none is given.
 class FlagWord {
-public:
-    explicit FlagWord(int32_t* flags) : target_(flags ? flags : &scratch_) {}
-    int32_t* get() const { return target_; }
+ public:
+  explicit FlagWord(int32_t* flags) : target_(flags ? flags : &scratch_) {}
+  int32_t* get() const { return target_; }
 
-private:
-    int32_t scratch_ = 0;
-    int32_t* target_;
+ private:
+  int32_t scratch_ = 0;
+  int32_t* target_;
 };
 
 }  // namespace harrow::models::custom

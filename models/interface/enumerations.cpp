@@ -9,37 +9,41 @@ using namespace harrow::models;
 
 extern "C" {
 
-void EnumToString(int32_t value, const NameValuePair* table, int32_t count, EmitFunction emit,
-                  void* user) {
-    if (!emit) return;
-    for (int32_t i = 0; table && i < count; ++i) {
-        if (table[i].name && table[i].value == value) {
-            emit(table[i].name, user);
-            return;
-        }
+void EnumToString(int32_t value, const NameValuePair* table, int32_t count, EmitFunction emit, void* user) {
+  if (!emit)
+    return;
+  for (int32_t i = 0; table && i < count; ++i) {
+    if (table[i].name && table[i].value == value) {
+      emit(table[i].name, user);
+      return;
     }
-    emit("?", user);
+  }
+  emit("?", user);
 }
 
 int32_t StringToEnum(const char* text, int32_t* value, const NameValuePair* table, int32_t count,
                      const char** end) {
-    if (!text || !table || count < 0) return 0;
-    const char* start = skipBlanks(text);
-    const NameValuePair* best = nullptr;
-    size_t bestLength = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const char* name = table[i].name;
-        if (!name || *name == '\0') continue;  // an empty name would match any text
-        const size_t length = std::strlen(name);
-        if (length > bestLength && std::strncmp(start, name, length) == 0) {
-            best = &table[i];
-            bestLength = length;
-        }
+  if (!text || !table || count < 0)
+    return 0;
+  const char* start = skipBlanks(text);
+  const NameValuePair* best = nullptr;
+  size_t bestLength = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const char* name = table[i].name;
+    if (!name || *name == '\0')
+      continue;  // an empty name would match any text
+    const size_t length = std::strlen(name);
+    if (length > bestLength && std::strncmp(start, name, length) == 0) {
+      best = &table[i];
+      bestLength = length;
     }
-    if (!best) return 0;
-    if (value) *value = best->value;
-    setEnd(end, start + bestLength);
-    return 1;
+  }
+  if (!best)
+    return 0;
+  if (value)
+    *value = best->value;
+  setEnd(end, start + bestLength);
+  return 1;
 }
 
 }  // extern "C"

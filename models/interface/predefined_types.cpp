@@ -20,203 +20,217 @@ namespace {
 // Every type but rtk_bool hands a table its value unchanged and converts it to a number as is.
 template <typename V>
 struct PlainValue {
-    using Value = V;
-    using Standard = V;
-    static constexpr bool comparesWithTolerance = false;
-    static Standard toStandard(Value v) { return v; }
-    static Value fromStandard(Standard s) { return s; }
-    static double toDouble(Value v) { return v; }
-    static bool toLong(Value v, int32_t* out) {
-        *out = v;
-        return true;
-    }
+  using Value = V;
+  using Standard = V;
+  static constexpr bool comparesWithTolerance = false;
+  static Standard toStandard(Value v) { return v; }
+  static Value fromStandard(Standard s) { return s; }
+  static double toDouble(Value v) { return v; }
+  static bool toLong(Value v, int32_t* out) {
+    *out = v;
+    return true;
+  }
 };
 
 struct BoolTraits {
-    using Value = rtk_bool;
-    using Standard = int32_t;  // 1 when the byte is 1, else 0
-    static constexpr const char* signature = "B";
-    static constexpr bool comparesWithTolerance = false;
-    static TypeConversionTable* table() { return pSimBoolVTable; }
-    static Standard toStandard(Value v) { return v == 1 ? 1 : 0; }
-    static Value fromStandard(Standard s) { return s == 1 ? 1 : 0; }
-    static void print(Value v, EmitFunction emit, void* user) { predef_rtk_bool_to_string(v, emit, user); }
-    static int32_t parse(const char* text, Value* out, const char** end) {
-        return predef_string_to_rtk_bool(text, out, end);
-    }
-    static double toDouble(Value v) { return v == 1 ? 1.0 : 0.0; }
-    static bool toLong(Value v, int32_t* out) {
-        *out = v == 1 ? 1 : 0;
-        return true;
-    }
-    static int32_t compare(int32_t* flags, Value a, Value b, const RealTolerance*) {
-        return predef_compare_rtk_bool(flags, a, b);
-    }
+  using Value = rtk_bool;
+  using Standard = int32_t;  // 1 when the byte is 1, else 0
+  static constexpr const char* signature = "B";
+  static constexpr bool comparesWithTolerance = false;
+  static TypeConversionTable* table() { return pSimBoolVTable; }
+  static Standard toStandard(Value v) { return v == 1 ? 1 : 0; }
+  static Value fromStandard(Standard s) { return s == 1 ? 1 : 0; }
+  static void print(Value v, EmitFunction emit, void* user) { predef_rtk_bool_to_string(v, emit, user); }
+  static int32_t parse(const char* text, Value* out, const char** end) {
+    return predef_string_to_rtk_bool(text, out, end);
+  }
+  static double toDouble(Value v) { return v == 1 ? 1.0 : 0.0; }
+  static bool toLong(Value v, int32_t* out) {
+    *out = v == 1 ? 1 : 0;
+    return true;
+  }
+  static int32_t compare(int32_t* flags, Value a, Value b, const RealTolerance*) {
+    return predef_compare_rtk_bool(flags, a, b);
+  }
 };
 
 struct CharTraits : PlainValue<rtk_char> {
-    static constexpr const char* signature = "C";
-    static TypeConversionTable* table() { return pSimCharVTable; }
-    static void print(Value v, EmitFunction emit, void* user) { predef_rtk_char_to_string(v, emit, user); }
-    static int32_t parse(const char* text, Value* out, const char** end) {
-        return predef_string_to_rtk_char(text, out, end);
-    }
-    static int32_t compare(int32_t* flags, Value a, Value b, const RealTolerance*) {
-        return predef_compare_rtk_char(flags, a, b);
-    }
+  static constexpr const char* signature = "C";
+  static TypeConversionTable* table() { return pSimCharVTable; }
+  static void print(Value v, EmitFunction emit, void* user) { predef_rtk_char_to_string(v, emit, user); }
+  static int32_t parse(const char* text, Value* out, const char** end) {
+    return predef_string_to_rtk_char(text, out, end);
+  }
+  static int32_t compare(int32_t* flags, Value a, Value b, const RealTolerance*) {
+    return predef_compare_rtk_char(flags, a, b);
+  }
 };
 
 struct IntTraits : PlainValue<rtk_int> {
-    static constexpr const char* signature = "I";
-    static TypeConversionTable* table() { return pSimLongVTable; }
-    static void print(Value v, EmitFunction emit, void* user) { predef_rtk_int_to_string(v, emit, user); }
-    static int32_t parse(const char* text, Value* out, const char** end) {
-        return predef_string_to_rtk_int(text, out, end);
-    }
-    static int32_t compare(int32_t* flags, Value a, Value b, const RealTolerance*) {
-        return predef_compare_rtk_int(flags, a, b);
-    }
+  static constexpr const char* signature = "I";
+  static TypeConversionTable* table() { return pSimLongVTable; }
+  static void print(Value v, EmitFunction emit, void* user) { predef_rtk_int_to_string(v, emit, user); }
+  static int32_t parse(const char* text, Value* out, const char** end) {
+    return predef_string_to_rtk_int(text, out, end);
+  }
+  static int32_t compare(int32_t* flags, Value a, Value b, const RealTolerance*) {
+    return predef_compare_rtk_int(flags, a, b);
+  }
 };
 
 struct RealTraits : PlainValue<rtk_real> {
-    static constexpr const char* signature = "R";
-    static constexpr bool comparesWithTolerance = true;
-    static TypeConversionTable* table() { return pSimDoubleVTable; }
-    static void print(Value v, EmitFunction emit, void* user) {
-        predef_rtk_real_to_string(v, converter.realFormat, emit, user);
-    }
-    static int32_t parse(const char* text, Value* out, const char** end) {
-        return predef_string_to_rtk_real(text, out, end);
-    }
-    // Truncates toward zero; NaN and values outside the 32-bit range have no integer.
-    static bool toLong(Value v, int32_t* out) {
-        if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
-        *out = static_cast<int32_t>(v);
-        return true;
-    }
-    static int32_t compare(int32_t* flags, Value a, Value b, const RealTolerance* tolerance) {
-        return predef_compare_rtk_real(flags, a, b, tolerance);
-    }
+  static constexpr const char* signature = "R";
+  static constexpr bool comparesWithTolerance = true;
+  static TypeConversionTable* table() { return pSimDoubleVTable; }
+  static void print(Value v, EmitFunction emit, void* user) {
+    predef_rtk_real_to_string(v, converter.realFormat, emit, user);
+  }
+  static int32_t parse(const char* text, Value* out, const char** end) {
+    return predef_string_to_rtk_real(text, out, end);
+  }
+  // Truncates toward zero; NaN and values outside the 32-bit range have no integer.
+  static bool toLong(Value v, int32_t* out) {
+    if (!(v > -2147483649.0 && v < 2147483648.0))
+      return false;
+    *out = static_cast<int32_t>(v);
+    return true;
+  }
+  static int32_t compare(int32_t* flags, Value a, Value b, const RealTolerance* tolerance) {
+    return predef_compare_rtk_real(flags, a, b, tolerance);
+  }
 };
 
 template <typename Traits>
 struct ScalarFamily {
-    using Value = typename Traits::Value;
-    using Standard = typename Traits::Standard;
-    static constexpr int32_t size = sizeof(Value);
+  using Value = typename Traits::Value;
+  using Standard = typename Traits::Standard;
+  static constexpr int32_t size = sizeof(Value);
 
-    // What a custom table is handed: the stored value from version 2 on, else a standard copy.
-    class TableArgument {
-    public:
-        TableArgument(const TypeConversionTable& table, const void* stored) {
-            if (custom::seesStoredValues(table)) {
-                pointer_ = stored;
-            } else {
-                copy_ = Traits::toStandard(loadValue<Value>(stored));
-                pointer_ = &copy_;
-            }
-        }
-        TableArgument(const TableArgument&) = delete;
-        TableArgument& operator=(const TableArgument&) = delete;
-        const void* get() const { return pointer_; }
-
-    private:
-        Standard copy_{};
-        const void* pointer_ = nullptr;
-    };
-
-    static void toText(const void* value, EmitFunction emit, void* user) {
-        if (!value || !emit) return;
-        if (const TypeConversionTable* table = Traits::table()) {
-            const TableArgument argument(*table, value);
-            if (custom::emitTextOf(table, argument.get(), emit, user)) return;
-        }
-        Traits::print(loadValue<Value>(value), emit, user);
+  // What a custom table is handed: the stored value from version 2 on, else a standard copy.
+  class TableArgument {
+   public:
+    TableArgument(const TypeConversionTable& table, const void* stored) {
+      if (custom::seesStoredValues(table)) {
+        pointer_ = stored;
+      } else {
+        copy_ = Traits::toStandard(loadValue<Value>(stored));
+        pointer_ = &copy_;
+      }
     }
+    TableArgument(const TableArgument&) = delete;
+    TableArgument& operator=(const TableArgument&) = delete;
+    const void* get() const { return pointer_; }
 
-    static int32_t fromText(const char* text, void* value, const char** end) {
-        if (!text || !value) return 0;
-        text = skipBlanks(text);
-        if (fromTextWithTable(text, value, end)) return 1;
-        Value parsed{};
-        if (!Traits::parse(text, &parsed, end)) return 0;
-        storeValue(value, parsed);
-        return 1;
+   private:
+    Standard copy_{};
+    const void* pointer_ = nullptr;
+  };
+
+  static void toText(const void* value, EmitFunction emit, void* user) {
+    if (!value || !emit)
+      return;
+    if (const TypeConversionTable* table = Traits::table()) {
+      const TableArgument argument(*table, value);
+      if (custom::emitTextOf(table, argument.get(), emit, user))
+        return;
     }
+    Traits::print(loadValue<Value>(value), emit, user);
+  }
 
-    static int32_t check(const char* text, const char** end) {
-        Value scratch{};
-        return fromText(text, &scratch, end);
+  static int32_t fromText(const char* text, void* value, const char** end) {
+    if (!text || !value)
+      return 0;
+    text = skipBlanks(text);
+    if (fromTextWithTable(text, value, end))
+      return 1;
+    Value parsed{};
+    if (!Traits::parse(text, &parsed, end))
+      return 0;
+    storeValue(value, parsed);
+    return 1;
+  }
+
+  static int32_t check(const char* text, const char** end) {
+    Value scratch{};
+    return fromText(text, &scratch, end);
+  }
+
+  static int32_t doubleAllowed() { return custom::doubleAllowed(Traits::table(), 1); }
+
+  static int32_t longAllowed() { return custom::longAllowed(Traits::table(), 1); }
+
+  static int32_t toDouble(const void* value, double* out) {
+    if (!value || !out)
+      return 0;
+    if (const TypeConversionTable* table = Traits::table()) {
+      const TableArgument argument(*table, value);
+      return VTable_to_double(argument.get(), table, out);
     }
+    *out = Traits::toDouble(loadValue<Value>(value));
+    return 1;
+  }
 
-    static int32_t doubleAllowed() { return custom::doubleAllowed(Traits::table(), 1); }
-
-    static int32_t longAllowed() { return custom::longAllowed(Traits::table(), 1); }
-
-    static int32_t toDouble(const void* value, double* out) {
-        if (!value || !out) return 0;
-        if (const TypeConversionTable* table = Traits::table()) {
-            const TableArgument argument(*table, value);
-            return VTable_to_double(argument.get(), table, out);
-        }
-        *out = Traits::toDouble(loadValue<Value>(value));
-        return 1;
+  static int32_t toLong(const void* value, int32_t* out) {
+    if (!value || !out)
+      return 0;
+    if (const TypeConversionTable* table = Traits::table()) {
+      const TableArgument argument(*table, value);
+      return VTable_to_long(argument.get(), table, out);
     }
+    return Traits::toLong(loadValue<Value>(value), out) ? 1 : 0;
+  }
 
-    static int32_t toLong(const void* value, int32_t* out) {
-        if (!value || !out) return 0;
-        if (const TypeConversionTable* table = Traits::table()) {
-            const TableArgument argument(*table, value);
-            return VTable_to_long(argument.get(), table, out);
-        }
-        return Traits::toLong(loadValue<Value>(value), out) ? 1 : 0;
+  static void compare(int32_t* flags, const void* a, const void* b, const RealTolerance* tolerance,
+                      const char* name, EmitFunction emit, void* user) {
+    if (!a || !b)
+      return;
+    custom::Comparison c = compareWithTable(flags, a, b, tolerance);
+    if (!c.applied) {
+      c.result = Traits::compare(flags, loadValue<Value>(a), loadValue<Value>(b), tolerance);
     }
+    custom::reportDifference(c.result, name, emit, user);
+  }
 
-    static void compare(int32_t* flags, const void* a, const void* b,
-                        const RealTolerance* tolerance, const char* name, EmitFunction emit,
-                        void* user) {
-        if (!a || !b) return;
-        custom::Comparison c = compareWithTable(flags, a, b, tolerance);
-        if (!c.applied) {
-            c.result = Traits::compare(flags, loadValue<Value>(a), loadValue<Value>(b), tolerance);
-        }
-        custom::reportDifference(c.result, name, emit, user);
+  static void signature(EmitFunction emit, void* user) { emitText(emit, Traits::signature, user); }
+
+  static int32_t setDefault(void* value) {
+    if (!value)
+      return 0;
+    storeValue(value, Value{});
+    return 1;
+  }
+
+ private:
+  // Below version 2 the table parses into a standard copy, which is then stored.
+  static bool fromTextWithTable(const char* text, void* value, const char** end) {
+    const TypeConversionTable* table = Traits::table();
+    if (!table)
+      return false;
+    if (custom::seesStoredValues(*table))
+      return string_to_VTable(text, table, value, end);
+    Standard copy = Traits::toStandard(loadValue<Value>(value));
+    if (!string_to_VTable(text, table, &copy, end))
+      return false;
+    storeValue(value, Traits::fromStandard(copy));
+    return true;
+  }
+
+  // A table's comparison with tolerance (reals, version 2 on, tolerance given) comes first;
+  // otherwise its plain comparison, which for reals only applies without a tolerance.
+  static custom::Comparison compareWithTable(int32_t* flags, const void* a, const void* b,
+                                             const RealTolerance* tolerance) {
+    const TypeConversionTable* table = Traits::table();
+    if (!table)
+      return {false, 0};
+    if constexpr (Traits::comparesWithTolerance) {
+      const custom::Comparison c = custom::compareWithTolerance(table, flags, a, b, tolerance);
+      if (c.applied || tolerance)
+        return c;
     }
-
-    static void signature(EmitFunction emit, void* user) { emitText(emit, Traits::signature, user); }
-
-    static int32_t setDefault(void* value) {
-        if (!value) return 0;
-        storeValue(value, Value{});
-        return 1;
-    }
-
-private:
-    // Below version 2 the table parses into a standard copy, which is then stored.
-    static bool fromTextWithTable(const char* text, void* value, const char** end) {
-        const TypeConversionTable* table = Traits::table();
-        if (!table) return false;
-        if (custom::seesStoredValues(*table)) return string_to_VTable(text, table, value, end);
-        Standard copy = Traits::toStandard(loadValue<Value>(value));
-        if (!string_to_VTable(text, table, &copy, end)) return false;
-        storeValue(value, Traits::fromStandard(copy));
-        return true;
-    }
-
-    // A table's comparison with tolerance (reals, version 2 on, tolerance given) comes first;
-    // otherwise its plain comparison, which for reals only applies without a tolerance.
-    static custom::Comparison compareWithTable(int32_t* flags, const void* a, const void* b,
-                                               const RealTolerance* tolerance) {
-        const TypeConversionTable* table = Traits::table();
-        if (!table) return {false, 0};
-        if constexpr (Traits::comparesWithTolerance) {
-            const custom::Comparison c = custom::compareWithTolerance(table, flags, a, b, tolerance);
-            if (c.applied || tolerance) return c;
-        }
-        const TableArgument first(*table, a);
-        const TableArgument second(*table, b);
-        return custom::compareWith(table, flags, first.get(), second.get());
-    }
+    const TableArgument first(*table, a);
+    const TableArgument second(*table, b);
+    return custom::compareWith(table, flags, first.get(), second.get());
+  }
 };
 
 }  // namespace

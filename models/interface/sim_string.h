@@ -16,21 +16,21 @@ typedef void* (*SimAllocFunction)(size_t count, size_t size);
 typedef void (*SimReleaseFunction)(void* block);
 
 struct SimString {
-    SimAllocFunction alloc;
-    SimReleaseFunction release;
-    char* buffer;      // always NUL-terminated while allocated
-    int32_t length;    // characters in the text
-    int32_t capacity;  // characters the buffer holds without its terminator
+  SimAllocFunction alloc;
+  SimReleaseFunction release;
+  char* buffer;      // always NUL-terminated while allocated
+  int32_t length;    // characters in the text
+  int32_t capacity;  // characters the buffer holds without its terminator
 };
 
 // The item array holds real pointers (8 bytes here), and every size given to SimRealloc for
 // it counts 8-byte slots: a 4-byte slot size would overrun the array from the 17th item on.
 struct SimStringList {
-    SimAllocFunction alloc;
-    SimReleaseFunction release;
-    char** items;
-    int32_t count;
-    int32_t capacity;  // slots in the item array
+  SimAllocFunction alloc;
+  SimReleaseFunction release;
+  char** items;
+  int32_t count;
+  int32_t capacity;  // slots in the item array
 };
 
 // Moves a block to a new one of newSize bytes, copying min(oldSize, newSize) bytes. When the
@@ -50,8 +50,7 @@ HARROW_API const char* SimStringGet(const SimString* s);
 HARROW_API void SimStringFree(SimString* s);
 
 HARROW_API void SimStringListAlloc(SimStringList* l);
-HARROW_API void SimStringListAllocEx(SimStringList* l, SimAllocFunction alloc,
-                                     SimReleaseFunction release);
+HARROW_API void SimStringListAllocEx(SimStringList* l, SimAllocFunction alloc, SimReleaseFunction release);
 HARROW_API void SimStringListReset(SimStringList* l);
 // Argument order lets it serve as an emit function. Empty texts are never stored.
 HARROW_API int32_t SimStringListAppend(const char* text, SimStringList* l);

@@ -10,27 +10,33 @@ namespace harrow::models {
 constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 inline const char* skipBlanks(const char* p) {
-    while (isBlank(*p)) ++p;
-    return p;
+  while (isBlank(*p))
+    ++p;
+  return p;
 }
 
 constexpr bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Value of a hexadecimal digit, -1 for any other character.
 constexpr int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
 }
 
 // Parsers may be given a null end pointer.
 inline void setEnd(const char** end, const char* at) {
-    if (end) *end = at;
+  if (end)
+    *end = at;
 }
 
 inline void emitText(EmitFunction emit, const char* text, void* user) {
-    if (emit) emit(text, user);
+  if (emit)
+    emit(text, user);
 }
 
 }  // namespace harrow::models

@@ -35,239 +35,241 @@ namespace harrow::models {
 
 template <typename T>
 T loadValue(const void* address) {
-    T value;
-    std::memcpy(&value, address, sizeof value);
-    return value;
+  T value;
+  std::memcpy(&value, address, sizeof value);
+  return value;
 }
 
 template <typename T>
 void storeValue(void* address, T value) {
-    std::memcpy(address, &value, sizeof value);
+  std::memcpy(address, &value, sizeof value);
 }
 
 // Enumeration stored as a 32-bit integer. Traits: values (pointer to the name/value pairs),
 // count, table() (the type's custom-conversion pointer).
 template <typename Traits>
 struct EnumFamily {
-    static constexpr int32_t size = sizeof(int32_t);
+  static constexpr int32_t size = sizeof(int32_t);
 
-    static void toText(const void* value, EmitFunction emit, void* user) {
-        if (!value || !emit) return;
-        if (custom::emitTextOf(Traits::table(), value, emit, user)) return;
-        EnumToString(loadValue<int32_t>(value), Traits::values, Traits::count, emit, user);
+  static void toText(const void* value, EmitFunction emit, void* user) {
+    if (!value || !emit)
+      return;
+    if (custom::emitTextOf(Traits::table(), value, emit, user))
+      return;
+    EnumToString(loadValue<int32_t>(value), Traits::values, Traits::count, emit, user);
+  }
+  // Stores only on success.
+  static int32_t fromText(const char* text, void* value, const char** end) {
+    if (!text)
+      return 0;
+    text = skipBlanks(text);
+    if (value && string_to_VTable(text, Traits::table(), value, end))
+      return 1;
+    int32_t parsed = 0;
+    if (!StringToEnum(text, &parsed, Traits::values, Traits::count, end))
+      return 0;
+    if (value)
+      storeValue(value, parsed);
+    return 1;
+  }
+  static int32_t check(const char* text, const char** end) {
+    int32_t scratch = 0;
+    return fromText(text, &scratch, end);
+  }
+  static int32_t doubleAllowed() { return custom::doubleAllowed(Traits::table(), 1); }
+  static int32_t longAllowed() { return custom::longAllowed(Traits::table(), 1); }
+  static int32_t toDouble(const void* value, double* out) {
+    if (!value || !out)
+      return 0;
+    if (const TypeConversionTable* table = Traits::table()) {
+      return VTable_to_double(value, table, out);
     }
-    // Stores only on success.
-    static int32_t fromText(const char* text, void* value, const char** end) {
-        if (!text) return 0;
-        text = skipBlanks(text);
-        if (value && string_to_VTable(text, Traits::table(), value, end)) return 1;
-        int32_t parsed = 0;
-        if (!StringToEnum(text, &parsed, Traits::values, Traits::count, end)) return 0;
-        if (value) storeValue(value, parsed);
-        return 1;
+    *out = loadValue<int32_t>(value);
+    return 1;
+  }
+  static int32_t toLong(const void* value, int32_t* out) {
+    if (!value || !out)
+      return 0;
+    if (const TypeConversionTable* table = Traits::table()) {
+      return VTable_to_long(value, table, out);
     }
-    static int32_t check(const char* text, const char** end) {
-        int32_t scratch = 0;
-        return fromText(text, &scratch, end);
+    *out = loadValue<int32_t>(value);
+    return 1;
+  }
+  static void compare(int32_t* flags, const void* a, const void* b, const RealTolerance*, const char* name,
+                      EmitFunction emit, void* user) {
+    if (!a || !b)
+      return;
+    custom::Comparison c = custom::compareWith(Traits::table(), flags, a, b);
+    if (!c.applied) {
+      c.result = predef_compare_enum(flags, loadValue<int32_t>(a), loadValue<int32_t>(b));
     }
-    static int32_t doubleAllowed() { return custom::doubleAllowed(Traits::table(), 1); }
-    static int32_t longAllowed() { return custom::longAllowed(Traits::table(), 1); }
-    static int32_t toDouble(const void* value, double* out) {
-        if (!value || !out) return 0;
-        if (const TypeConversionTable* table = Traits::table()) {
-            return VTable_to_double(value, table, out);
-        }
-        *out = loadValue<int32_t>(value);
-        return 1;
-    }
-    static int32_t toLong(const void* value, int32_t* out) {
-        if (!value || !out) return 0;
-        if (const TypeConversionTable* table = Traits::table()) {
-            return VTable_to_long(value, table, out);
-        }
-        *out = loadValue<int32_t>(value);
-        return 1;
-    }
-    static void compare(int32_t* flags, const void* a, const void* b, const RealTolerance*,
-                        const char* name, EmitFunction emit, void* user) {
-        if (!a || !b) return;
-        custom::Comparison c = custom::compareWith(Traits::table(), flags, a, b);
-        if (!c.applied) {
-            c.result = predef_compare_enum(flags, loadValue<int32_t>(a), loadValue<int32_t>(b));
-        }
-        custom::reportDifference(c.result, name, emit, user);
-    }
-    static void signature(EmitFunction emit, void* user) {
-        get_enum_signature(Traits::values, Traits::count, emit, user);
-    }
-    static int32_t setDefault(void* value) {
-        if (!value) return 0;
-        storeValue<int32_t>(value, 0);
-        return 1;
-    }
+    custom::reportDifference(c.result, name, emit, user);
+  }
+  static void signature(EmitFunction emit, void* user) {
+    get_enum_signature(Traits::values, Traits::count, emit, user);
+  }
+  static int32_t setDefault(void* value) {
+    if (!value)
+      return 0;
+    storeValue<int32_t>(value, 0);
+    return 1;
+  }
 };
 
 // Fixed-size array. Traits: ElementType, count, element() (the element's utilities record),
 // table() (the type's custom-conversion pointer).
 template <typename Traits>
 struct ArrayFamily {
-    using Element = typename Traits::ElementType;
-    static constexpr int32_t elementSize = sizeof(Element);
-    static constexpr int32_t size = elementSize * Traits::count;
+  using Element = typename Traits::ElementType;
+  static constexpr int32_t elementSize = sizeof(Element);
+  static constexpr int32_t size = elementSize * Traits::count;
 
-    static void toText(const void* value, EmitFunction emit, void* user) {
-        if (!value || !emit) return;
-        if (custom::emitTextOf(Traits::table(), value, emit, user)) return;
-        ArrayToString(value, Traits::element().toText, Traits::count, elementSize, emit, user);
+  static void toText(const void* value, EmitFunction emit, void* user) {
+    if (!value || !emit)
+      return;
+    if (custom::emitTextOf(Traits::table(), value, emit, user))
+      return;
+    ArrayToString(value, Traits::element().toText, Traits::count, elementSize, emit, user);
+  }
+  // Elements already parsed keep their new values when a later one fails.
+  static int32_t fromText(const char* text, void* value, const char** end) {
+    if (!text)
+      return 0;
+    text = skipBlanks(text);
+    if (value && string_to_VTable(text, Traits::table(), value, end))
+      return 1;
+    return StringToArray(text, value, &Traits::element(), Traits::count, elementSize, end);
+  }
+  static int32_t check(const char* text, const char** end) {
+    Element scratch[Traits::count]{};
+    return fromText(text, scratch, end);
+  }
+  static int32_t doubleAllowed() { return custom::doubleAllowed(Traits::table(), 0); }
+  static int32_t longAllowed() { return custom::longAllowed(Traits::table(), 0); }
+  static int32_t toDouble(const void* value, double* out) {
+    return VTable_to_double(value, Traits::table(), out);  // arrays are no numbers
+  }
+  static int32_t toLong(const void* value, int32_t* out) {
+    return VTable_to_long(value, Traits::table(), out);
+  }
+  static void compare(int32_t* flags, const void* a, const void* b, const RealTolerance* tolerance,
+                      const char* name, EmitFunction emit, void* user) {
+    if (!a || !b)
+      return;
+    const custom::Comparison c = custom::compareWith(Traits::table(), flags, a, b);
+    if (c.applied) {
+      custom::reportDifference(c.result, name, emit, user);
+      return;
     }
-    // Elements already parsed keep their new values when a later one fails.
-    static int32_t fromText(const char* text, void* value, const char** end) {
-        if (!text) return 0;
-        text = skipBlanks(text);
-        if (value && string_to_VTable(text, Traits::table(), value, end)) return 1;
-        return StringToArray(text, value, &Traits::element(), Traits::count, elementSize, end);
+    ArrayComparison(flags, a, b, Traits::element().compare, Traits::count, elementSize, tolerance, name, emit,
+                    user);
+  }
+  static void signature(EmitFunction emit, void* user) {
+    if (!emit)
+      return;
+    emit("(", user);
+    for (int32_t i = 0; i < Traits::count; ++i) {
+      if (i > 0)
+        emit(",", user);
+      Traits::element().signature(emit, user);
     }
-    static int32_t check(const char* text, const char** end) {
-        Element scratch[Traits::count]{};
-        return fromText(text, scratch, end);
+    emit(")", user);
+  }
+  static int32_t setDefault(void* value) {
+    if (!value)
+      return 0;
+    for (int32_t i = 0; i < Traits::count; ++i) {
+      Traits::element().setDefault(static_cast<char*>(value) + int64_t{i} * elementSize);
     }
-    static int32_t doubleAllowed() { return custom::doubleAllowed(Traits::table(), 0); }
-    static int32_t longAllowed() { return custom::longAllowed(Traits::table(), 0); }
-    static int32_t toDouble(const void* value, double* out) {
-        return VTable_to_double(value, Traits::table(), out);  // arrays are no numbers
-    }
-    static int32_t toLong(const void* value, int32_t* out) {
-        return VTable_to_long(value, Traits::table(), out);
-    }
-    static void compare(int32_t* flags, const void* a, const void* b,
-                        const RealTolerance* tolerance, const char* name, EmitFunction emit,
-                        void* user) {
-        if (!a || !b) return;
-        const custom::Comparison c = custom::compareWith(Traits::table(), flags, a, b);
-        if (c.applied) {
-            custom::reportDifference(c.result, name, emit, user);
-            return;
-        }
-        ArrayComparison(flags, a, b, Traits::element().compare, Traits::count, elementSize,
-                        tolerance, name, emit, user);
-    }
-    static void signature(EmitFunction emit, void* user) {
-        if (!emit) return;
-        emit("(", user);
-        for (int32_t i = 0; i < Traits::count; ++i) {
-            if (i > 0) emit(",", user);
-            Traits::element().signature(emit, user);
-        }
-        emit(")", user);
-    }
-    static int32_t setDefault(void* value) {
-        if (!value) return 0;
-        for (int32_t i = 0; i < Traits::count; ++i) {
-            Traits::element().setDefault(static_cast<char*>(value) + int64_t{i} * elementSize);
-        }
-        return 1;
-    }
+    return 1;
+  }
 };
 
 }  // namespace harrow::models
 
 // Defines the ten exported functions of type Name as calls into Family, and the record.
-#define HARROW_DEFINE_TYPE_FUNCTIONS(Name, Family)                                              \
-    extern "C" {                                                                                \
-    HARROW_API void Name##_to_string(const void* value, EmitFunction emit, void* user) {        \
-        Family::toText(value, emit, user);                                                      \
-    }                                                                                           \
-    HARROW_API int32_t check_##Name##_string(const char* text, const char** end) {              \
-        return Family::check(text, end);                                                        \
-    }                                                                                           \
-    HARROW_API int32_t string_to_##Name(const char* text, void* value, const char** end) {      \
-        return Family::fromText(text, value, end);                                              \
-    }                                                                                           \
-    HARROW_API int32_t is_##Name##_double_conversion_allowed(void) {                            \
-        return Family::doubleAllowed();                                                         \
-    }                                                                                           \
-    HARROW_API int32_t Name##_to_double(const void* value, double* out) {                       \
-        return Family::toDouble(value, out);                                                    \
-    }                                                                                           \
-    HARROW_API int32_t is_##Name##_long_convertion_allowed(void) {                              \
-        return Family::longAllowed();                                                           \
-    }                                                                                           \
-    HARROW_API int32_t Name##_to_long(const void* value, int32_t* out) {                        \
-        return Family::toLong(value, out);                                                      \
-    }                                                                                           \
-    HARROW_API void compare_##Name(int32_t* flags, const void* a, const void* b,                \
-                                   const RealTolerance* tolerance, const char* name,            \
-                                   EmitFunction emit, void* user) {                             \
-        Family::compare(flags, a, b, tolerance, name, emit, user);                              \
-    }                                                                                           \
-    HARROW_API void get_##Name##_signature(EmitFunction emit, void* user) {                     \
-        Family::signature(emit, user);                                                          \
-    }                                                                                           \
-    HARROW_API int32_t set_##Name##_default_value(void* value) {                                \
-        return Family::setDefault(value);                                                       \
-    }                                                                                           \
-    HARROW_API extern const TypeUtils _Type_##Name##_Utils;                                     \
-    const TypeUtils _Type_##Name##_Utils = {                                                    \
-        Name##_to_string,                                                                       \
-        check_##Name##_string,                                                                  \
-        string_to_##Name,                                                                       \
-        is_##Name##_double_conversion_allowed,                                                  \
-        Name##_to_double,                                                                       \
-        is_##Name##_long_convertion_allowed,                                                    \
-        Name##_to_long,                                                                         \
-        compare_##Name,                                                                         \
-        get_##Name##_signature,                                                                 \
-        set_##Name##_default_value,                                                             \
-        Family::size,                                                                           \
-    };                                                                                          \
-    }
+#define HARROW_DEFINE_TYPE_FUNCTIONS(Name, Family)                                                          \
+  extern "C" {                                                                                              \
+  HARROW_API void Name##_to_string(const void* value, EmitFunction emit, void* user) {                      \
+    Family::toText(value, emit, user);                                                                      \
+  }                                                                                                         \
+  HARROW_API int32_t check_##Name##_string(const char* text, const char** end) {                            \
+    return Family::check(text, end);                                                                        \
+  }                                                                                                         \
+  HARROW_API int32_t string_to_##Name(const char* text, void* value, const char** end) {                    \
+    return Family::fromText(text, value, end);                                                              \
+  }                                                                                                         \
+  HARROW_API int32_t is_##Name##_double_conversion_allowed(void) { return Family::doubleAllowed(); }        \
+  HARROW_API int32_t Name##_to_double(const void* value, double* out) {                                     \
+    return Family::toDouble(value, out);                                                                    \
+  }                                                                                                         \
+  HARROW_API int32_t is_##Name##_long_convertion_allowed(void) { return Family::longAllowed(); }            \
+  HARROW_API int32_t Name##_to_long(const void* value, int32_t* out) { return Family::toLong(value, out); } \
+  HARROW_API void compare_##Name(int32_t* flags, const void* a, const void* b,                              \
+                                 const RealTolerance* tolerance, const char* name, EmitFunction emit,       \
+                                 void* user) {                                                              \
+    Family::compare(flags, a, b, tolerance, name, emit, user);                                              \
+  }                                                                                                         \
+  HARROW_API void get_##Name##_signature(EmitFunction emit, void* user) { Family::signature(emit, user); }  \
+  HARROW_API int32_t set_##Name##_default_value(void* value) { return Family::setDefault(value); }          \
+  HARROW_API extern const TypeUtils _Type_##Name##_Utils;                                                   \
+  const TypeUtils _Type_##Name##_Utils = {                                                                  \
+      Name##_to_string,       check_##Name##_string,                                                        \
+      string_to_##Name,       is_##Name##_double_conversion_allowed,                                        \
+      Name##_to_double,       is_##Name##_long_convertion_allowed,                                          \
+      Name##_to_long,         compare_##Name,                                                               \
+      get_##Name##_signature, set_##Name##_default_value,                                                   \
+      Family::size,                                                                                         \
+  };                                                                                                        \
+  }
 
 // Declarations for headers: the family functions, the record and the custom-conversion pointer.
-#define HARROW_DECLARE_ENUM_TYPE(Name)                                                          \
-    HARROW_DECLARE_TYPE_FUNCTIONS(Name)                                                         \
-    extern "C" HARROW_API TypeConversionTable* pSim##Name##VTable;                              \
-    extern "C" HARROW_API const int32_t Name##_nb_values;
+#define HARROW_DECLARE_ENUM_TYPE(Name)                           \
+  HARROW_DECLARE_TYPE_FUNCTIONS(Name)                            \
+  extern "C" HARROW_API TypeConversionTable* pSim##Name##VTable; \
+  extern "C" HARROW_API const int32_t Name##_nb_values;
 
-#define HARROW_DECLARE_ARRAY_TYPE(Name)                                                         \
-    HARROW_DECLARE_TYPE_FUNCTIONS(Name)                                                         \
-    extern "C" HARROW_API TypeConversionTable* pSim##Name##VTable;
+#define HARROW_DECLARE_ARRAY_TYPE(Name) \
+  HARROW_DECLARE_TYPE_FUNCTIONS(Name)   \
+  extern "C" HARROW_API TypeConversionTable* pSim##Name##VTable;
 
 // Enumeration Name (a 32-bit integer type) with its name/value pairs in order, each pair as
 // {"name", value}. The first pair holding a value names it in text.
-#define HARROW_DEFINE_ENUM_TYPE(Name, ...)                                                      \
-    static_assert(sizeof(Name) == sizeof(int32_t), #Name " must be stored in 32 bits");         \
-    extern "C" {                                                                                \
-    HARROW_API TypeConversionTable* pSim##Name##VTable = nullptr;                               \
-    }                                                                                           \
-    namespace {                                                                                 \
-    constexpr NameValuePair Name##_values[] = {__VA_ARGS__};                                    \
-    struct Name##_enum_traits {                                                                 \
-        static constexpr const NameValuePair* values = Name##_values;                           \
-        static constexpr int32_t count = static_cast<int32_t>(std::size(Name##_values));        \
-        static TypeConversionTable* table() { return pSim##Name##VTable; }                      \
-    };                                                                                          \
-    }                                                                                           \
-    extern "C" {                                                                                \
-    HARROW_API extern const int32_t Name##_nb_values;                                           \
-    const int32_t Name##_nb_values = Name##_enum_traits::count;                                 \
-    }                                                                                           \
-    HARROW_DEFINE_TYPE_FUNCTIONS(Name, ::harrow::models::EnumFamily<Name##_enum_traits>)
+#define HARROW_DEFINE_ENUM_TYPE(Name, ...)                                            \
+  static_assert(sizeof(Name) == sizeof(int32_t), #Name " must be stored in 32 bits"); \
+  extern "C" {                                                                        \
+  HARROW_API TypeConversionTable* pSim##Name##VTable = nullptr;                       \
+  }                                                                                   \
+  namespace {                                                                         \
+  constexpr NameValuePair Name##_values[] = {__VA_ARGS__};                            \
+  struct Name##_enum_traits {                                                         \
+    static constexpr const NameValuePair* values = Name##_values;                     \
+    static constexpr int32_t count = static_cast<int32_t>(std::size(Name##_values));  \
+    static TypeConversionTable* table() { return pSim##Name##VTable; }                \
+  };                                                                                  \
+  }                                                                                   \
+  extern "C" {                                                                        \
+  HARROW_API extern const int32_t Name##_nb_values;                                   \
+  const int32_t Name##_nb_values = Name##_enum_traits::count;                         \
+  }                                                                                   \
+  HARROW_DEFINE_TYPE_FUNCTIONS(Name, ::harrow::models::EnumFamily<Name##_enum_traits>)
 
 // Array Name of Count elements of type Element (which has a _Type_<Element>_Utils record).
-#define HARROW_DEFINE_ARRAY_TYPE(Name, Element, Count)                                          \
-    static_assert(sizeof(Name) == sizeof(Element) * (Count), #Name " must hold " #Count         \
-                                                             " elements of " #Element);         \
-    extern "C" {                                                                                \
-    HARROW_API TypeConversionTable* pSim##Name##VTable = nullptr;                               \
-    }                                                                                           \
-    namespace {                                                                                 \
-    struct Name##_array_traits {                                                                \
-        using ElementType = Element;                                                            \
-        static constexpr int32_t count = (Count);                                               \
-        static const TypeUtils& element() { return _Type_##Element##_Utils; }                   \
-        static TypeConversionTable* table() { return pSim##Name##VTable; }                      \
-    };                                                                                          \
-    }                                                                                           \
-    HARROW_DEFINE_TYPE_FUNCTIONS(Name, ::harrow::models::ArrayFamily<Name##_array_traits>)
+#define HARROW_DEFINE_ARRAY_TYPE(Name, Element, Count)                    \
+  static_assert(sizeof(Name) == sizeof(Element) * (Count),                \
+                #Name " must hold " #Count " elements of " #Element);     \
+  extern "C" {                                                            \
+  HARROW_API TypeConversionTable* pSim##Name##VTable = nullptr;           \
+  }                                                                       \
+  namespace {                                                             \
+  struct Name##_array_traits {                                            \
+    using ElementType = Element;                                          \
+    static constexpr int32_t count = (Count);                             \
+    static const TypeUtils& element() { return _Type_##Element##_Utils; } \
+    static TypeConversionTable* table() { return pSim##Name##VTable; }    \
+  };                                                                      \
+  }                                                                       \
+  HARROW_DEFINE_TYPE_FUNCTIONS(Name, ::harrow::models::ArrayFamily<Name##_array_traits>)
 
 #endif

@@ -14,22 +14,22 @@
 
 // Declares the ten family functions of a type named Name (Name_to_string, string_to_Name, ...)
 // and its utilities record _Type_Name_Utils.
-#define HARROW_DECLARE_TYPE_FUNCTIONS(Name)                                                    \
-    extern "C" {                                                                               \
-    HARROW_API void Name##_to_string(const void* value, EmitFunction emit, void* user);        \
-    HARROW_API int32_t check_##Name##_string(const char* text, const char** end);              \
-    HARROW_API int32_t string_to_##Name(const char* text, void* value, const char** end);      \
-    HARROW_API int32_t is_##Name##_double_conversion_allowed(void);                            \
-    HARROW_API int32_t Name##_to_double(const void* value, double* out);                       \
-    HARROW_API int32_t is_##Name##_long_convertion_allowed(void);                              \
-    HARROW_API int32_t Name##_to_long(const void* value, int32_t* out);                        \
-    HARROW_API void compare_##Name(int32_t* flags, const void* a, const void* b,               \
-                                   const RealTolerance* tolerance, const char* name,           \
-                                   EmitFunction emit, void* user);                             \
-    HARROW_API void get_##Name##_signature(EmitFunction emit, void* user);                     \
-    HARROW_API int32_t set_##Name##_default_value(void* value);                                \
-    HARROW_API extern const TypeUtils _Type_##Name##_Utils;                                    \
-    }
+#define HARROW_DECLARE_TYPE_FUNCTIONS(Name)                                                           \
+  extern "C" {                                                                                        \
+  HARROW_API void Name##_to_string(const void* value, EmitFunction emit, void* user);                 \
+  HARROW_API int32_t check_##Name##_string(const char* text, const char** end);                       \
+  HARROW_API int32_t string_to_##Name(const char* text, void* value, const char** end);               \
+  HARROW_API int32_t is_##Name##_double_conversion_allowed(void);                                     \
+  HARROW_API int32_t Name##_to_double(const void* value, double* out);                                \
+  HARROW_API int32_t is_##Name##_long_convertion_allowed(void);                                       \
+  HARROW_API int32_t Name##_to_long(const void* value, int32_t* out);                                 \
+  HARROW_API void compare_##Name(int32_t* flags, const void* a, const void* b,                        \
+                                 const RealTolerance* tolerance, const char* name, EmitFunction emit, \
+                                 void* user);                                                         \
+  HARROW_API void get_##Name##_signature(EmitFunction emit, void* user);                              \
+  HARROW_API int32_t set_##Name##_default_value(void* value);                                         \
+  HARROW_API extern const TypeUtils _Type_##Name##_Utils;                                             \
+  }
 
 HARROW_DECLARE_TYPE_FUNCTIONS(rtk_bool)
 HARROW_DECLARE_TYPE_FUNCTIONS(rtk_char)
@@ -62,8 +62,7 @@ HARROW_API int32_t predef_compare_rtk_real(int32_t* flags, rtk_real a, rtk_real 
 HARROW_API int32_t predef_string_to_rtk_bool(const char* text, rtk_bool* out, const char** end);
 HARROW_API int32_t predef_string_to_rtk_char(const char* text, rtk_char* out, const char** end);
 // One character or escape, without quotes.
-HARROW_API int32_t predef_string_to_rtk_char_helper(const char* text, rtk_char* out,
-                                                    const char** end);
+HARROW_API int32_t predef_string_to_rtk_char_helper(const char* text, rtk_char* out, const char** end);
 HARROW_API int32_t predef_string_to_rtk_int(const char* text, rtk_int* out, const char** end);
 HARROW_API int32_t predef_string_to_rtk_real(const char* text, rtk_real* out, const char** end);
 
@@ -73,24 +72,20 @@ HARROW_API void predef_rtk_char_to_string(rtk_char value, EmitFunction emit, voi
 HARROW_API void predef_rtk_char_to_string_helper(rtk_char value, EmitFunction emit, void* user);
 HARROW_API void predef_rtk_int_to_string(rtk_int value, EmitFunction emit, void* user);
 // format: one e, f or g conversion of a double; any other format prints with "%.17g".
-HARROW_API void predef_rtk_real_to_string(rtk_real value, const char* format, EmitFunction emit,
-                                          void* user);
+HARROW_API void predef_rtk_real_to_string(rtk_real value, const char* format, EmitFunction emit, void* user);
 
 // Numeric conversions and text through a custom table (value as the table expects it).
-HARROW_API int32_t VTable_to_double(const void* value, const TypeConversionTable* table,
-                                    double* out);
-HARROW_API int32_t VTable_to_long(const void* value, const TypeConversionTable* table,
-                                  int32_t* out);
+HARROW_API int32_t VTable_to_double(const void* value, const TypeConversionTable* table, double* out);
+HARROW_API int32_t VTable_to_long(const void* value, const TypeConversionTable* table, int32_t* out);
 HARROW_API int32_t is_VTable_double_conversion_allowed(const TypeConversionTable* table);
 HARROW_API int32_t is_VTable_long_convertion_allowed(const TypeConversionTable* table);
 HARROW_API int32_t string_to_VTable(const char* text, const TypeConversionTable* table, void* out,
                                     const char** end);
 
 // "E" and "|name" per pair; "(" member signatures separated by "," ")".
-HARROW_API void get_enum_signature(const NameValuePair* pairs, int32_t count, EmitFunction emit,
-                                   void* user);
-HARROW_API void get_structure_signature(const MemberDescription* members, int32_t count,
-                                        EmitFunction emit, void* user);
+HARROW_API void get_enum_signature(const NameValuePair* pairs, int32_t count, EmitFunction emit, void* user);
+HARROW_API void get_structure_signature(const MemberDescription* members, int32_t count, EmitFunction emit,
+                                        void* user);
 
 }  // extern "C"
 

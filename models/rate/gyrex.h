@@ -13,93 +13,93 @@
 #include <cstdint>
 
 enum teRollMode_Gyrex : std::int32_t {
-    off_Gyrex = 0,
-    nominal_Gyrex = 1,
-    failsoft_Gyrex = 2,
+  off_Gyrex = 0,
+  nominal_Gyrex = 1,
+  failsoft_Gyrex = 2,
 };
 
 struct GyrexInputs {
-    rtk_real joystickCmd;
-    rtk_bool onButtonIsPressed;
+  rtk_real joystickCmd;
+  rtk_bool onButtonIsPressed;
 };
 
 // The expanded "slopekit::LimiterSymmetrical 1" inside the limiter's context. The limit,
 // centre and input fields are the library operator's parameter copies (not mapped).
 struct GyrexLimiterSymmetrical {
-    rtk_real LS_Output;
-    rtk_real limit;
-    rtk_real centre;
-    rtk_real input;
-    rtk_real _L9;
-    rtk_real _L8;
-    rtk_real _L7;
-    rtk_real _L5;
-    rtk_bool _L2;
-    rtk_real _L10;
-    rtk_bool _L1;
-    rtk_real Lower_limit;
-    rtk_real Upper_limit;
+  rtk_real LS_Output;
+  rtk_real limit;
+  rtk_real centre;
+  rtk_real input;
+  rtk_real _L9;
+  rtk_real _L8;
+  rtk_real _L7;
+  rtk_real _L5;
+  rtk_bool _L2;
+  rtk_real _L10;
+  rtk_bool _L1;
+  rtk_real Lower_limit;
+  rtk_real Upper_limit;
 };
 
 struct GyrexCalculateContext {
-    rtk_real gyrex;
-    GyrexLimiterSymmetrical limiter;
-    rtk_real _L1;
-    rtk_real _L2;
-    rtk_real _L3;
+  rtk_real gyrex;
+  GyrexLimiterSymmetrical limiter;
+  rtk_real _L1;
+  rtk_real _L2;
+  rtk_real _L3;
 };
 
 // The expanded "math::Abs 1" inside the mode operator's context; `input` is unmapped.
 struct GyrexAbs {
-    rtk_real A_Output;
-    rtk_real input;
-    rtk_real _L8;
-    rtk_real _L5;
-    rtk_real _L3;
-    rtk_real _L2;
-    rtk_bool _L1;
+  rtk_real A_Output;
+  rtk_real input;
+  rtk_real _L8;
+  rtk_real _L5;
+  rtk_real _L3;
+  rtk_real _L2;
+  rtk_bool _L1;
 };
 
 struct GyrexModeContext {
-    teRollMode_Gyrex mode;
-    GyrexAbs abs;
-    rtk_real _L1;
-    rtk_bool _L2;
-    rtk_real _L3;
-    rtk_real _L4;
-    teRollMode_Gyrex _L5;
-    teRollMode_Gyrex _L6;
-    teRollMode_Gyrex _L7;
-    rtk_bool _L8;
-    teRollMode_Gyrex _L9;
-    teRollMode_Gyrex _L10;
+  teRollMode_Gyrex mode;
+  GyrexAbs abs;
+  rtk_real _L1;
+  rtk_bool _L2;
+  rtk_real _L3;
+  rtk_real _L4;
+  teRollMode_Gyrex _L5;
+  teRollMode_Gyrex _L6;
+  teRollMode_Gyrex _L7;
+  rtk_bool _L8;
+  teRollMode_Gyrex _L9;
+  teRollMode_Gyrex _L10;
 };
 
 struct GyrexWarningContext {
-    rtk_bool leftWarning;
-    rtk_bool rightWarning;
-    rtk_real _L1;
-    rtk_real _L2;
-    rtk_real _L3;
-    rtk_real _L4;
-    rtk_bool _L5;
-    rtk_bool _L6;
+  rtk_bool leftWarning;
+  rtk_bool rightWarning;
+  rtk_real _L1;
+  rtk_real _L2;
+  rtk_real _L3;
+  rtk_real _L4;
+  rtk_bool _L5;
+  rtk_bool _L6;
 };
 
 struct GyrexContext {
-    rtk_real gyrex;
-    teRollMode_Gyrex mode;
-    rtk_bool rightWarning;
-    rtk_bool leftWarning;
-    GyrexWarningContext warningInstance;  // "Gyrex::GyrexWarning 1"
-    GyrexModeContext modeInstance;        // "Gyrex::GyrexMode 1"
-    GyrexCalculateContext limiterInstance; // "Gyrex::GyrexCalculate 1"
-    rtk_real _L1;
-    rtk_bool _L2;
-    rtk_real _L3;
-    rtk_bool _L5;
-    rtk_bool _L4;
-    teRollMode_Gyrex _L6;
+  rtk_real gyrex;
+  teRollMode_Gyrex mode;
+  rtk_bool rightWarning;
+  rtk_bool leftWarning;
+  GyrexWarningContext warningInstance;    // "Gyrex::GyrexWarning 1"
+  GyrexModeContext modeInstance;          // "Gyrex::GyrexMode 1"
+  GyrexCalculateContext limiterInstance;  // "Gyrex::GyrexCalculate 1"
+  rtk_real _L1;
+  rtk_bool _L2;
+  rtk_real _L3;
+  rtk_bool _L5;
+  rtk_bool _L4;
+  teRollMode_Gyrex _L6;
 };
 
 static_assert(sizeof(teRollMode_Gyrex) == 4);
@@ -118,8 +118,10 @@ static_assert(offsetof(GyrexCalculateContext, limiter) + offsetof(GyrexLimiterSy
 static_assert(offsetof(GyrexCalculateContext, limiter) + offsetof(GyrexLimiterSymmetrical, _L2) == 72);
 static_assert(offsetof(GyrexCalculateContext, limiter) + offsetof(GyrexLimiterSymmetrical, _L10) == 80);
 static_assert(offsetof(GyrexCalculateContext, limiter) + offsetof(GyrexLimiterSymmetrical, _L1) == 88);
-static_assert(offsetof(GyrexCalculateContext, limiter) + offsetof(GyrexLimiterSymmetrical, Lower_limit) == 96);
-static_assert(offsetof(GyrexCalculateContext, limiter) + offsetof(GyrexLimiterSymmetrical, Upper_limit) == 104);
+static_assert(offsetof(GyrexCalculateContext, limiter) + offsetof(GyrexLimiterSymmetrical, Lower_limit) ==
+              96);
+static_assert(offsetof(GyrexCalculateContext, limiter) + offsetof(GyrexLimiterSymmetrical, Upper_limit) ==
+              104);
 static_assert(offsetof(GyrexCalculateContext, _L1) == 112 && offsetof(GyrexCalculateContext, _L2) == 120 &&
               offsetof(GyrexCalculateContext, _L3) == 128 && sizeof(GyrexCalculateContext) == 136);
 
@@ -138,11 +140,11 @@ static_assert(offsetof(GyrexModeContext, _L1) == 64 && offsetof(GyrexModeContext
               offsetof(GyrexModeContext, _L9) == 112 && offsetof(GyrexModeContext, _L10) == 116 &&
               sizeof(GyrexModeContext) == 120);
 
-static_assert(offsetof(GyrexWarningContext, leftWarning) == 0 && offsetof(GyrexWarningContext, rightWarning) == 1 &&
-              offsetof(GyrexWarningContext, _L1) == 8 && offsetof(GyrexWarningContext, _L2) == 16 &&
-              offsetof(GyrexWarningContext, _L3) == 24 && offsetof(GyrexWarningContext, _L4) == 32 &&
-              offsetof(GyrexWarningContext, _L5) == 40 && offsetof(GyrexWarningContext, _L6) == 41 &&
-              sizeof(GyrexWarningContext) == 48);
+static_assert(offsetof(GyrexWarningContext, leftWarning) == 0 &&
+              offsetof(GyrexWarningContext, rightWarning) == 1 && offsetof(GyrexWarningContext, _L1) == 8 &&
+              offsetof(GyrexWarningContext, _L2) == 16 && offsetof(GyrexWarningContext, _L3) == 24 &&
+              offsetof(GyrexWarningContext, _L4) == 32 && offsetof(GyrexWarningContext, _L5) == 40 &&
+              offsetof(GyrexWarningContext, _L6) == 41 && sizeof(GyrexWarningContext) == 48);
 
 static_assert(offsetof(GyrexContext, gyrex) == 0 && offsetof(GyrexContext, mode) == 8 &&
               offsetof(GyrexContext, rightWarning) == 12 && offsetof(GyrexContext, leftWarning) == 13 &&

@@ -17,8 +17,8 @@ namespace {
 
 // The input fields one by one, as the generated code copies them.
 void copyInputs(GyrexInputs& to, const GyrexInputs& from) {
-    to.joystickCmd = from.joystickCmd;
-    to.onButtonIsPressed = from.onButtonIsPressed;
+  to.joystickCmd = from.joystickCmd;
+  to.onButtonIsPressed = from.onButtonIsPressed;
 }
 
 constexpr harrow::pmi::ModelDescription<GyrexInputs, GyrexContext> rateModel{
@@ -46,36 +46,51 @@ using namespace harrow::pmi::mapping;
 namespace types = harrow::models::gyrex_types;
 
 constexpr std::size_t inLimiter(std::size_t member) {
-    return offsetof(GyrexCalculateContext, limiter) + member;
+  return offsetof(GyrexCalculateContext, limiter) + member;
 }
 constexpr std::size_t inAbs(std::size_t member) { return offsetof(GyrexModeContext, abs) + member; }
 
 constexpr auto limiterEntries = scopeEntries<10>({
-    variable(PMI_OUTPUT, "LS_Output", 0, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, LS_Output))), sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "Upper_limit", 1, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, Upper_limit))), sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "Lower_limit", 2, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, Lower_limit))), sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "_L1", 3, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L1))), sizeof(rtk_bool), types::boolean),
-    variable(PMI_LOCAL, "_L10", 4, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L10))), sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "_L2", 5, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L2))), sizeof(rtk_bool), types::boolean),
-    variable(PMI_LOCAL, "_L5", 6, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L5))), sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "_L7", 7, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L7))), sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "_L8", 8, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L8))), sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "_L9", 9, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L9))), sizeof(rtk_real), types::real),
+    variable(PMI_OUTPUT, "LS_Output", 0, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, LS_Output))),
+             sizeof(rtk_real), types::real),
+    variable(PMI_LOCAL, "Upper_limit", 1, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, Upper_limit))),
+             sizeof(rtk_real), types::real),
+    variable(PMI_LOCAL, "Lower_limit", 2, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, Lower_limit))),
+             sizeof(rtk_real), types::real),
+    variable(PMI_LOCAL, "_L1", 3, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L1))), sizeof(rtk_bool),
+             types::boolean),
+    variable(PMI_LOCAL, "_L10", 4, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L10))),
+             sizeof(rtk_real), types::real),
+    variable(PMI_LOCAL, "_L2", 5, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L2))), sizeof(rtk_bool),
+             types::boolean),
+    variable(PMI_LOCAL, "_L5", 6, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L5))), sizeof(rtk_real),
+             types::real),
+    variable(PMI_LOCAL, "_L7", 7, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L7))), sizeof(rtk_real),
+             types::real),
+    variable(PMI_LOCAL, "_L8", 8, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L8))), sizeof(rtk_real),
+             types::real),
+    variable(PMI_LOCAL, "_L9", 9, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L9))), sizeof(rtk_real),
+             types::real),
 });
 constexpr PmiScope limiterScope =
     scope("Gyrex::GyrexCalculate/ GyrexCalculate_Gyrexslopekit::LimiterSymmetrical 1/", limiterEntries);
 
 constexpr auto calculateEntries = scopeEntries<5>({
     expandedInstance("slopekit::LimiterSymmetrical 1", 0, &limiterScope),
-    variable(PMI_LOCAL, "_L1", 1, offset(offsetof(GyrexCalculateContext, _L1)), sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "_L2", 2, offset(offsetof(GyrexCalculateContext, _L2)), sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "_L3", 3, offset(offsetof(GyrexCalculateContext, _L3)), sizeof(rtk_real), types::real),
-    variable(PMI_OUTPUT, "gyrex", 4, offset(offsetof(GyrexCalculateContext, gyrex)), sizeof(rtk_real), types::real),
+    variable(PMI_LOCAL, "_L1", 1, offset(offsetof(GyrexCalculateContext, _L1)), sizeof(rtk_real),
+             types::real),
+    variable(PMI_LOCAL, "_L2", 2, offset(offsetof(GyrexCalculateContext, _L2)), sizeof(rtk_real),
+             types::real),
+    variable(PMI_LOCAL, "_L3", 3, offset(offsetof(GyrexCalculateContext, _L3)), sizeof(rtk_real),
+             types::real),
+    variable(PMI_OUTPUT, "gyrex", 4, offset(offsetof(GyrexCalculateContext, gyrex)), sizeof(rtk_real),
+             types::real),
 });
 constexpr PmiScope calculateScope = scope("Gyrex::GyrexCalculate/ GyrexCalculate_Gyrex", calculateEntries);
 
 constexpr auto absEntries = scopeEntries<6>({
-    variable(PMI_OUTPUT, "A_Output", 0, offset(inAbs(offsetof(GyrexAbs, A_Output))), sizeof(rtk_real), types::real),
+    variable(PMI_OUTPUT, "A_Output", 0, offset(inAbs(offsetof(GyrexAbs, A_Output))), sizeof(rtk_real),
+             types::real),
     variable(PMI_LOCAL, "_L1", 1, offset(inAbs(offsetof(GyrexAbs, _L1))), sizeof(rtk_bool), types::boolean),
     variable(PMI_LOCAL, "_L2", 2, offset(inAbs(offsetof(GyrexAbs, _L2))), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L3", 3, offset(inAbs(offsetof(GyrexAbs, _L3))), sizeof(rtk_real), types::real),
@@ -90,13 +105,19 @@ constexpr auto modeEntries = scopeEntries<12>({
     variable(PMI_LOCAL, "_L2", 2, offset(offsetof(GyrexModeContext, _L2)), sizeof(rtk_bool), types::boolean),
     variable(PMI_LOCAL, "_L3", 3, offset(offsetof(GyrexModeContext, _L3)), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L4", 4, offset(offsetof(GyrexModeContext, _L4)), sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "_L5", 5, offset(offsetof(GyrexModeContext, _L5)), sizeof(teRollMode_Gyrex), types::rollMode),
-    variable(PMI_LOCAL, "_L6", 6, offset(offsetof(GyrexModeContext, _L6)), sizeof(teRollMode_Gyrex), types::rollMode),
-    variable(PMI_LOCAL, "_L7", 7, offset(offsetof(GyrexModeContext, _L7)), sizeof(teRollMode_Gyrex), types::rollMode),
+    variable(PMI_LOCAL, "_L5", 5, offset(offsetof(GyrexModeContext, _L5)), sizeof(teRollMode_Gyrex),
+             types::rollMode),
+    variable(PMI_LOCAL, "_L6", 6, offset(offsetof(GyrexModeContext, _L6)), sizeof(teRollMode_Gyrex),
+             types::rollMode),
+    variable(PMI_LOCAL, "_L7", 7, offset(offsetof(GyrexModeContext, _L7)), sizeof(teRollMode_Gyrex),
+             types::rollMode),
     variable(PMI_LOCAL, "_L8", 8, offset(offsetof(GyrexModeContext, _L8)), sizeof(rtk_bool), types::boolean),
-    variable(PMI_LOCAL, "_L9", 9, offset(offsetof(GyrexModeContext, _L9)), sizeof(teRollMode_Gyrex), types::rollMode),
-    variable(PMI_LOCAL, "_L10", 10, offset(offsetof(GyrexModeContext, _L10)), sizeof(teRollMode_Gyrex), types::rollMode),
-    variable(PMI_OUTPUT, "mode", 11, offset(offsetof(GyrexModeContext, mode)), sizeof(teRollMode_Gyrex), types::rollMode),
+    variable(PMI_LOCAL, "_L9", 9, offset(offsetof(GyrexModeContext, _L9)), sizeof(teRollMode_Gyrex),
+             types::rollMode),
+    variable(PMI_LOCAL, "_L10", 10, offset(offsetof(GyrexModeContext, _L10)), sizeof(teRollMode_Gyrex),
+             types::rollMode),
+    variable(PMI_OUTPUT, "mode", 11, offset(offsetof(GyrexModeContext, mode)), sizeof(teRollMode_Gyrex),
+             types::rollMode),
 });
 constexpr PmiScope modeScope = scope("Gyrex::GyrexMode/ GyrexMode_Gyrex", modeEntries);
 
@@ -105,17 +126,24 @@ constexpr auto warningEntries = scopeEntries<8>({
     variable(PMI_LOCAL, "_L2", 1, offset(offsetof(GyrexWarningContext, _L2)), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L3", 2, offset(offsetof(GyrexWarningContext, _L3)), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L4", 3, offset(offsetof(GyrexWarningContext, _L4)), sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "_L5", 4, offset(offsetof(GyrexWarningContext, _L5)), sizeof(rtk_bool), types::boolean),
-    variable(PMI_LOCAL, "_L6", 5, offset(offsetof(GyrexWarningContext, _L6)), sizeof(rtk_bool), types::boolean),
-    variable(PMI_OUTPUT, "leftWarning", 6, offset(offsetof(GyrexWarningContext, leftWarning)), sizeof(rtk_bool), types::boolean),
-    variable(PMI_OUTPUT, "rightWarning", 7, offset(offsetof(GyrexWarningContext, rightWarning)), sizeof(rtk_bool), types::boolean),
+    variable(PMI_LOCAL, "_L5", 4, offset(offsetof(GyrexWarningContext, _L5)), sizeof(rtk_bool),
+             types::boolean),
+    variable(PMI_LOCAL, "_L6", 5, offset(offsetof(GyrexWarningContext, _L6)), sizeof(rtk_bool),
+             types::boolean),
+    variable(PMI_OUTPUT, "leftWarning", 6, offset(offsetof(GyrexWarningContext, leftWarning)),
+             sizeof(rtk_bool), types::boolean),
+    variable(PMI_OUTPUT, "rightWarning", 7, offset(offsetof(GyrexWarningContext, rightWarning)),
+             sizeof(rtk_bool), types::boolean),
 });
 constexpr PmiScope warningScope = scope("Gyrex::GyrexWarning/ GyrexWarning_Gyrex", warningEntries);
 
 constexpr auto rootEntries = scopeEntries<15>({
-    instance("Gyrex::GyrexCalculate 1", 0, address(&outputs_ctx.limiterInstance), sizeof(GyrexCalculateContext), &calculateScope),
-    instance("Gyrex::GyrexWarning 1", 1, address(&outputs_ctx.warningInstance), sizeof(GyrexWarningContext), &warningScope),
-    instance("Gyrex::GyrexMode 1", 2, address(&outputs_ctx.modeInstance), sizeof(GyrexModeContext), &modeScope),
+    instance("Gyrex::GyrexCalculate 1", 0, address(&outputs_ctx.limiterInstance),
+             sizeof(GyrexCalculateContext), &calculateScope),
+    instance("Gyrex::GyrexWarning 1", 1, address(&outputs_ctx.warningInstance), sizeof(GyrexWarningContext),
+             &warningScope),
+    instance("Gyrex::GyrexMode 1", 2, address(&outputs_ctx.modeInstance), sizeof(GyrexModeContext),
+             &modeScope),
     variable(PMI_LOCAL, "_L1", 3, address(&outputs_ctx._L1), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L2", 4, address(&outputs_ctx._L2), sizeof(rtk_bool), types::boolean),
     variable(PMI_LOCAL, "_L3", 5, address(&outputs_ctx._L3), sizeof(rtk_real), types::real),
@@ -124,10 +152,13 @@ constexpr auto rootEntries = scopeEntries<15>({
     variable(PMI_LOCAL, "_L6", 8, address(&outputs_ctx._L6), sizeof(teRollMode_Gyrex), types::rollMode),
     variable(PMI_OUTPUT, "gyrex", 9, address(&outputs_ctx.gyrex), sizeof(rtk_real), types::real),
     variable(PMI_OUTPUT, "mode", 10, address(&outputs_ctx.mode), sizeof(teRollMode_Gyrex), types::rollMode),
-    variable(PMI_OUTPUT, "rightWarning", 11, address(&outputs_ctx.rightWarning), sizeof(rtk_bool), types::boolean),
-    variable(PMI_OUTPUT, "leftWarning", 12, address(&outputs_ctx.leftWarning), sizeof(rtk_bool), types::boolean),
+    variable(PMI_OUTPUT, "rightWarning", 11, address(&outputs_ctx.rightWarning), sizeof(rtk_bool),
+             types::boolean),
+    variable(PMI_OUTPUT, "leftWarning", 12, address(&outputs_ctx.leftWarning), sizeof(rtk_bool),
+             types::boolean),
     variable(PMI_INPUT, "joystickCmd", 13, address(&inputs_ctx.joystickCmd), sizeof(rtk_real), types::real),
-    variable(PMI_INPUT, "onButtonIsPressed", 14, address(&inputs_ctx.onButtonIsPressed), sizeof(rtk_bool), types::boolean),
+    variable(PMI_INPUT, "onButtonIsPressed", 14, address(&inputs_ctx.onButtonIsPressed), sizeof(rtk_bool),
+             types::boolean),
 });
 constexpr PmiScope rootScope = scope("Gyrex::Gyrex/ Gyrex_Gyrex", rootEntries);
 

@@ -2,7 +2,6 @@
 
 #include "gyrex_types.h"
 
-HARROW_DEFINE_ENUM_TYPE(teRollMode_Gyrex,
-                        {"Gyrex::off", off_Gyrex}, {"off", off_Gyrex},
+HARROW_DEFINE_ENUM_TYPE(teRollMode_Gyrex, {"Gyrex::off", off_Gyrex}, {"off", off_Gyrex},
                         {"Gyrex::nominal", nominal_Gyrex}, {"nominal", nominal_Gyrex},
                         {"Gyrex::failsoft", failsoft_Gyrex}, {"failsoft", failsoft_Gyrex})

@@ -66,9 +66,15 @@ void curve_step(Input& in) {
 
 void clipping_step(Input& in) {
   switch (in.byte() % 8) {
-    case 0: vglAllocateMaskID(static_cast<std::int8_t>(in.byte()) % 4); break;
-    case 1: vglFreeMaskID(in.byte() * 5u); break;
-    case 2: vglSetActiveMasks(in.byte() * 5u); break;
+    case 0:
+      vglAllocateMaskID(static_cast<std::int8_t>(in.byte()) % 4);
+      break;
+    case 1:
+      vglFreeMaskID(in.byte() * 5u);
+      break;
+    case 2:
+      vglSetActiveMasks(in.byte() * 5u);
+      break;
     case 3: {
       const float x1 = value(in), y1 = value(in), x2 = value(in), y2 = value(in);
       vglClipBox(in.byte() % 4, in.byte() % 3, x1, y1, x2, y2);
@@ -84,7 +90,9 @@ void clipping_step(Input& in) {
       vglBeginScissor(w, value(in));
       break;
     }
-    case 6: vglEndScissor(); break;
+    case 6:
+      vglEndScissor();
+      break;
     default: {
       const float x = value(in);
       vglPointIsInsideScissors(x, value(in));
@@ -109,9 +117,15 @@ void hit_test_step(Input& in) {
 
 void transform_step(Input& in) {
   switch (in.byte() % 5) {
-    case 0: vglPushMatrix(); break;
-    case 1: vglPopMatrix(); break;
-    case 2: vglRotatef(angle(in)); break;
+    case 0:
+      vglPushMatrix();
+      break;
+    case 1:
+      vglPopMatrix();
+      break;
+    case 2:
+      vglRotatef(angle(in));
+      break;
     case 3: {
       const float sx = in.real();
       vglScalef(sx, in.real());
@@ -127,20 +141,36 @@ void transform_step(Input& in) {
 
 void step(Input& in) {
   switch (in.byte() % 10) {
-    case 0: vglBegin(in.byte() % 9); break;
+    case 0:
+      vglBegin(in.byte() % 9);
+      break;
     case 1:
     case 2: {
       const float x = value(in);
       vglVertex2f(x, value(in));
       break;
     }
-    case 3: vglEnd(); break;
-    case 4: curve_step(in); break;
-    case 5: clipping_step(in); break;
-    case 6: hit_test_step(in); break;
-    case 7: transform_step(in); break;
-    case 8: install_stipples(in); break;
-    default: vglSetRenderMode(in.byte() % 2); break;
+    case 3:
+      vglEnd();
+      break;
+    case 4:
+      curve_step(in);
+      break;
+    case 5:
+      clipping_step(in);
+      break;
+    case 6:
+      hit_test_step(in);
+      break;
+    case 7:
+      transform_step(in);
+      break;
+    case 8:
+      install_stipples(in);
+      break;
+    default:
+      vglSetRenderMode(in.byte() % 2);
+      break;
   }
 }
 

@@ -33,9 +33,11 @@ void walk_string(std::uint8_t encoding, const std::uint8_t* data, std::size_t si
   for (const char* p = text.get(); *p != 0;) {
     std::uint16_t code = 0;
     const std::uint16_t consumed = vex_get_char_index(&code, p);
-    if (consumed == 0 || consumed > 6) __builtin_trap();
+    if (consumed == 0 || consumed > 6)
+      __builtin_trap();
     p += consumed;
-    if (p > end) __builtin_trap();
+    if (p > end)
+      __builtin_trap();
   }
 }
 
@@ -75,14 +77,17 @@ void read_strokes(const std::uint8_t* font, std::uint32_t stroke_offset, std::ui
 // Everything the glyph code may read of one font: each glyph the map reaches, once.
 void read_font(const vgl_font& font) {
   std::vector<bool> reached(VGL_GLYPH_MAP_SIZE);
-  for (std::uint16_t number : font.glyph_map) reached[number] = true;
+  for (std::uint16_t number : font.glyph_map)
+    reached[number] = true;
   for (std::uint32_t number = 0; number < VGL_GLYPH_MAP_SIZE; ++number) {
-    if (!reached[number]) continue;
+    if (!reached[number])
+      continue;
     const vgl_glyph* glyph = vgl_font_glyph(&font, number);
     sink = glyph->advance + glyph->width + glyph->height + glyph->line_gap;
     if (font.kind == VGL_FONT_KIND_BITMAP) {
       for (std::uint32_t slot = 0; slot < VGL_WIDTH_SLOT_COUNT; ++slot) {
-        sink = vgl_glyph_images(glyph)[font.image_slot[slot]].s1 + vgl_glyph_images(glyph)[font.halo_slot[slot]].t1;
+        sink = vgl_glyph_images(glyph)[font.image_slot[slot]].s1 +
+               vgl_glyph_images(glyph)[font.halo_slot[slot]].t1;
       }
     } else {
       read_strokes(reinterpret_cast<const std::uint8_t*>(&font), font.stroke_offset,
@@ -100,16 +105,20 @@ void patched_table(const std::uint8_t* data, std::size_t size) {
     block[patch_offset(data[i], position, kTableSize)] = data[i + 3];
   }
   auto* table = reinterpret_cast<vgl_font_set*>(block.get());
-  if (table->table_size > kTableSize) table->table_size = kTableSize;  // the block is all there is
+  if (table->table_size > kTableSize)
+    table->table_size = kTableSize;  // the block is all there is
   const auto reader = vgl_font_table_reader::open(table);
-  if (!reader) return;
-  for (std::uint32_t f = 0; f < reader->font_count(); ++f) read_font(reader->fonts()[f]);
+  if (!reader)
+    return;
+  for (std::uint32_t f = 0; f < reader->font_count(); ++f)
+    read_font(reader->fonts()[f]);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
+  if (size < 2)
+    return 0;
   // Table inputs cost a pass over 65536 map entries each: one input in four is a table.
   if (data[0] % 4 == 0) {
     patched_table(data + 1, size - 1);

@@ -43,7 +43,9 @@ void install_widths(Input& in, Tables& t) {
 
 void step(Input& in, Tables& t) {
   switch (in.byte() % 18) {
-    case 0: vglBegin(static_cast<std::int8_t>(in.byte()) % 10); break;
+    case 0:
+      vglBegin(static_cast<std::int8_t>(in.byte()) % 10);
+      break;
     case 1:
     case 2:
     case 3: {
@@ -51,28 +53,46 @@ void step(Input& in, Tables& t) {
       vglVertex2f(x, coordinate(in));
       break;
     }
-    case 4: vglEnd(); break;
-    case 5: vglIndexLineWidthi(static_cast<std::int8_t>(in.byte())); break;
-    case 6: vglIndexLineStipplei(static_cast<std::int8_t>(in.byte())); break;
-    case 7: vglIndexColori(static_cast<std::int8_t>(in.byte())); break;
+    case 4:
+      vglEnd();
+      break;
+    case 5:
+      vglIndexLineWidthi(static_cast<std::int8_t>(in.byte()));
+      break;
+    case 6:
+      vglIndexLineStipplei(static_cast<std::int8_t>(in.byte()));
+      break;
+    case 7:
+      vglIndexColori(static_cast<std::int8_t>(in.byte()));
+      break;
     case 8: {
       const std::uint8_t b = in.byte();
-      constexpr std::array<std::int32_t, 5> kCaps = {VGL_POLYGON_SMOOTH, VGL_LINE_HALO, VGL_TEXTURE, VGL_TEXTURE_MODULATE,
-                                                     34 /* unknown */};
+      constexpr std::array<std::int32_t, 5> kCaps = {VGL_POLYGON_SMOOTH, VGL_LINE_HALO, VGL_TEXTURE,
+                                                     VGL_TEXTURE_MODULATE, 34 /* unknown */};
       const std::int32_t cap = kCaps[b % 5];
       (b & 0x80) != 0 ? vglEnable(cap) : vglDisable(cap);
       break;
     }
-    case 9: vglSetRenderMode(in.byte() % 3); break;
-    case 10: vglSetLineCaps(in.byte() % 2); break;
-    case 11: vglTransparency8(in.byte()); break;
+    case 9:
+      vglSetRenderMode(in.byte() % 3);
+      break;
+    case 10:
+      vglSetLineCaps(in.byte() % 2);
+      break;
+    case 11:
+      vglTransparency8(in.byte());
+      break;
     case 12: {
       const float sx = in.real();
       vglScalef(sx, in.real());
       break;
     }
-    case 13: install_stipples(in, t); break;
-    case 14: install_widths(in, t); break;
+    case 13:
+      install_stipples(in, t);
+      break;
+    case 14:
+      install_widths(in, t);
+      break;
     case 15: {
       const float x = coordinate(in);
       const float y = coordinate(in);
@@ -80,7 +100,10 @@ void step(Input& in, Tables& t) {
       vglTexVertex4f(x, y, s, in.real());
       break;
     }
-    case 16: (in.byte() & 1) != 0 ? static_cast<void>(vglBeginStaticSequence(0, 0, 0, 0, 1, 1)) : vglEndStaticSequence(); break;
+    case 16:
+      (in.byte() & 1) != 0 ? static_cast<void>(vglBeginStaticSequence(0, 0, 0, 0, 1, 1))
+                           : vglEndStaticSequence();
+      break;
     default:
       // The text layer sets the halo passes directly.
       vgl_state().appearance.halo_mode = in.byte() % 4;

@@ -35,8 +35,10 @@ Panel& panel() {
     q.texture_buffer.resize(std::size_t{kBufferSide} * kBufferSide * 4);
     q.vgl = std::make_unique<vgl_statemachine>();
     std::memset(static_cast<void*>(q.vgl.get()), 0, sizeof(vgl_statemachine));
-    const vgl_init_parameters parameters{768, 400, q.texture_buffer.data(), kBufferSide, kBufferSide, nullptr, 0};
-    if (vglInit(q.vgl.get(), &parameters) == 0) __builtin_trap();
+    const vgl_init_parameters parameters{768,     400, q.texture_buffer.data(), kBufferSide, kBufferSide,
+                                         nullptr, 0};
+    if (vglInit(q.vgl.get(), &parameters) == 0)
+      __builtin_trap();
     vgluLoadFonts(harrow::fonts::program_font_table());
     return q;
   }();
@@ -75,19 +77,27 @@ void prepare(const Settings& s) {
   vglIndexFonti(s.font);
   vglIndexFontLineWidthi(s.font_line_width);
   vglSetTextAlignment(s.align_x, s.align_y);
-  if (s.flags & 1) vglEnable(VGL_LINE_HALO);
-  if (s.flags & 2) vglIndexLineStipplei(1);
-  if (s.flags & 4) vglScalef(0.25f, 3.0f);
-  if (s.flags & 8) vglRotatef(33.0f);
+  if (s.flags & 1)
+    vglEnable(VGL_LINE_HALO);
+  if (s.flags & 2)
+    vglIndexLineStipplei(1);
+  if (s.flags & 4)
+    vglScalef(0.25f, 3.0f);
+  if (s.flags & 8)
+    vglRotatef(33.0f);
 }
 
 // The length a caller claims: the real one, far more (the text still ends at its 0), or less.
 std::int32_t claimed_length(std::uint8_t flags, std::size_t real) {
   switch ((flags >> 5) & 3) {
-    case 0: return static_cast<std::int32_t>(real);
-    case 1: return 5000;
-    case 2: return static_cast<std::int32_t>(real / 2);
-    default: return -1;
+    case 0:
+      return static_cast<std::int32_t>(real);
+    case 1:
+      return 5000;
+    case 2:
+      return static_cast<std::int32_t>(real / 2);
+    default:
+      return -1;
   }
 }
 
@@ -95,25 +105,34 @@ std::int32_t claimed_length(std::uint8_t flags, std::size_t real) {
 std::vector<std::uint8_t> text_from(const Settings& s, const std::uint8_t* payload, std::size_t size) {
   std::vector<std::uint8_t> text(payload, payload + size);
   if ((s.flags & 0x80) != 0 && size > 0) {
-    while (text.size() < kLongText) text.insert(text.end(), payload, payload + size);
+    while (text.size() < kLongText)
+      text.insert(text.end(), payload, payload + size);
   }
   return text;
 }
 
 void write(const Settings& s, const std::uint8_t* text, std::size_t size) {
   const bool in_primitive = (s.flags & 16) != 0;
-  if (in_primitive) vglBegin(VGL_LINE_STRIP);
+  if (in_primitive)
+    vglBegin(VGL_LINE_STRIP);
   const std::int32_t claimed = claimed_length(s.flags, size);
   const float x2 = 300.0f + s.corner_x;
   const float y2 = 200.0f + s.corner_y;
   if (s.call < 3) {
     auto bytes = std::make_unique<char[]>(size + 1);
-    if (size > 0) std::memcpy(bytes.get(), text, size);
+    if (size > 0)
+      std::memcpy(bytes.get(), text, size);
     bytes[size] = 0;
     switch (s.call) {
-      case 0: vgluWriteText(10.0f, 20.0f, bytes.get(), claimed); break;
-      case 1: vgluWriteTextMultiline(10.0f, 300.0f, bytes.get(), claimed); break;
-      default: vgluWriteTextArea(300.0f, 200.0f, x2, y2, bytes.get(), claimed); break;
+      case 0:
+        vgluWriteText(10.0f, 20.0f, bytes.get(), claimed);
+        break;
+      case 1:
+        vgluWriteTextMultiline(10.0f, 300.0f, bytes.get(), claimed);
+        break;
+      default:
+        vgluWriteTextArea(300.0f, 200.0f, x2, y2, bytes.get(), claimed);
+        break;
     }
   } else {
     const std::size_t count = size / 2;
@@ -125,29 +144,39 @@ void write(const Settings& s, const std::uint8_t* text, std::size_t size) {
     }
     codes[count] = 0;
     switch (s.call) {
-      case 3: vgluWriteTextUnicode(10.0f, 20.0f, codes.get(), claimed < 0 ? -1 : static_cast<std::int32_t>(count)); break;
-      case 4: vgluWriteTextMultilineUnicode(10.0f, 300.0f, codes.get(), static_cast<std::int32_t>(count)); break;
-      default: vgluWriteTextAreaUnicode(300.0f, 200.0f, x2, y2, codes.get(), static_cast<std::int32_t>(count)); break;
+      case 3:
+        vgluWriteTextUnicode(10.0f, 20.0f, codes.get(), claimed < 0 ? -1 : static_cast<std::int32_t>(count));
+        break;
+      case 4:
+        vgluWriteTextMultilineUnicode(10.0f, 300.0f, codes.get(), static_cast<std::int32_t>(count));
+        break;
+      default:
+        vgluWriteTextAreaUnicode(300.0f, 200.0f, x2, y2, codes.get(), static_cast<std::int32_t>(count));
+        break;
     }
   }
-  if (in_primitive) vglEnd();
+  if (in_primitive)
+    vglEnd();
 }
 
 void check_line_table() {
   const vgl_text_state& text = panel().vgl->text;
-  if (text.line_count > text.lines.size()) __builtin_trap();
+  if (text.line_count > text.lines.size())
+    __builtin_trap();
   const std::uint16_t* begin = glob_us_string.data();
   const std::uint16_t* end = begin + glob_us_string.size();
   for (std::uint32_t i = 0; i < text.line_count; ++i) {
     const vgl_text_line& line = text.lines[i];
-    if (line.code_count < 0 || line.first < begin || line.first + line.code_count >= end) __builtin_trap();
+    if (line.code_count < 0 || line.first < begin || line.first + line.code_count >= end)
+      __builtin_trap();
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < kSettingBytes) return 0;
+  if (size < kSettingBytes)
+    return 0;
   const Settings s = settings_from(data);
   prepare(s);
   const std::vector<std::uint8_t> text = text_from(s, data + kSettingBytes, size - kSettingBytes);

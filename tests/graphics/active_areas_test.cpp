@@ -66,10 +66,13 @@ TEST_F(ActiveAreaTest, RectangleRatesAreUnclamped) {
     float rate;
   };
   // Rectangle x 100..300, y 50..250, corners given in reverse order.
-  for (const RateCase& c : std::array<RateCase, 4>{{{150.0f, 0.25f}, {300.0f, 1.0f}, {50.0f, -0.25f}, {400.0f, 1.5f}}}) {
-    EXPECT_FLOAT_EQ(vglRectangleActiveAreaGetWidthRate(c.pointer, -1000.0f, 300.0f, 250.0f, 100.0f, 50.0f), c.rate);
-    EXPECT_FLOAT_EQ(vglRectangleActiveAreaGetHeightRate(-1000.0f, c.pointer - 50.0f, 300.0f, 250.0f, 100.0f, 50.0f),
+  for (const RateCase& c :
+       std::array<RateCase, 4>{{{150.0f, 0.25f}, {300.0f, 1.0f}, {50.0f, -0.25f}, {400.0f, 1.5f}}}) {
+    EXPECT_FLOAT_EQ(vglRectangleActiveAreaGetWidthRate(c.pointer, -1000.0f, 300.0f, 250.0f, 100.0f, 50.0f),
                     c.rate);
+    EXPECT_FLOAT_EQ(
+        vglRectangleActiveAreaGetHeightRate(-1000.0f, c.pointer - 50.0f, 300.0f, 250.0f, 100.0f, 50.0f),
+        c.rate);
   }
 }
 
@@ -123,7 +126,8 @@ TEST_F(ActiveAreaTest, AngleAroundTheCentre) {
       {250.0f, 150.0f, 225.0f},
   }};
   for (const AngleCase& c : cases) {
-    EXPECT_NEAR(vglCircleActiveAreaGetAngle(c.px, c.py, 300.0f, 200.0f), c.angle, 0.05) << c.px << ", " << c.py;
+    EXPECT_NEAR(vglCircleActiveAreaGetAngle(c.px, c.py, 300.0f, 200.0f), c.angle, 0.05)
+        << c.px << ", " << c.py;
   }
 }
 

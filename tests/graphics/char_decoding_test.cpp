@@ -24,7 +24,8 @@ struct DecodeCase {
 
 std::string describe(const DecodeCase& c) {
   std::string text = "encoding " + std::to_string(c.encoding) + ", bytes";
-  for (unsigned char b : c.bytes) text += " " + std::to_string(b);
+  for (unsigned char b : c.bytes)
+    text += " " + std::to_string(b);
   return text;
 }
 
@@ -35,7 +36,10 @@ const std::vector<DecodeCase> kCases = {
     {VGL_ENCODING_UTF8, "\xF0\x9F\x98\x80", 0, 4},
     {VGL_ENCODING_UTF8, "A", 'A', 1},
     {VGL_ENCODING_UTF8, "\x80", 0x80, 1},
-    {VGL_ENCODING_UTF8, "\xC3" "A", 0xC1, 2},  // continuation bytes are not checked
+    {VGL_ENCODING_UTF8,
+     "\xC3"
+     "A",
+     0xC1, 2},  // continuation bytes are not checked
     // ... cut off by the terminator: code 0, the bytes before the 0
     {VGL_ENCODING_UTF8, "\xC3", 0, 1},
     {VGL_ENCODING_UTF8, "\xE2", 0, 1},

@@ -71,8 +71,8 @@ struct Membership {
 };
 
 Membership membership(int x, int y) {
-  return {x > 100 && x < 300 && y > 100 && y < 300, x > 400 && x < 600 && y > 100 && y < 300,
-          x > 50 && x < 700 && y > 150 && y < 250, x > 250 && x < 450 && y > 50 && y < 350};
+  return {x > 100 && x < 300 && y > 100 && y<300, x> 400 && x < 600 && y > 100 && y<300, x> 50 && x < 700 &&
+          y > 150 && y<250, x> 250 && x < 450 && y > 50 && y < 350};
 }
 
 struct MaskCase {
@@ -271,7 +271,8 @@ TEST_F(ClippingTest, MaskIdentifierAllocation) {
   forget_errors();
   EXPECT_EQ(vglAllocateMaskID(3), 0u);
   EXPECT_EQ(vglAllocateMaskID(-1), 0u);
-  EXPECT_EQ(error_list(), (std::vector<vgl_error_entry>{{VGL_ERR_ALLOCATE_MASK_ID, 0}, {VGL_ERR_ALLOCATE_MASK_ID, 0}}));
+  EXPECT_EQ(error_list(),
+            (std::vector<vgl_error_entry>{{VGL_ERR_ALLOCATE_MASK_ID, 0}, {VGL_ERR_ALLOCATE_MASK_ID, 0}}));
 }
 
 TEST_F(ClippingTest, FreeingMasksForgetsThemAndActivatesWhatIsStillAllocated) {
@@ -326,7 +327,11 @@ constexpr std::array<PlaneCase, 6> kPlaneCases = {{
     {"direction +y keeps the right", 0.0f, 90.0f, 0, {true, false, false, true, true, false}},
     {"rotated by 90, direction +x keeps the right", 90.0f, 0.0f, 0, {true, false, false, true, true, false}},
     {"rotated by 90, direction -x keeps the left", 90.0f, 180.0f, 0, {false, true, true, false, false, true}},
-    {"rotated by 30, direction 15 runs at 45 degrees", 30.0f, 15.0f, 0, {true, true, false, false, true, false}},
+    {"rotated by 30, direction 15 runs at 45 degrees",
+     30.0f,
+     15.0f,
+     0,
+     {true, true, false, false, true, false}},
 }};
 
 TEST_F(ClippingTest, ClipPlanesKeepTheRightHalfPlane) {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "gl/gl_table.h"
@@ -82,7 +82,6 @@ TEST_F(ContextTest, InitRejectsMissingRecordAndScreenSize) {
   EXPECT_EQ(glob_pr_vglStatemachine, nullptr);
 }
 
-
 // Initialisation talks to GL in a fixed order: the array pointers and the stencil clear
 // before the projection, and the projection before the frame defaults.
 TEST_F(ContextTest, InitSetsUpGlInItsOrder) {
@@ -151,7 +150,8 @@ TEST_F(ContextTest, SubLineAnglesSpreadBetweenTenAnd170Degrees) {
   const vgl_line_state& lines = state().lines;
   for (std::size_t n = 1; n <= 15; ++n) {
     for (std::size_t i = 1; i <= n; ++i) {
-      const double angle = (10.0 + static_cast<double>(i) * 160.0 / static_cast<double>(n + 1)) * M_PI / 180.0;
+      const double angle =
+          (10.0 + static_cast<double>(i) * 160.0 / static_cast<double>(n + 1)) * M_PI / 180.0;
       EXPECT_NEAR(lines.sub_line_cos[n][i], std::cos(angle), 1e-6) << n << "/" << i;
       EXPECT_NEAR(lines.sub_line_sin[n][i], std::sin(angle), 1e-6) << n << "/" << i;
     }
@@ -215,7 +215,8 @@ TEST_F(ContextTest, LineWidthTableValuesMustLieInZeroToFifteen) {
 }
 
 TEST_F(ContextTest, StippleTableRejectsMoreThanSixSegments) {
-  std::array<vgl_line_stipple, 2> table = {{{{4, 4}, {1, 0}, 0, 2}, {{1, 1, 1, 1, 1, 1}, {1, 0, 1, 0, 1, 0}, 0, 6}}};
+  std::array<vgl_line_stipple, 2> table = {
+      {{{4, 4}, {1, 0}, 0, 2}, {{1, 1, 1, 1, 1, 1}, {1, 0, 1, 0, 1, 0}, 0, 6}}};
   vglLineStipplePointer(table.data(), 2);
   EXPECT_EQ(state().resources.stipples, table.data());
   EXPECT_EQ(errors().count, 0u);
@@ -250,9 +251,9 @@ TEST_F(ContextTest, TableSettersRefuseEmptyTablesAndOpenPrimitives) {
   EXPECT_EQ(state().resources.stipples, before.resources.stipples);
   EXPECT_EQ(state().appearance.render_mode, VGL_RENDER_SMOOTH);
   const std::vector<vgl_error_entry> expected = {
-      {VGL_ERR_COLOR_POINTER, 0},        {VGL_ERR_COLOR_POINTER, 0},        {VGL_ERR_LINE_WIDTH_POINTER, 0},
-      {VGL_ERR_LINE_WIDTH_POINTER, 0},   {VGL_ERR_LINE_STIPPLE_POINTER, 0}, {VGL_ERR_LINE_STIPPLE_POINTER, 0},
-      {VGL_ERR_COLOR_POINTER, 0},        {VGL_ERR_LINE_WIDTH_POINTER, 0},   {VGL_ERR_LINE_STIPPLE_POINTER, 0},
+      {VGL_ERR_COLOR_POINTER, 0},      {VGL_ERR_COLOR_POINTER, 0},        {VGL_ERR_LINE_WIDTH_POINTER, 0},
+      {VGL_ERR_LINE_WIDTH_POINTER, 0}, {VGL_ERR_LINE_STIPPLE_POINTER, 0}, {VGL_ERR_LINE_STIPPLE_POINTER, 0},
+      {VGL_ERR_COLOR_POINTER, 0},      {VGL_ERR_LINE_WIDTH_POINTER, 0},   {VGL_ERR_LINE_STIPPLE_POINTER, 0},
       {VGL_ERR_SET_RENDER_MODE, 0}};
   EXPECT_EQ(error_list(), expected);
 

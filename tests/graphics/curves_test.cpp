@@ -62,7 +62,8 @@ TEST_F(CurvesTest, SectorSweepsInBothDirections) {
     std::uint8_t direction;
     std::array<bool, 4> lit;  // halfway out at 45, 135, 225 and 315 degrees
   };
-  for (const SweepCase& c : std::array<SweepCase, 2>{{{0, {true, false, false, false}}, {1, {false, true, true, true}}}}) {
+  for (const SweepCase& c :
+       std::array<SweepCase, 2>{{{0, {true, false, false, false}}, {1, {false, true, true, true}}}}) {
     SCOPED_TRACE(int{c.direction});
     white_frame();
     vgluArcSector2f(384.0f, 200.0f, 100.0f, 0.0f, 90.0f, c.direction, VGLU_SECTOR_FILLED);
@@ -126,13 +127,19 @@ TEST_F(CurvesTest, SmallArcLinesLoseOneIntermediatePoint) {
   // Raw lines draw the strip as it is: start, intermediate points, end.
   vglSetRenderMode(VGL_RENDER_RAW);
   vglDisable(VGL_LINE_HALO);
-  EXPECT_EQ(drawn_counts(GL_LINE_STRIP, [] { vgluArcSector2f(384.0f, 200.0f, 12.0f, 0.0f, 90.0f, 0, VGLU_SECTOR_ARC_LINE); }),
-            std::vector<int>{1 + (6 - 2) + 1})
+  EXPECT_EQ(
+      drawn_counts(GL_LINE_STRIP,
+                   [] { vgluArcSector2f(384.0f, 200.0f, 12.0f, 0.0f, 90.0f, 0, VGLU_SECTOR_ARC_LINE); }),
+      std::vector<int>{1 + (6 - 2) + 1})
       << "below 15 pixels, starting within 110 degrees";
-  EXPECT_EQ(drawn_counts(GL_LINE_STRIP, [] { vgluArcSector2f(384.0f, 200.0f, 12.0f, 120.0f, 210.0f, 0, VGLU_SECTOR_ARC_LINE); }),
-            std::vector<int>{1 + (6 - 1) + 1});
-  EXPECT_EQ(drawn_counts(GL_LINE_STRIP, [] { vgluArcSector2f(384.0f, 200.0f, 40.0f, 0.0f, 90.0f, 0, VGLU_SECTOR_ARC_LINE); }),
-            std::vector<int>{1 + (10 - 1) + 1});
+  EXPECT_EQ(
+      drawn_counts(GL_LINE_STRIP,
+                   [] { vgluArcSector2f(384.0f, 200.0f, 12.0f, 120.0f, 210.0f, 0, VGLU_SECTOR_ARC_LINE); }),
+      std::vector<int>{1 + (6 - 1) + 1});
+  EXPECT_EQ(
+      drawn_counts(GL_LINE_STRIP,
+                   [] { vgluArcSector2f(384.0f, 200.0f, 40.0f, 0.0f, 90.0f, 0, VGLU_SECTOR_ARC_LINE); }),
+      std::vector<int>{1 + (10 - 1) + 1});
 }
 
 TEST_F(CurvesTest, OutlineSectorDrawsBothRadii) {
@@ -169,10 +176,10 @@ TEST_F(CurvesTest, SectorRefusals) {
     float end;
   };
   for (const Refusal& r : std::array<Refusal, 5>{{{0, 0, 0.0f, 90.0f},
-                                                   {0, 4, 0.0f, 90.0f},
-                                                   {2, 1, 0.0f, 90.0f},
-                                                   {0, 1, 100000.0f, 90.0f},
-                                                   {0, 1, 0.0f, -100000.0f}}}) {
+                                                  {0, 4, 0.0f, 90.0f},
+                                                  {2, 1, 0.0f, 90.0f},
+                                                  {0, 1, 100000.0f, 90.0f},
+                                                  {0, 1, 0.0f, -100000.0f}}}) {
     vgluArcSector2f(384.0f, 200.0f, 50.0f, r.start, r.end, r.direction, r.type);
   }
   vglBegin(VGL_LINE_STRIP);
@@ -431,13 +438,17 @@ TEST_F(CurvesTest, ArcEdgeBounds) {
       {"three quarters clockwise: passes 0, 270 and 180", 1, 270.0f, {10, 0, 0, 10}, {-10, -10, 10, 10}},
       {"half circle below the chord", 0, 180.0f, {-10, 0, 10, 0}, {-10, -10, 10, 0}},
       {"half circle above the chord", 1, 180.0f, {-10, 0, 10, 0}, {-10, 0, 10, 10}},
-      {"350 degrees from 10 degrees wraps past all four", 0, 350.0f, {9.848f, 1.736f, 10, 0}, {-10, -10, 10, 10}},
+      {"350 degrees from 10 degrees wraps past all four",
+       0,
+       350.0f,
+       {9.848f, 1.736f, 10, 0},
+       {-10, -10, 10, 10}},
   }};
   for (const BoundsCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::array<float, 4> out{};
-    vglGetArcSegmentBounds(c.direction, c.angle, c.from_to[0], c.from_to[1], c.from_to[2], c.from_to[3], &out[0],
-                           &out[1], &out[2], &out[3]);
+    vglGetArcSegmentBounds(c.direction, c.angle, c.from_to[0], c.from_to[1], c.from_to[2], c.from_to[3],
+                           &out[0], &out[1], &out[2], &out[3]);
     for (std::size_t i = 0; i < out.size(); ++i) {
       EXPECT_NEAR(out[i], c.bounds[i], 0.05f) << "result " << i;
     }
@@ -482,8 +493,9 @@ TEST_F(CurvesTest, DashedArcEdgeContinuesTheDashPhase) {
   const float ox = (bx + cx) * 0.5f;
   const float oy = 100.0f + r * std::cos(10.0f * std::numbers::pi_v<float> / 180.0f);
   const auto on_arc = [&](float s) {
-    const float a = (260.0f + s / r * 180.0f / std::numbers::pi_v<float>) * std::numbers::pi_v<float> / 180.0f;
-    return lit_at(static_cast<int>(std::lround(ox + r * std::cos(a))), static_cast<int>(std::lround(oy + r * std::sin(a))));
+    const float a = (260.0f + s / r * 180.0f / std::numbers::pi_v<float>)*std::numbers::pi_v<float> / 180.0f;
+    return lit_at(static_cast<int>(std::lround(ox + r * std::cos(a))),
+                  static_cast<int>(std::lround(oy + r * std::sin(a))));
   };
   EXPECT_TRUE(lit_at(106, 100)) << "first dash of the straight edge";
   EXPECT_FALSE(lit_at(116, 100)) << "its gap";
@@ -492,8 +504,8 @@ TEST_F(CurvesTest, DashedArcEdgeContinuesTheDashPhase) {
     float s;
     bool lit;
   };
-  for (const Probe& p : std::array<Probe, 6>{{{2.0f, false}, {12.0f, true}, {24.0f, false}, {36.0f, true},
-                                              {48.0f, false}, {60.0f, true}}}) {
+  for (const Probe& p : std::array<Probe, 6>{
+           {{2.0f, false}, {12.0f, true}, {24.0f, false}, {36.0f, true}, {48.0f, false}, {60.0f, true}}}) {
     EXPECT_EQ(on_arc(p.s), p.lit) << "at " << p.s << " pixels along the arc";
   }
   // The arc ends 3.8 pixels into a gap: the last edge has gap to 8.2, dash to 20.2.
@@ -554,8 +566,10 @@ TEST_F(CurvesTest, DashesOnLargeArcsByFlavour) {
   // chord of 2 vertices in the program and a small arc of 2 steps (4 vertices) in the plug-in.
   vglSetRenderMode(VGL_RENDER_RAW);
   vglIndexLineStipplei(1);
-  EXPECT_EQ(drawn_counts(GL_LINES, [] { vgluArcSector2f(384.0f, 200.0f, 100.0f, 0.0f, 90.0f, 0, VGLU_SECTOR_ARC_LINE); }),
-            std::vector<int>{kPluginBuild ? 7 * 4 : 7 * 2});
+  EXPECT_EQ(
+      drawn_counts(GL_LINES,
+                   [] { vgluArcSector2f(384.0f, 200.0f, 100.0f, 0.0f, 90.0f, 0, VGLU_SECTOR_ARC_LINE); }),
+      std::vector<int>{kPluginBuild ? 7 * 4 : 7 * 2});
 }
 
 TEST_F(CurvesTest, LoopClosedByAnArcByFlavour) {

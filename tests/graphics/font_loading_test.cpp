@@ -33,7 +33,8 @@ const std::vector<Bytes>& expected_pages() {
     std::ifstream in(FONT_PAGES_RAW, std::ios::binary);
     const Bytes packed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<Bytes> alpha(catalogue::kPageCount);
-    for (std::size_t p = 0; p < alpha.size() && packed.size() == catalogue::kPageCount * catalogue::kPackedPageBytes; ++p) {
+    for (std::size_t p = 0;
+         p < alpha.size() && packed.size() == catalogue::kPageCount * catalogue::kPackedPageBytes; ++p) {
       for (std::size_t i = 0; i < catalogue::kPackedPageBytes; ++i) {
         const std::uint8_t byte = packed[p * catalogue::kPackedPageBytes + i];
         alpha[p].push_back(static_cast<std::uint8_t>((byte >> 4) * 17));
@@ -52,7 +53,8 @@ class FontLoadingTest : public TextureContextTest {
   }
   std::size_t loaded_page_count() const {
     const auto& names = statemachine_->resources.font_texture_names;
-    return static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [](std::uint32_t n) { return n != 0; }));
+    return static_cast<std::size_t>(
+        std::count_if(names.begin(), names.end(), [](std::uint32_t n) { return n != 0; }));
   }
   void expect_only_default_font() {
     EXPECT_EQ(state().resources.font_count, 0u);
@@ -70,7 +72,8 @@ TEST_F(FontLoadingTest, ShippedFontsGiveFourTexturesHoldingTheGeneratedPages) {
   vgluLoadFonts(table);
   ASSERT_EQ(errors().count, 0u);
   EXPECT_EQ(state().resources.font_count, 6u);
-  const auto* first_font = reinterpret_cast<const vgl_font*>(reinterpret_cast<const std::uint8_t*>(table) + 16);
+  const auto* first_font =
+      reinterpret_cast<const vgl_font*>(reinterpret_cast<const std::uint8_t*>(table) + 16);
   for (std::uint32_t f = 0; f < 6; ++f) {
     EXPECT_EQ(vex_get_font(f), first_font + f);
   }
@@ -87,7 +90,8 @@ TEST_F(FontLoadingTest, ShippedFontsGiveFourTexturesHoldingTheGeneratedPages) {
     ASSERT_EQ(gl.height, 1024);
     const Bytes& expected = expected_pages()[page];
     const auto mismatch = std::mismatch(gl.bytes.begin(), gl.bytes.end(), expected.begin());
-    EXPECT_TRUE(mismatch.first == gl.bytes.end()) << "first differing pixel " << (mismatch.first - gl.bytes.begin());
+    EXPECT_TRUE(mismatch.first == gl.bytes.end())
+        << "first differing pixel " << (mismatch.first - gl.bytes.begin());
     EXPECT_EQ(texture_parameter(names[page], GL_TEXTURE_WRAP_S), GL_CLAMP);
     EXPECT_EQ(texture_parameter(names[page], GL_TEXTURE_MIN_FILTER), GL_LINEAR);
   }
@@ -139,10 +143,12 @@ struct TableCopy {
   Bytes bytes;
   vgl_loadable_font_set* header() { return reinterpret_cast<vgl_loadable_font_set*>(bytes.data()); }
   vgl_font* font(std::uint32_t f) {
-    return reinterpret_cast<vgl_font*>(bytes.data() + VGL_FONT_SET_HEADER_SIZE + std::size_t{f} * VGL_FONT_RECORD_SIZE);
+    return reinterpret_cast<vgl_font*>(bytes.data() + VGL_FONT_SET_HEADER_SIZE +
+                                       std::size_t{f} * VGL_FONT_RECORD_SIZE);
   }
   std::uint8_t* descriptor(std::uint32_t page) {
-    const std::size_t size = harrow::kPluginBuild ? sizeof(vgl_plugin_font_texture) : sizeof(vgl_font_texture);
+    const std::size_t size =
+        harrow::kPluginBuild ? sizeof(vgl_plugin_font_texture) : sizeof(vgl_font_texture);
     return bytes.data() + vgl_font_set_textures_offset(6) + page * size;
   }
   std::uint32_t page_size(std::uint32_t page) {
@@ -180,49 +186,58 @@ struct CorruptCase {
 
 const std::vector<CorruptCase>& corrupt_cases() {
   static const std::vector<CorruptCase> cases = {
-      {"size cuts a font record", [](TableCopy& t) { t.cut_to(16 + 3 * VGL_FONT_RECORD_SIZE); }, {}, true},
-      {"size cuts the glyph records", [](TableCopy& t) { t.cut_to(t.glyph_records_end() - 4000); }, {}, true},
-      {"font count beyond the table", [](TableCopy& t) { t.header()->font_count = 100; }, {}, true},
-      {"page count beyond the table", [](TableCopy& t) { t.header()->texture_count = 200000; }, {}, true},
-      {"glyph offset outside the table", [](TableCopy& t) { t.font(0)->glyph_offset = t.header()->table_size; }, {}, true},
-      {"misaligned glyph records", [](TableCopy& t) { t.font(1)->glyph_offset += 2; }, {}, true},
-      {"glyph number past the glyph records", [](TableCopy& t) { t.font(2)->glyph_map[0x41] = 656; }, {}, true},
-      {"halo slot naming a missing image", [](TableCopy& t) { t.font(4)->halo_slot[3] = 2; }, {}, true},
-      {"no glyphs", [](TableCopy& t) { t.font(3)->glyph_count = 0; }, {}, true},
-      {"page wider than the work buffer",
-       [](TableCopy& t) {
-         const std::uint32_t width = 2048;
-         std::memcpy(t.descriptor(0), &width, sizeof width);
-       },
-       {0}, false},
-      {"page taller than the work buffer",
-       [](TableCopy& t) {
-         const std::uint32_t height = 1025;
-         std::memcpy(t.descriptor(2) + 4, &height, sizeof height);
-       },
-       {2}, false},
+    {"size cuts a font record", [](TableCopy& t) { t.cut_to(16 + 3 * VGL_FONT_RECORD_SIZE); }, {}, true},
+    {"size cuts the glyph records", [](TableCopy& t) { t.cut_to(t.glyph_records_end() - 4000); }, {}, true},
+    {"font count beyond the table", [](TableCopy& t) { t.header()->font_count = 100; }, {}, true},
+    {"page count beyond the table", [](TableCopy& t) { t.header()->texture_count = 200000; }, {}, true},
+    {"glyph offset outside the table",
+     [](TableCopy& t) { t.font(0)->glyph_offset = t.header()->table_size; },
+     {},
+     true},
+    {"misaligned glyph records", [](TableCopy& t) { t.font(1)->glyph_offset += 2; }, {}, true},
+    {"glyph number past the glyph records", [](TableCopy& t) { t.font(2)->glyph_map[0x41] = 656; }, {}, true},
+    {"halo slot naming a missing image", [](TableCopy& t) { t.font(4)->halo_slot[3] = 2; }, {}, true},
+    {"no glyphs", [](TableCopy& t) { t.font(3)->glyph_count = 0; }, {}, true},
+    {"page wider than the work buffer",
+     [](TableCopy& t) {
+       const std::uint32_t width = 2048;
+       std::memcpy(t.descriptor(0), &width, sizeof width);
+     },
+     {0},
+     false},
+    {"page taller than the work buffer",
+     [](TableCopy& t) {
+       const std::uint32_t height = 1025;
+       std::memcpy(t.descriptor(2) + 4, &height, sizeof height);
+     },
+     {2},
+     false},
 #if HARROW_PLUGIN_BUILD
-      {"version other than 660", [](TableCopy& t) { t.header()->version = 661; }, {}, true},
-      {"page without data",
-       [](TableCopy& t) {
-         const std::uint8_t* none = nullptr;
-         std::memcpy(t.descriptor(1) + offsetof(vgl_plugin_font_texture, data), &none, sizeof none);
-       },
-       {1}, false},
+    {"version other than 660", [](TableCopy& t) { t.header()->version = 661; }, {}, true},
+    {"page without data",
+     [](TableCopy& t) {
+       const std::uint8_t* none = nullptr;
+       std::memcpy(t.descriptor(1) + offsetof(vgl_plugin_font_texture, data), &none, sizeof none);
+     },
+     {1},
+     false},
 #else
-      {"last page cut short",
-       [](TableCopy& t) {
-         std::uint32_t end = t.header()->texture_data_offset;
-         for (std::uint32_t page = 0; page < 4; ++page) end += t.page_size(page);
-         t.cut_to(end - 1000);
-       },
-       {3}, false},
-      {"page sizes running past the table",
-       [](TableCopy& t) {
-         const std::uint32_t size = t.page_size(1) + 10'000'000;
-         std::memcpy(t.descriptor(1) + offsetof(vgl_font_texture, data_size), &size, sizeof size);
-       },
-       {1, 2, 3}, false},
+    {"last page cut short",
+     [](TableCopy& t) {
+       std::uint32_t end = t.header()->texture_data_offset;
+       for (std::uint32_t page = 0; page < 4; ++page)
+         end += t.page_size(page);
+       t.cut_to(end - 1000);
+     },
+     {3},
+     false},
+    {"page sizes running past the table",
+     [](TableCopy& t) {
+       const std::uint32_t size = t.page_size(1) + 10'000'000;
+       std::memcpy(t.descriptor(1) + offsetof(vgl_font_texture, data_size), &size, sizeof size);
+     },
+     {1, 2, 3},
+     false},
 #endif
   };
   return cases;
@@ -258,7 +273,8 @@ TEST_F(FontLoadingTest, APageDescribingMoreThanTheBufferStopsAtItsEnd) {
   TableCopy table = copy_of_shipped_table();
   const std::uint32_t page0_size = table.page_size(0);
   // Every four bytes 11 11 11 11 stand for 0x1111 + 2 bytes of 0x11.
-  std::fill_n(table.bytes.begin() + table.header()->texture_data_offset, page0_size & ~3u, std::uint8_t{0x11});
+  std::fill_n(table.bytes.begin() + table.header()->texture_data_offset, page0_size & ~3u,
+              std::uint8_t{0x11});
   vgluLoadFonts(table.header());
   EXPECT_EQ(errors().count, 0u);
   const TextureImage page0 = read_texture(state().resources.font_texture_names[0], GL_ALPHA, 1);
@@ -274,14 +290,16 @@ TEST_F(FontLoadingTest, APageDescribingMoreThanTheBufferStopsAtItsEnd) {
 TEST(PluginFontTable, HoldsTheProgramsFontsInThePluginLayout) {
   const vgl_font_set* program = harrow::fonts::program_font_table();
   const vgl_plugin_font_set* plugin = harrow::fonts::plugin_font_table();
-  const std::uint32_t shift = program->texture_count * (sizeof(vgl_plugin_font_texture) - sizeof(vgl_font_texture));
+  const std::uint32_t shift =
+      program->texture_count * (sizeof(vgl_plugin_font_texture) - sizeof(vgl_font_texture));
   EXPECT_EQ(plugin->version, VGL_PLUGIN_FONT_TABLE_VERSION);
   EXPECT_EQ(plugin->font_count, program->font_count);
   EXPECT_EQ(plugin->texture_count, program->texture_count);
   EXPECT_EQ(plugin->table_size, program->texture_data_offset + shift);
 
   const auto* program_fonts = vgl_font_set_fonts(program);
-  const auto* plugin_fonts = reinterpret_cast<const vgl_font*>(reinterpret_cast<const std::uint8_t*>(plugin) + 16);
+  const auto* plugin_fonts =
+      reinterpret_cast<const vgl_font*>(reinterpret_cast<const std::uint8_t*>(plugin) + 16);
   for (std::uint32_t f = 0; f < program->font_count; ++f) {
     SCOPED_TRACE("font " + std::to_string(f));
     const vgl_font& a = program_fonts[f];
@@ -289,7 +307,9 @@ TEST(PluginFontTable, HoldsTheProgramsFontsInThePluginLayout) {
     EXPECT_EQ(std::memcmp(&a, &b, offsetof(vgl_font, glyph_offset)), 0);
     EXPECT_EQ(b.glyph_offset, a.glyph_offset + shift);
     EXPECT_EQ(std::memcmp(a.glyph_map, b.glyph_map, sizeof a.glyph_map), 0);
-    EXPECT_EQ(std::memcmp(vgl_font_glyph(&a, 0), vgl_font_glyph(&b, 0), std::size_t{a.glyph_count} * a.glyph_size), 0);
+    EXPECT_EQ(
+        std::memcmp(vgl_font_glyph(&a, 0), vgl_font_glyph(&b, 0), std::size_t{a.glyph_count} * a.glyph_size),
+        0);
   }
 
   const auto* program_bytes = reinterpret_cast<const std::uint8_t*>(program);
@@ -297,8 +317,8 @@ TEST(PluginFontTable, HoldsTheProgramsFontsInThePluginLayout) {
   for (std::uint32_t page = 0; page < program->texture_count; ++page) {
     vgl_plugin_font_texture descriptor{};
     std::memcpy(&descriptor,
-                reinterpret_cast<const std::uint8_t*>(plugin) + vgl_font_set_textures_offset(plugin->font_count) +
-                    page * sizeof descriptor,
+                reinterpret_cast<const std::uint8_t*>(plugin) +
+                    vgl_font_set_textures_offset(plugin->font_count) + page * sizeof descriptor,
                 sizeof descriptor);
     const vgl_font_texture& original = vgl_font_set_textures(program)[page];
     EXPECT_EQ(descriptor.width, original.width);

@@ -44,7 +44,8 @@ struct BandCase {
 
 // A horizontal smooth line at y = 200: the GL lines drawn, and ink across the band.
 TEST_F(LinesTest, SmoothLinesAreBandsOfNarrowSubLines) {
-  constexpr std::array<BandCase, 4> cases = {{{1.0f, 1, 1.0}, {3.0f, 3, 2.0}, {8.5f, 7, 2.0}, {15.0f, 11, 2.0}}};
+  constexpr std::array<BandCase, 4> cases = {
+      {{1.0f, 1, 1.0}, {3.0f, 3, 2.0}, {8.5f, 7, 2.0}, {15.0f, 11, 2.0}}};
   for (const BandCase& c : cases) {
     SCOPED_TRACE(c.width);
     use_width(c.width, c.width, c.width);
@@ -146,9 +147,18 @@ struct CapsCase {
 // caps and without: ink beyond the start, around the joint's outer corner, beyond the end.
 TEST_F(LinesTest, SquareEndsOnlyWhereALineEnds) {
   const std::vector<CapsCase> cases = {
-      {"strip: its first and last vertex", VGL_LINE_STRIP, {{100, 200}, {200, 200}, {200, 300}}, true, false, true},
+      {"strip: its first and last vertex",
+       VGL_LINE_STRIP,
+       {{100, 200}, {200, 200}, {200, 300}},
+       true,
+       false,
+       true},
       {"loop: no free end", VGL_LINE_LOOP, {{100, 200}, {200, 200}, {200, 300}}, false, false, false},
-      {"separate segments: every end", VGL_LINES, {{100, 200}, {200, 200}, {200, 200}, {200, 300}}, true, true,
+      {"separate segments: every end",
+       VGL_LINES,
+       {{100, 200}, {200, 200}, {200, 200}, {200, 300}},
+       true,
+       true,
        true},
   };
   struct Ink {
@@ -168,7 +178,8 @@ TEST_F(LinesTest, SquareEndsOnlyWhereALineEnds) {
         vglVertex2f(p.x, p.y);
       }
       vglEnd();
-      ink_by_caps[static_cast<std::size_t>(caps)] = {ink(94, 195, 4, 10), ink(200, 193, 5, 4), ink(195, 301, 10, 3)};
+      ink_by_caps[static_cast<std::size_t>(caps)] = {ink(94, 195, 4, 10), ink(200, 193, 5, 4),
+                                                     ink(195, 301, 10, 3)};
     }
     const Ink square = ink_by_caps[0];
     const Ink round = ink_by_caps[1];
@@ -258,7 +269,8 @@ TEST_F(LinesTest, RawModeDrawsPlainGlLinesHaloFirst) {
       }
     }
     const std::string n = std::to_string(c.vertices_per_pass);
-    EXPECT_EQ(seen, (std::vector<std::string>{"black", "width 7", "draw " + n, "red", "width 3", "draw " + n}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"black", "width 7", "draw " + n, "red", "width 3", "draw " + n}));
     vglSetRenderMode(VGL_RENDER_SMOOTH);
   }
 }
@@ -268,7 +280,7 @@ struct DashCase {
   std::int32_t mode;
   float scale;  // dash lengths are pixels of the unscaled drawing
   std::vector<Point> points;
-  std::vector<std::array<int, 2>> lit;   // pixel columns [from, to] on row 300
+  std::vector<std::array<int, 2>> lit;  // pixel columns [from, to] on row 300
   std::vector<std::array<int, 2>> dark;
 };
 
@@ -276,12 +288,24 @@ struct DashCase {
 TEST_F(LinesTest, DashesFollowThePatternInPixels) {
   const std::vector<DashCase> cases = {
       // 30 pixels: dashes 0-12 and 24-30, leaving 6 pixels of the next dash for the second edge.
-      {"strip carries the phase", VGL_LINE_STRIP, 1.0f, {{100, 300}, {130, 300}, {160, 300}},
-       {{101, 110}, {125, 134}, {149, 158}}, {{114, 122}, {138, 146}, {162, 170}}},
-      {"a scaled strip scales its dashes with it", VGL_LINE_STRIP, 2.0f, {{50, 150}, {65, 150}, {80, 150}},
-       {{101, 122}, {150, 158}}, {{126, 146}}},
-      {"each pair of a list starts afresh", VGL_LINES, 1.0f, {{100, 300}, {130, 300}, {130, 300}, {160, 300}},
-       {{101, 110}, {125, 128}, {132, 140}, {156, 158}}, {{114, 122}, {144, 152}}},
+      {"strip carries the phase",
+       VGL_LINE_STRIP,
+       1.0f,
+       {{100, 300}, {130, 300}, {160, 300}},
+       {{101, 110}, {125, 134}, {149, 158}},
+       {{114, 122}, {138, 146}, {162, 170}}},
+      {"a scaled strip scales its dashes with it",
+       VGL_LINE_STRIP,
+       2.0f,
+       {{50, 150}, {65, 150}, {80, 150}},
+       {{101, 122}, {150, 158}},
+       {{126, 146}}},
+      {"each pair of a list starts afresh",
+       VGL_LINES,
+       1.0f,
+       {{100, 300}, {130, 300}, {130, 300}, {160, 300}},
+       {{101, 110}, {125, 128}, {132, 140}, {156, 158}},
+       {{114, 122}, {144, 152}}},
   };
   for (const DashCase& c : cases) {
     SCOPED_TRACE(c.name);

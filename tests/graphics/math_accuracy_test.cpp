@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
-#include <cstdio>
-#include <string>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <numbers>
-#include <bit>
+#include <string>
 
 #include "vgl/math.h"
 
@@ -36,9 +36,7 @@ std::string scientific(double v) {
   return text.data();
 }
 
-std::ostream& operator<<(std::ostream& out, const MaxError& m) {
-  return out << m.error << " at " << m.at;
-}
+std::ostream& operator<<(std::ostream& out, const MaxError& m) { return out << m.error << " at " << m.at; }
 
 struct TrigErrors {
   MaxError sine;
@@ -132,7 +130,8 @@ double sqrt_relative_error(float x) {
 // [0.5, 2) is checked, then samples of every binade of positive normal floats.
 TEST(MathAccuracy, SquareRootOverEveryBinadeOfNormalFloats) {
   MaxError relative;
-  for (std::uint32_t bits = std::bit_cast<std::uint32_t>(0.5f); bits < std::bit_cast<std::uint32_t>(2.0f); ++bits) {
+  for (std::uint32_t bits = std::bit_cast<std::uint32_t>(0.5f); bits < std::bit_cast<std::uint32_t>(2.0f);
+       ++bits) {
     const float x = std::bit_cast<float>(bits);
     relative.add(sqrt_relative_error(x), x);
   }
@@ -140,7 +139,8 @@ TEST(MathAccuracy, SquareRootOverEveryBinadeOfNormalFloats) {
   for (std::uint32_t exponent = 1; exponent <= 254; ++exponent) {
     for (std::uint32_t i = 0; i < kSamplesPerBinade; ++i) {
       // Spread over the whole mantissa, including its first and last value.
-      const auto mantissa = static_cast<std::uint32_t>((std::uint64_t{i} * 0x7FFFFFu) / (kSamplesPerBinade - 1));
+      const auto mantissa =
+          static_cast<std::uint32_t>((std::uint64_t{i} * 0x7FFFFFu) / (kSamplesPerBinade - 1));
       const float x = std::bit_cast<float>((exponent << 23) | mantissa);
       relative.add(sqrt_relative_error(x), x);
     }

@@ -72,8 +72,8 @@ TEST(MathHelpers, SquareRootOutsideTheNormalFloats) {
 TEST(MathHelpers, ArcCosineFromTables) {
   EXPECT_EQ(mth_acos_degree(0.5f, 1.0f), 60.0f);
   EXPECT_EQ(mth_acos_degree(-0.5f, 1.0f), 60.0f);
-  EXPECT_EQ(mth_acos_degree(2.0f, 1.0f), 0.0f);     // b < |a|
-  EXPECT_EQ(mth_acos_degree(0.0f, 0.0005f), 90.0f);  // b too small
+  EXPECT_EQ(mth_acos_degree(2.0f, 1.0f), 0.0f);               // b < |a|
+  EXPECT_EQ(mth_acos_degree(0.0f, 0.0005f), 90.0f);           // b too small
   EXPECT_NEAR(mth_acos_degree(0.99f, 1.0f), 8.1096f, 1e-3f);  // the fine table near 1
   EXPECT_EQ(mth_acos_degree(1.0f, 1.0f), 0.0f);
 }

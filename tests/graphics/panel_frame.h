@@ -36,7 +36,8 @@ inline LitBox lit_box(const PixelRegion& region, bool (*lit)(Rgba)) {
   for (int y = region.y; y < region.y + region.height; ++y) {
     for (int x = region.x; x < region.x + region.width; ++x) {
       if (lit(region.at(x, y))) {
-        box = {std::min(box.x_min, x), std::min(box.y_min, y), std::max(box.x_max, x), std::max(box.y_max, y)};
+        box = {std::min(box.x_min, x), std::min(box.y_min, y), std::max(box.x_max, x),
+               std::max(box.y_max, y)};
       }
     }
   }

@@ -23,7 +23,8 @@ struct Point {
   float y;
 };
 
-constexpr std::array<Point, 4> kPoints = {{{0.0f, 0.0f}, {10.0f, 20.0f}, {-150.0f, 300.0f}, {700.0f, -40.0f}}};
+constexpr std::array<Point, 4> kPoints = {
+    {{0.0f, 0.0f}, {10.0f, 20.0f}, {-150.0f, 300.0f}, {700.0f, -40.0f}}};
 
 struct ViewCase {
   const char* name;

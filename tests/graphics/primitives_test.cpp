@@ -75,7 +75,8 @@ TEST_F(PrimitivesTest, InvalidModesLeaveNoPrimitiveOpen) {
     vglVertex2f(10.0f, 10.0f);
     vglVertex2f(20.0f, 20.0f);
     vglEnd();
-    EXPECT_EQ(error_list(), (std::vector<vgl_error_entry>{{VGL_ERR_BEGIN, mode}, {VGL_ERR_VERTEX, 0}, {VGL_ERR_VERTEX, 0}}));
+    EXPECT_EQ(error_list(), (std::vector<vgl_error_entry>{
+                                {VGL_ERR_BEGIN, mode}, {VGL_ERR_VERTEX, 0}, {VGL_ERR_VERTEX, 0}}));
     EXPECT_EQ(recorder.count("glDrawArrays"), 0u);
   }
 }
@@ -149,7 +150,8 @@ class TexturedTest : public PrimitivesTest {
     vgl_gl_system.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     vgl_gl_system.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     vgl_gl_system.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    vgl_gl_system.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB, side, side, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    vgl_gl_system.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB, side, side, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                             pixels.data());
     vgl_gl_system.BindTexture(GL_TEXTURE_2D, 0);
     entry.loaded = 1;
     entry.kind = kind;
@@ -279,7 +281,7 @@ TEST_F(TexturedTest, TextureCoordinateBuffersAndTheirLimits) {
 TEST_F(PrimitivesTest, VertexPointerAndClientArrayChangeOnlyWhenNeeded) {
   GlRecorder recorder;
   primitive(VGL_LINE_STRIP, {{10, 10}, {50, 10}});  // drawn from the segment buffer
-  square(VGL_POLYGON, 10.0f, 20.0f, 10.0f);           // from the vertex buffer
+  square(VGL_POLYGON, 10.0f, 20.0f, 10.0f);         // from the vertex buffer
   square(VGL_POLYGON, 30.0f, 20.0f, 10.0f);
   primitive(VGL_LINE_STRIP, {{10, 40}, {50, 40}});
   EXPECT_EQ(recorder.count("glDrawArrays"), 4u);
@@ -290,8 +292,9 @@ TEST_F(PrimitivesTest, VertexPointerAndClientArrayChangeOnlyWhenNeeded) {
 
 TEST_F(PrimitivesTest, StaticSequenceRecordsImmediateModeAndReplays) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const std::array<float, 4>& box : {std::array<float, 4>{10, 10, 5, 20}, std::array<float, 4>{0, 10, 5, 5},
-                                          std::array<float, 4>{0, 0, nan, 5}}) {
+  for (const std::array<float, 4>& box :
+       {std::array<float, 4>{10, 10, 5, 20}, std::array<float, 4>{0, 10, 5, 5},
+        std::array<float, 4>{0, 0, nan, 5}}) {
     GlRecorder recorder;
     EXPECT_EQ(vglBeginStaticSequence(0.0f, 0.0f, box[0], box[1], box[2], box[3]), 0u);
     EXPECT_TRUE(recorder.calls().empty());

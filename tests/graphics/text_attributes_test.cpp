@@ -11,9 +11,9 @@
 #include "harrow/flavour.h"
 #include "harrow/fonts/font_table_data.h"
 #include "harrow/testing/gl_recorder.h"
+#include "shipped_fonts.h"
 #include "text_attributes/default_font.h"
 #include "text_attributes/font_table_reader.h"
-#include "shipped_fonts.h"
 #include "texture_fixture.h"
 #include "vgl/font.h"
 #include "vgl/primitives.h"
@@ -56,7 +56,7 @@ TEST_F(TextAttributesTest, FontLineWidthIndexAndWidthSlot) {
     bool error;
   };
   const std::vector<Case> cases = {{0, 0, 0, false}, {1, 1, 0, false}, {3, 3, 2, false},
-                                   {7, 7, 6, false}, {9, 7, 6, true},   {-1, 7, 6, true}};
+                                   {7, 7, 6, false}, {9, 7, 6, true},  {-1, 7, 6, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE("index " + std::to_string(c.index));
     forget_errors();
@@ -64,7 +64,8 @@ TEST_F(TextAttributesTest, FontLineWidthIndexAndWidthSlot) {
     EXPECT_EQ(text().font_line_width_index, c.stored);
     EXPECT_EQ(text().width_slot_base, c.slot_base);
     const std::vector<vgl_error_entry> expected =
-        c.error ? std::vector<vgl_error_entry>{{VGL_ERR_INDEX_FONT_LINE_WIDTH, c.index}} : std::vector<vgl_error_entry>{};
+        c.error ? std::vector<vgl_error_entry>{{VGL_ERR_INDEX_FONT_LINE_WIDTH, c.index}}
+                : std::vector<vgl_error_entry>{};
     EXPECT_EQ(error_list(), expected);
   }
   forget_errors();
@@ -86,7 +87,8 @@ TEST_F(TextAttributesTest, AlignmentCodesAndFactors) {
   // One bad half: the program keeps both old values, the plug-in stores the valid half.
   vglSetTextAlignment(VGL_ALIGN_CENTER, 3);
   vglSetTextAlignment(-1, VGL_ALIGN_TOP);
-  EXPECT_EQ(error_list(), (std::vector<vgl_error_entry>{{VGL_ERR_TEXT_ALIGNMENT, 0}, {VGL_ERR_TEXT_ALIGNMENT, 0}}));
+  EXPECT_EQ(error_list(),
+            (std::vector<vgl_error_entry>{{VGL_ERR_TEXT_ALIGNMENT, 0}, {VGL_ERR_TEXT_ALIGNMENT, 0}}));
   if constexpr (harrow::kPluginBuild) {
     EXPECT_EQ(text().align_code_x, 1);
     EXPECT_EQ(text().align_factor_x, 0.5f);
@@ -114,7 +116,8 @@ TEST_F(TextAttributesTest, SelectingAFontOutsideTheTableGivesTheDefaultFont) {
   vexSelectFont(3);
   EXPECT_EQ(text().current_font, vex_get_font(3));
   EXPECT_EQ(text().current_font_index, 3);
-  EXPECT_EQ(text().bound_font_texture_index, static_cast<std::uint32_t>(VGL_NO_FONT)) << "the next glyph rebinds";
+  EXPECT_EQ(text().bound_font_texture_index, static_cast<std::uint32_t>(VGL_NO_FONT))
+      << "the next glyph rebinds";
   EXPECT_EQ(state().appearance.gl_texture_2d_enabled, 1);
   EXPECT_EQ(state().appearance.gl_blend_enabled, 1);
 }

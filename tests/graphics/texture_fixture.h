@@ -50,8 +50,7 @@ class TextureContextTest : public VglTest {
     vglReset();
     vglViewport(0, 0, static_cast<std::int32_t>(surface_size().width),
                 static_cast<std::int32_t>(surface_size().height));
-    vglOrtho(0.0f, static_cast<float>(surface_size().width), 0.0f,
-             static_cast<float>(surface_size().height));
+    vglOrtho(0.0f, static_cast<float>(surface_size().width), 0.0f, static_cast<float>(surface_size().height));
     clear_to(0.0f, 0.0f, 0.0f);
   }
 

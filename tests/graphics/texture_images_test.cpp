@@ -21,10 +21,8 @@ TEST(TextureSize, NextPowerOfTwoBetween64AndTheBuffer) {
     ImageSize expected;
   };
   const std::vector<Case> cases = {
-      {{100, 30}, {1024, 1024}, {128, 64}},
-      {{20, 20}, {1024, 1024}, {64, 64}},
-      {{64, 65}, {1024, 1024}, {64, 128}},
-      {{1024, 1}, {1024, 1024}, {1024, 64}},
+      {{100, 30}, {1024, 1024}, {128, 64}},    {{20, 20}, {1024, 1024}, {64, 64}},
+      {{64, 65}, {1024, 1024}, {64, 128}},     {{1024, 1}, {1024, 1024}, {1024, 64}},
       {{200, 1000}, {256, 1024}, {256, 1024}},
   };
   for (const Case& c : cases) {
@@ -48,10 +46,18 @@ TEST(TextureWords, DecodeRunsAndPixelBytes) {
       {"a count of 3 gives one pixel too many", VGL_TEXTURE_ALPHA, {9, 9, 3}, 4, 5, {9, 9, 9, 9}},
       {"a pair at the end gives two pixels", VGL_TEXTURE_ALPHA, {1, 7, 7}, 3, 3, {1, 7, 7}},
       {"a count of -2 gives no pixel", VGL_TEXTURE_ALPHA, {7, 7, 0xFFFFFFFEu, 5}, 1, 1, {5}},
-      {"words that differ only above the alpha byte are no pair", VGL_TEXTURE_ALPHA,
-       {0x0109, 0x0209, 5}, 3, 3, {9, 9, 5}},
+      {"words that differ only above the alpha byte are no pair",
+       VGL_TEXTURE_ALPHA,
+       {0x0109, 0x0209, 5},
+       3,
+       3,
+       {9, 9, 5}},
       {"RGB takes bits 16-23, 8-15, 0-7", VGL_TEXTURE_RGB, {0xFF112233u}, 3, 3, {0x11, 0x22, 0x33}},
-      {"RGBA takes alpha from bits 24-31", VGL_TEXTURE_RGBA, {0x44112233u, 0x44112233u, 0}, 8, 8,
+      {"RGBA takes alpha from bits 24-31",
+       VGL_TEXTURE_RGBA,
+       {0x44112233u, 0x44112233u, 0},
+       8,
+       8,
        {0x11, 0x22, 0x33, 0x44, 0x11, 0x22, 0x33, 0x44}},
   };
   for (const DecodeCase& c : cases) {
@@ -69,8 +75,7 @@ TEST(TextureWords, AHugeRunStopsAtTheEndOfTheImage) {
   const std::uint64_t described =
       vgl::textures::decode_texture_words(words, VGL_TEXTURE_RGBA, std::span(memory).first(16));
   EXPECT_GT(described, 16u);
-  EXPECT_EQ(std::vector<std::uint8_t>(memory.begin() + 16, memory.end()),
-            std::vector<std::uint8_t>(8, 0xEE));
+  EXPECT_EQ(std::vector<std::uint8_t>(memory.begin() + 16, memory.end()), std::vector<std::uint8_t>(8, 0xEE));
 }
 
 // Texel (row, column) of a width-wide image of bpp bytes.
@@ -84,7 +89,8 @@ TEST(TextureEnlarge, PaddingKeepsThePixelsAndZeroesTheRest) {
   constexpr ImageSize kTarget{64, 64};
   constexpr std::uint32_t kBpp = 3;
   std::vector<std::uint8_t> buffer(std::size_t{kTarget.width} * kTarget.height * kBpp, 0x5A);
-  for (std::size_t i = 0; i < 3 * 2 * kBpp; ++i) buffer[i] = static_cast<std::uint8_t>(i + 1);
+  for (std::size_t i = 0; i < 3 * 2 * kBpp; ++i)
+    buffer[i] = static_cast<std::uint8_t>(i + 1);
 
   vgl::textures::enlarge_padded(buffer, kImage, kTarget, kBpp);
 
@@ -92,7 +98,8 @@ TEST(TextureEnlarge, PaddingKeepsThePixelsAndZeroesTheRest) {
     for (std::uint32_t column = 0; column < kTarget.width; ++column) {
       for (std::uint32_t b = 0; b < kBpp; ++b) {
         const bool inside = row < kImage.height && column < kImage.width;
-        const auto expected = inside ? static_cast<std::uint8_t>((row * kImage.width + column) * kBpp + b + 1) : 0;
+        const auto expected =
+            inside ? static_cast<std::uint8_t>((row * kImage.width + column) * kBpp + b + 1) : 0;
         ASSERT_EQ(texel(buffer, kTarget.width, row, column, kBpp, b), expected) << row << ", " << column;
       }
     }
@@ -107,7 +114,8 @@ TEST(TextureEnlarge, StretchingRepeatsEachPixelOverItsShare) {
   vgl::textures::enlarge_stretched(buffer, {2, 2}, {64, 64}, 1);
   for (std::uint32_t row = 0; row < 64; ++row) {
     for (std::uint32_t column = 0; column < 64; ++column) {
-      ASSERT_EQ(texel(buffer, 64, row, column), quadrants[(row / 32) * 2 + column / 32]) << row << ", " << column;
+      ASSERT_EQ(texel(buffer, 64, row, column), quadrants[(row / 32) * 2 + column / 32])
+          << row << ", " << column;
     }
   }
 

@@ -39,8 +39,8 @@ std::vector<std::uint8_t> quadrant_image(std::int32_t width, std::int32_t height
   std::vector<std::uint8_t> pixels;
   for (std::int32_t row = 0; row < height; ++row) {
     for (std::int32_t column = 0; column < width; ++column) {
-      const Rgba c = row < height / 2 ? (column < width / 2 ? kRed : kGreen)
-                                      : (column < width / 2 ? kBlue : kWhite);
+      const Rgba c =
+          row < height / 2 ? (column < width / 2 ? kRed : kGreen) : (column < width / 2 ? kBlue : kWhite);
       pixels.insert(pixels.end(), {c.r, c.g, c.b});
     }
   }
@@ -95,7 +95,8 @@ TEST_F(TextureTest, CompressedUploadRefusesBadArgumentsAndBadStreams) {
   for (const UploadRefusal& c : kArgumentRefusals) {
     SCOPED_TRACE(c.name);
     forget_errors();
-    vglCompressedTexImage2D(c.index, c.kind, c.width, c.height, 3, c.null_source ? nullptr : words.data(), c.stretch);
+    vglCompressedTexImage2D(c.index, c.kind, c.width, c.height, 3, c.null_source ? nullptr : words.data(),
+                            c.stretch);
     EXPECT_EQ(error_list(), (std::vector<vgl_error_entry>{{VGL_ERR_COMPRESSED_TEX_IMAGE, c.index}}));
     EXPECT_TRUE(untouched(textures_[1]));
   }
@@ -123,7 +124,8 @@ TEST_F(TextureTest, UploadsAreRefusedInsideAPrimitiveAndForTheTextureInUse) {
   vglTexImage2Dubv(4, VGL_TEXTURE_RGB, 4, 4, pixels.data(), 0);
   vglCompressedTexImage2D(4, VGL_TEXTURE_RGB, 1, 1, 1, word.data(), 0);
   vglEnd();
-  EXPECT_EQ(error_list(), (std::vector<vgl_error_entry>{{VGL_ERR_TEX_IMAGE, 4}, {VGL_ERR_COMPRESSED_TEX_IMAGE, 4}}));
+  EXPECT_EQ(error_list(),
+            (std::vector<vgl_error_entry>{{VGL_ERR_TEX_IMAGE, 4}, {VGL_ERR_COMPRESSED_TEX_IMAGE, 4}}));
   EXPECT_TRUE(untouched(textures_[4]));
 
   // Bound and in use: the texture cannot be replaced; once texturing is off it can.
@@ -132,7 +134,8 @@ TEST_F(TextureTest, UploadsAreRefusedInsideAPrimitiveAndForTheTextureInUse) {
   vglEnable(VGL_TEXTURE);
   vglTexImage2Dubv(3, VGL_TEXTURE_RGB, 8, 8, coordinate_image(8, 8).data(), 0);
   vglCompressedTexImage2D(3, VGL_TEXTURE_RGB, 1, 1, 1, word.data(), 0);
-  EXPECT_EQ(error_list(), (std::vector<vgl_error_entry>{{VGL_ERR_TEX_IMAGE, 3}, {VGL_ERR_COMPRESSED_TEX_IMAGE, 3}}));
+  EXPECT_EQ(error_list(),
+            (std::vector<vgl_error_entry>{{VGL_ERR_TEX_IMAGE, 3}, {VGL_ERR_COMPRESSED_TEX_IMAGE, 3}}));
   EXPECT_EQ(textures_[3].width, 4u);
   vglDisable(VGL_TEXTURE);
   forget_errors();
@@ -162,7 +165,8 @@ TEST_F(TextureWithoutBufferTest, UploadsAreRefused) {
   const std::array<std::uint32_t, 3> words = {1, 1, 14};
   vglTexImage2Dubv(0, VGL_TEXTURE_RGB, 4, 4, pixels.data(), 0);
   vglCompressedTexImage2D(0, VGL_TEXTURE_RGB, 4, 4, 3, words.data(), 0);
-  EXPECT_EQ(error_list(), (std::vector<vgl_error_entry>{{VGL_ERR_TEX_IMAGE, 0}, {VGL_ERR_COMPRESSED_TEX_IMAGE, 0}}));
+  EXPECT_EQ(error_list(),
+            (std::vector<vgl_error_entry>{{VGL_ERR_TEX_IMAGE, 0}, {VGL_ERR_COMPRESSED_TEX_IMAGE, 0}}));
   EXPECT_TRUE(untouched(textures_[0]));
 }
 
@@ -178,7 +182,8 @@ TEST_F(TextureTest, RawImagesBecomePaddedOrStretchedPowerOfTwoTextures) {
   const std::vector<SizeCase> cases = {
       {100, 30, 0, 128, 64}, {100, 30, 1, 128, 64}, {20, 20, 0, 64, 64}, {20, 20, 1, 64, 64}};
   for (const SizeCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " stretch " + std::to_string(c.stretch));
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " stretch " +
+                 std::to_string(c.stretch));
     const std::vector<std::uint8_t> pixels = coordinate_image(c.width, c.height);
     vglTexImage2Dubv(5, VGL_TEXTURE_RGB, c.width, c.height, pixels.data(), c.stretch);
     ASSERT_EQ(errors().count, 0u);
@@ -244,9 +249,10 @@ TEST_F(TextureTest, CompressedImagesAreEnlargedInPlace) {
   for (GLint row : {0, 63}) {
     for (GLint column : {0, 31, 32, 63}) {
       const std::size_t at = static_cast<std::size_t>(row * 64 + column) * 4;
-      const std::array<std::uint8_t, 4> expected =
-          column < 32 ? std::array<std::uint8_t, 4>{255, 0, 0, 255} : std::array<std::uint8_t, 4>{0, 255, 0, 128};
-      EXPECT_EQ((std::array<std::uint8_t, 4>{rgba.bytes[at], rgba.bytes[at + 1], rgba.bytes[at + 2], rgba.bytes[at + 3]}),
+      const std::array<std::uint8_t, 4> expected = column < 32 ? std::array<std::uint8_t, 4>{255, 0, 0, 255}
+                                                               : std::array<std::uint8_t, 4>{0, 255, 0, 128};
+      EXPECT_EQ((std::array<std::uint8_t, 4>{rgba.bytes[at], rgba.bytes[at + 1], rgba.bytes[at + 2],
+                                             rgba.bytes[at + 3]}),
                 expected)
           << row << ", " << column;
     }
@@ -271,14 +277,39 @@ TEST_F(TextureTest, FormatTextureRepeatsAnchorsAndNaturalSize) {
     vgl_texture_mapping expected;  // repeats, offsets, minimum, extent
   };
   const std::vector<Case> cases = {
-      {"natural size: 128 x 64 points over 64 x 32 texels", {10, 138}, {5, 69}, 0, 0, 0, 0,
+      {"natural size: 128 x 64 points over 64 x 32 texels",
+       {10, 138},
+       {5, 69},
+       0,
+       0,
+       0,
+       0,
        {2 / px, 2 / py, 0, 0, 10, 5, 128, 64}},
       {"given repeats, centred", {0, 100}, {0, 50}, 3, 2, 1, 1, {3, 2, -1, -0.5f, 0, 0, 100, 50}},
       {"x repeats keep the aspect in y, whole repeats end at the maximum",
-       {0, 100}, {0, 25}, 2, 0, 2, 2, {2, 1, 0, 0, 0, 0, 100, 25}},
-      {"y repeats keep the aspect in x", {0, 100}, {0, 100}, 0, 1.5f, 0, 2,
+       {0, 100},
+       {0, 25},
+       2,
+       0,
+       2,
+       2,
+       {2, 1, 0, 0, 0, 0, 100, 25}},
+      {"y repeats keep the aspect in x",
+       {0, 100},
+       {0, 100},
+       0,
+       1.5f,
+       0,
+       2,
        {0.75f, 1.5f, 0, 0.5f, 0, 0, 100, 100}},
-      {"aspect over a shape without width gives nothing", {7, 7}, {0, 50}, 2, 0, 1, 1, {0, 0, 0.5f, 0.5f, 7, 0, 0, 50}},
+      {"aspect over a shape without width gives nothing",
+       {7, 7},
+       {0, 50},
+       2,
+       0,
+       1,
+       1,
+       {0, 0, 0.5f, 0.5f, 7, 0, 0, 50}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

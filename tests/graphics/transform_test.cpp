@@ -272,12 +272,9 @@ TEST_F(TransformTest, OrthoRefusesDegenerateBoundsAndAnOpenStack) {
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const std::vector<Case> cases = {
-      {"left equals right", {5, 5, 0, 100}, false},
-      {"bottom equals top", {0, 100, 7, 7}, false},
-      {"width below 1e-6", {0, 5e-7f, 0, 100}, false},
-      {"NaN bound", {0, kNaN, 0, 100}, false},
-      {"infinite bound", {-kInf, 100, 0, 100}, false},
-      {"inside a push", {0, 100, 0, 100}, true},
+      {"left equals right", {5, 5, 0, 100}, false},    {"bottom equals top", {0, 100, 7, 7}, false},
+      {"width below 1e-6", {0, 5e-7f, 0, 100}, false}, {"NaN bound", {0, kNaN, 0, 100}, false},
+      {"infinite bound", {-kInf, 100, 0, 100}, false}, {"inside a push", {0, 100, 0, 100}, true},
   };
   vglOrtho(-10.0f, 10.0f, -5.0f, 5.0f);
   const vgl_transform_state before = transform();

@@ -17,65 +17,66 @@ namespace harrow::test {
 
 // Loads `path`, failing the current test when the library or one of its exports is missing.
 inline std::unique_ptr<sim::ModelLibrary> loadModel(const char* path, int flags = RTLD_NOW | RTLD_LOCAL) {
-    std::string error;
-    auto library = sim::ModelLibrary::open(path, flags, error);
-    EXPECT_NE(library, nullptr) << path << ": " << error;
-    return library;
+  std::string error;
+  auto library = sim::ModelLibrary::open(path, flags, error);
+  EXPECT_NE(library, nullptr) << path << ": " << error;
+  return library;
 }
 
 template <class T>
 T* exported(const sim::ModelLibrary& library, const char* name) {
-    T* const object = library.data<T>(name);
-    EXPECT_NE(object, nullptr) << "no export " << name;
-    return object;
+  T* const object = library.data<T>(name);
+  EXPECT_NE(object, nullptr) << "no export " << name;
+  return object;
 }
 
 template <class T>
 std::vector<unsigned char> bytesOf(const T& object) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&object);
-    return std::vector<unsigned char>(p, p + sizeof(T));
+  const auto* p = reinterpret_cast<const unsigned char*>(&object);
+  return std::vector<unsigned char>(p, p + sizeof(T));
 }
 
 template <class T>
 bool allZero(const T& object) {
-    for (unsigned char b : bytesOf(object)) {
-        if (b != 0) return false;
-    }
-    return true;
+  for (unsigned char b : bytesOf(object)) {
+    if (b != 0)
+      return false;
+  }
+  return true;
 }
 
 // A model library with its two records, initialised with a hook record of its own.
 template <class Inputs, class Context>
 class ModelFixture : public ::testing::Test {
-protected:
-    explicit ModelFixture(const char* path) : path_(path) {}
+ protected:
+  explicit ModelFixture(const char* path) : path_(path) {}
 
-    void SetUp() override {
-        library = loadModel(path_);
-        ASSERT_NE(library, nullptr);
-        in = exported<Inputs>(*library, "inputs_ctx");
-        out = exported<Context>(*library, "outputs_ctx");
-        ASSERT_TRUE(in != nullptr && out != nullptr);
-        pmi().initValues(&simulator);
-        ASSERT_EQ(pmi().init(), 1);
-    }
+  void SetUp() override {
+    library = loadModel(path_);
+    ASSERT_NE(library, nullptr);
+    in = exported<Inputs>(*library, "inputs_ctx");
+    out = exported<Context>(*library, "outputs_ctx");
+    ASSERT_TRUE(in != nullptr && out != nullptr);
+    pmi().initValues(&simulator);
+    ASSERT_EQ(pmi().init(), 1);
+  }
 
-    const sim::PmiApi& pmi() const { return library->api(); }
+  const sim::PmiApi& pmi() const { return library->api(); }
 
-    template <class F>
-    F* function(const char* name) const {
-        F* const f = reinterpret_cast<F*>(library->symbol(name));
-        EXPECT_NE(f, nullptr) << "no export " << name;
-        return f;
-    }
+  template <class F>
+  F* function(const char* name) const {
+    F* const f = reinterpret_cast<F*>(library->symbol(name));
+    EXPECT_NE(f, nullptr) << "no export " << name;
+    return f;
+  }
 
-    std::unique_ptr<sim::ModelLibrary> library;
-    Inputs* in = nullptr;
-    Context* out = nullptr;
-    PmiSimulator simulator{};
+  std::unique_ptr<sim::ModelLibrary> library;
+  Inputs* in = nullptr;
+  Context* out = nullptr;
+  PmiSimulator simulator{};
 
-private:
-    const char* path_;
+ private:
+  const char* path_;
 };
 
 }  // namespace harrow::test

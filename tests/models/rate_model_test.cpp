@@ -10,139 +10,139 @@ namespace harrow::test {
 namespace {
 
 class RateModel : public ModelFixture<GyrexInputs, GyrexContext> {
-protected:
-    RateModel() : ModelFixture(GYREX_LIBRARY) {}
+ protected:
+  RateModel() : ModelFixture(GYREX_LIBRARY) {}
 
-    void step(double command, bool button) {
-        in->joystickCmd = command;
-        in->onButtonIsPressed = button ? 1 : 0;
-        ASSERT_EQ(pmi().step(), 1);
-    }
+  void step(double command, bool button) {
+    in->joystickCmd = command;
+    in->onButtonIsPressed = button ? 1 : 0;
+    ASSERT_EQ(pmi().step(), 1);
+  }
 };
 
 struct RateCase {
-    double command;
-    bool button;
-    double gyrex;
-    teRollMode_Gyrex mode;
-    bool left;
-    bool right;
+  double command;
+  bool button;
+  double gyrex;
+  teRollMode_Gyrex mode;
+  bool left;
+  bool right;
 };
 
 TEST_F(RateModel, LimitsModeAndWarningsFollowTheLimitedRate) {
-    constexpr RateCase cases[] = {
-        {25.0, true, 25.0, failsoft_Gyrex, false, true},      // limit and mode threshold inclusive
-        {24.999, true, 24.999, nominal_Gyrex, false, true},
-        {-25.0, true, -25.0, failsoft_Gyrex, true, false},
-        {-100.0, true, -25.0, failsoft_Gyrex, true, false},
-        {100.0, true, 25.0, failsoft_Gyrex, false, true},
-        {15.0, true, 15.0, nominal_Gyrex, false, false},      // warnings strict
-        {-15.0, true, -15.0, nominal_Gyrex, false, false},
-        {15.0001, true, 15.0001, nominal_Gyrex, false, true},
-        {-15.0001, true, -15.0001, nominal_Gyrex, true, false},
-        {0.0, true, 0.0, nominal_Gyrex, false, false},
-        {30.0, false, 25.0, off_Gyrex, false, true},          // released: off, rest as usual
-        {-30.0, false, -25.0, off_Gyrex, true, false},
-        {20.0, false, 20.0, off_Gyrex, false, true},
-    };
-    for (const RateCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "command " << c.command << " button " << c.button);
-        step(c.command, c.button);
-        EXPECT_EQ(out->gyrex, c.gyrex);
-        EXPECT_EQ(out->mode, c.mode);
-        EXPECT_EQ(out->leftWarning, c.left);
-        EXPECT_EQ(out->rightWarning, c.right);
-    }
+  constexpr RateCase cases[] = {
+      {25.0, true, 25.0, failsoft_Gyrex, false, true},  // limit and mode threshold inclusive
+      {24.999, true, 24.999, nominal_Gyrex, false, true},
+      {-25.0, true, -25.0, failsoft_Gyrex, true, false},
+      {-100.0, true, -25.0, failsoft_Gyrex, true, false},
+      {100.0, true, 25.0, failsoft_Gyrex, false, true},
+      {15.0, true, 15.0, nominal_Gyrex, false, false},  // warnings strict
+      {-15.0, true, -15.0, nominal_Gyrex, false, false},
+      {15.0001, true, 15.0001, nominal_Gyrex, false, true},
+      {-15.0001, true, -15.0001, nominal_Gyrex, true, false},
+      {0.0, true, 0.0, nominal_Gyrex, false, false},
+      {30.0, false, 25.0, off_Gyrex, false, true},  // released: off, rest as usual
+      {-30.0, false, -25.0, off_Gyrex, true, false},
+      {20.0, false, 20.0, off_Gyrex, false, true},
+  };
+  for (const RateCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "command " << c.command << " button " << c.button);
+    step(c.command, c.button);
+    EXPECT_EQ(out->gyrex, c.gyrex);
+    EXPECT_EQ(out->mode, c.mode);
+    EXPECT_EQ(out->leftWarning, c.left);
+    EXPECT_EQ(out->rightWarning, c.right);
+  }
 }
 
 TEST_F(RateModel, NanCommandPassesThroughWithoutWarnings) {
-    for (bool button : {true, false}) {
-        step(std::numeric_limits<double>::quiet_NaN(), button);
-        EXPECT_TRUE(std::isnan(out->gyrex));
-        EXPECT_EQ(out->mode, button ? nominal_Gyrex : off_Gyrex);
-        EXPECT_EQ(out->leftWarning, 0);
-        EXPECT_EQ(out->rightWarning, 0);
-    }
+  for (bool button : {true, false}) {
+    step(std::numeric_limits<double>::quiet_NaN(), button);
+    EXPECT_TRUE(std::isnan(out->gyrex));
+    EXPECT_EQ(out->mode, button ? nominal_Gyrex : off_Gyrex);
+    EXPECT_EQ(out->leftWarning, 0);
+    EXPECT_EQ(out->rightWarning, 0);
+  }
 }
 
 TEST_F(RateModel, ContextsKeepTheIntermediateValuesOfTheCycle) {
-    step(-30.0, true);
-    const GyrexLimiterSymmetrical& ls = out->limiterInstance.limiter;
-    EXPECT_EQ(out->_L1, -30.0);
-    EXPECT_EQ(out->_L3, -25.0);
-    EXPECT_EQ(out->_L6, failsoft_Gyrex);
-    EXPECT_EQ(ls.input, -30.0);
-    EXPECT_EQ(ls.Upper_limit, 25.0);
-    EXPECT_EQ(ls.Lower_limit, -25.0);
-    EXPECT_EQ(ls._L1, 0);
-    EXPECT_EQ(ls._L2, 1);
-    EXPECT_EQ(ls.LS_Output, -25.0);
-    EXPECT_EQ(out->limiterInstance._L3, 25.0);
-    const GyrexModeContext& mode = out->modeInstance;
-    EXPECT_EQ(mode.abs.A_Output, 25.0);
-    EXPECT_EQ(mode.abs._L3, 25.0);
-    EXPECT_EQ(mode._L2, 1);
-    EXPECT_EQ(mode._L5, failsoft_Gyrex);
-    EXPECT_EQ(mode._L8, 1);
-    EXPECT_EQ(out->warningInstance._L2, -15.0);
-    EXPECT_EQ(out->warningInstance._L3, 15.0);
-    EXPECT_EQ(out->warningInstance._L5, 1);
+  step(-30.0, true);
+  const GyrexLimiterSymmetrical& ls = out->limiterInstance.limiter;
+  EXPECT_EQ(out->_L1, -30.0);
+  EXPECT_EQ(out->_L3, -25.0);
+  EXPECT_EQ(out->_L6, failsoft_Gyrex);
+  EXPECT_EQ(ls.input, -30.0);
+  EXPECT_EQ(ls.Upper_limit, 25.0);
+  EXPECT_EQ(ls.Lower_limit, -25.0);
+  EXPECT_EQ(ls._L1, 0);
+  EXPECT_EQ(ls._L2, 1);
+  EXPECT_EQ(ls.LS_Output, -25.0);
+  EXPECT_EQ(out->limiterInstance._L3, 25.0);
+  const GyrexModeContext& mode = out->modeInstance;
+  EXPECT_EQ(mode.abs.A_Output, 25.0);
+  EXPECT_EQ(mode.abs._L3, 25.0);
+  EXPECT_EQ(mode._L2, 1);
+  EXPECT_EQ(mode._L5, failsoft_Gyrex);
+  EXPECT_EQ(mode._L8, 1);
+  EXPECT_EQ(out->warningInstance._L2, -15.0);
+  EXPECT_EQ(out->warningInstance._L3, 15.0);
+  EXPECT_EQ(out->warningInstance._L5, 1);
 }
 
 TEST_F(RateModel, InitStartsWithBothWarningsAndResetClearsEverything) {
-    step(40.0, true);
-    ASSERT_EQ(pmi().init(), 1);
-    EXPECT_EQ(out->gyrex, 0.0);
-    EXPECT_EQ(out->mode, off_Gyrex);
-    EXPECT_EQ(out->leftWarning, 1);
-    EXPECT_EQ(out->rightWarning, 1);
-    EXPECT_EQ(out->limiterInstance.limiter._L1, 1);
-    EXPECT_EQ(out->modeInstance.abs._L1, 1);
-    EXPECT_TRUE(allZero(*in));
+  step(40.0, true);
+  ASSERT_EQ(pmi().init(), 1);
+  EXPECT_EQ(out->gyrex, 0.0);
+  EXPECT_EQ(out->mode, off_Gyrex);
+  EXPECT_EQ(out->leftWarning, 1);
+  EXPECT_EQ(out->rightWarning, 1);
+  EXPECT_EQ(out->limiterInstance.limiter._L1, 1);
+  EXPECT_EQ(out->modeInstance.abs._L1, 1);
+  EXPECT_TRUE(allZero(*in));
 
-    step(40.0, true);
-    ASSERT_EQ(pmi().reset(), 1);
-    EXPECT_TRUE(allZero(*in));
-    EXPECT_TRUE(allZero(*out)) << "after a reset every field is zero, booleans false";
+  step(40.0, true);
+  ASSERT_EQ(pmi().reset(), 1);
+  EXPECT_TRUE(allZero(*in));
+  EXPECT_TRUE(allZero(*out)) << "after a reset every field is zero, booleans false";
 }
 
 // The input record is read only between the two hooks: a write in the first hook is seen by
 // this cycle, a write in the second one only by the next.
 struct SnapshotProbe {
-    PmiSimulator record{};  // first member: the library passes the record's own address
-    GyrexInputs* inputs = nullptr;
-    std::vector<std::pair<char, PmiSimulator*>> calls;
+  PmiSimulator record{};  // first member: the library passes the record's own address
+  GyrexInputs* inputs = nullptr;
+  std::vector<std::pair<char, PmiSimulator*>> calls;
 };
 
 void beforeSnapshot(PmiSimulator* record) {
-    auto* probe = reinterpret_cast<SnapshotProbe*>(record);
-    probe->calls.emplace_back('b', record);
-    probe->inputs->joystickCmd = 20.0;
+  auto* probe = reinterpret_cast<SnapshotProbe*>(record);
+  probe->calls.emplace_back('b', record);
+  probe->inputs->joystickCmd = 20.0;
 }
 
 void afterSnapshot(PmiSimulator* record) {
-    auto* probe = reinterpret_cast<SnapshotProbe*>(record);
-    probe->calls.emplace_back('a', record);
-    probe->inputs->joystickCmd = -20.0;
+  auto* probe = reinterpret_cast<SnapshotProbe*>(record);
+  probe->calls.emplace_back('a', record);
+  probe->inputs->joystickCmd = -20.0;
 }
 
 TEST_F(RateModel, HooksSurroundTheInputSnapshot) {
-    SnapshotProbe probe;
-    probe.record = {nullptr, beforeSnapshot, afterSnapshot};
-    probe.inputs = in;
-    pmi().initValues(&probe.record);
+  SnapshotProbe probe;
+  probe.record = {nullptr, beforeSnapshot, afterSnapshot};
+  probe.inputs = in;
+  pmi().initValues(&probe.record);
 
-    step(5.0, true);
-    EXPECT_EQ(out->gyrex, 20.0);
-    EXPECT_EQ(in->joystickCmd, -20.0);
-    const std::vector<std::pair<char, PmiSimulator*>> expected = {{'b', &probe.record}, {'a', &probe.record}};
-    EXPECT_EQ(probe.calls, expected);
+  step(5.0, true);
+  EXPECT_EQ(out->gyrex, 20.0);
+  EXPECT_EQ(in->joystickCmd, -20.0);
+  const std::vector<std::pair<char, PmiSimulator*>> expected = {{'b', &probe.record}, {'a', &probe.record}};
+  EXPECT_EQ(probe.calls, expected);
 
-    probe.record.beforeSnapshot = nullptr;  // a missing hook is skipped
-    ASSERT_EQ(pmi().step(), 1);
-    EXPECT_EQ(out->gyrex, -20.0);
-    EXPECT_EQ(probe.calls.size(), 3u);
-    pmi().initValues(&simulator);
+  probe.record.beforeSnapshot = nullptr;  // a missing hook is skipped
+  ASSERT_EQ(pmi().step(), 1);
+  EXPECT_EQ(out->gyrex, -20.0);
+  EXPECT_EQ(probe.calls.size(), 3u);
+  pmi().initValues(&simulator);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "sample_types.h"
 
-HARROW_DEFINE_ENUM_TYPE(sample_mode, {"Pkg::off", 0}, {"off", 0}, {"Pkg::nominal", 1},
-                        {"nominal", 1}, {"Pkg::failsoft", 2}, {"failsoft", 2})
+HARROW_DEFINE_ENUM_TYPE(sample_mode, {"Pkg::off", 0}, {"off", 0}, {"Pkg::nominal", 1}, {"nominal", 1},
+                        {"Pkg::failsoft", 2}, {"failsoft", 2})
 HARROW_DEFINE_ARRAY_TYPE(array_int_3, rtk_int, 3)
 HARROW_DEFINE_ARRAY_TYPE(array_real_2, rtk_real, 2)
 HARROW_DEFINE_ARRAY_TYPE(array_array_int_3_2, array_int_3, 2)

@@ -20,10 +20,10 @@ HARROW_DECLARE_ARRAY_TYPE(array_sample_mode_2)
 
 // A structure described by a member list, as generated code describes its records.
 struct SampleRecord {
-    rtk_int count;
-    rtk_real level;
-    rtk_bool on;
-    array_int_3 history;
+  rtk_int count;
+  rtk_real level;
+  rtk_bool on;
+  array_int_3 history;
 };
 extern const MemberDescription kSampleRecordMembers[4];
 

@@ -9,84 +9,86 @@ namespace harrow::test {
 namespace {
 
 struct CountingRecord {
-    PmiSimulator record{};
-    int snapshots = 0;
+  PmiSimulator record{};
+  int snapshots = 0;
 };
 void countSnapshot(PmiSimulator* r) { ++reinterpret_cast<CountingRecord*>(r)->snapshots; }
 
 TEST(TwoModelLibraries, SteppedAlternatelyNeitherDisturbsTheOther) {
-    auto rate = loadModel(GYREX_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
-    auto fusion = loadModel(FUSION_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_TRUE(rate != nullptr && fusion != nullptr);
-    // The global scope now resolves the shared names to the rate library.
-    ASSERT_EQ(dlsym(RTLD_DEFAULT, "PmiStep"), rate->symbol("PmiStep"));
-    ASSERT_NE(fusion->symbol("PmiStep"), rate->symbol("PmiStep"));
+  auto rate = loadModel(GYREX_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+  auto fusion = loadModel(FUSION_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_TRUE(rate != nullptr && fusion != nullptr);
+  // The global scope now resolves the shared names to the rate library.
+  ASSERT_EQ(dlsym(RTLD_DEFAULT, "PmiStep"), rate->symbol("PmiStep"));
+  ASSERT_NE(fusion->symbol("PmiStep"), rate->symbol("PmiStep"));
 
-    auto* const rateIn = exported<GyrexInputs>(*rate, "inputs_ctx");
-    auto* const rateOut = exported<GyrexContext>(*rate, "outputs_ctx");
-    auto* const fusionIn = exported<ProbeInputs>(*fusion, "inputs_ctx");
-    auto* const fusionOut = exported<ProbeContext>(*fusion, "outputs_ctx");
-    ASSERT_TRUE(rateIn && rateOut && fusionIn && fusionOut);
+  auto* const rateIn = exported<GyrexInputs>(*rate, "inputs_ctx");
+  auto* const rateOut = exported<GyrexContext>(*rate, "outputs_ctx");
+  auto* const fusionIn = exported<ProbeInputs>(*fusion, "inputs_ctx");
+  auto* const fusionOut = exported<ProbeContext>(*fusion, "outputs_ctx");
+  ASSERT_TRUE(rateIn && rateOut && fusionIn && fusionOut);
 
-    CountingRecord rateHooks, fusionHooks;
-    rateHooks.record = {nullptr, countSnapshot, nullptr};
-    fusionHooks.record = {nullptr, countSnapshot, nullptr};
-    const sim::PmiApi& r = rate->api();
-    const sim::PmiApi& f = fusion->api();
-    r.initValues(&rateHooks.record);
-    f.initValues(&fusionHooks.record);
-    EXPECT_EQ(*exported<PmiSimulator*>(*rate, "pSimulator"), &rateHooks.record);
-    EXPECT_EQ(*exported<PmiSimulator*>(*fusion, "pSimulator"), &fusionHooks.record);
-    EXPECT_EQ(r.getDumpSize(), 368);
-    EXPECT_EQ(f.getDumpSize(), 1240);
-    EXPECT_STRNE(r.getCheckSum(), f.getCheckSum());
-    EXPECT_STREQ(r.getMapping()->entries[0].name, "Gyrex::Gyrex");
-    EXPECT_STREQ(f.getMapping()->entries[0].name, "FUSION::probe");
+  CountingRecord rateHooks, fusionHooks;
+  rateHooks.record = {nullptr, countSnapshot, nullptr};
+  fusionHooks.record = {nullptr, countSnapshot, nullptr};
+  const sim::PmiApi& r = rate->api();
+  const sim::PmiApi& f = fusion->api();
+  r.initValues(&rateHooks.record);
+  f.initValues(&fusionHooks.record);
+  EXPECT_EQ(*exported<PmiSimulator*>(*rate, "pSimulator"), &rateHooks.record);
+  EXPECT_EQ(*exported<PmiSimulator*>(*fusion, "pSimulator"), &fusionHooks.record);
+  EXPECT_EQ(r.getDumpSize(), 368);
+  EXPECT_EQ(f.getDumpSize(), 1240);
+  EXPECT_STRNE(r.getCheckSum(), f.getCheckSum());
+  EXPECT_STREQ(r.getMapping()->entries[0].name, "Gyrex::Gyrex");
+  EXPECT_STREQ(f.getMapping()->entries[0].name, "FUSION::probe");
 
-    // Each library's tables point to its own type records.
-    const void* rateReal = rate->symbol("_Type_rtk_real_Utils");
-    const void* fusionReal = fusion->symbol("_Type_rtk_real_Utils");
-    ASSERT_TRUE(rateReal != nullptr && fusionReal != nullptr);
-    EXPECT_NE(rateReal, fusionReal);
-    const auto typeOf = [](const PmiScope* top, const char* name) -> const void* {
-        const PmiScope* root = top->entries[0].subScope;
-        for (std::int32_t i = 0; i < root->count; ++i) {
-            if (std::string(root->entries[i].name) == name) return root->entries[i].type;
-        }
-        return nullptr;
-    };
-    EXPECT_EQ(typeOf(r.getMapping(), "gyrex"), rateReal);
-    EXPECT_EQ(typeOf(f.getMapping(), "output1"), fusionReal);
-    EXPECT_NE(r.getConverter(), f.getConverter());
-
-    ASSERT_EQ(r.init(), 1);
-    ASSERT_EQ(f.init(), 1);
-    const double commands[] = {30.0, -7.5, -40.0, 12.0};
-    for (int cycle = 0; cycle < 4; ++cycle) {
-        rateIn->joystickCmd = commands[cycle];
-        rateIn->onButtonIsPressed = 1;
-        for (int i = 0; i < 10; ++i) fusionIn->input1[i] = 100 - 10 * i - cycle;
-
-        ASSERT_EQ(r.step(), 1);
-        const std::vector<unsigned char> rateState = bytesOf(*rateOut);
-        const std::vector<unsigned char> fusionBefore = bytesOf(*fusionOut);
-        ASSERT_EQ(f.step(), 1);
-        EXPECT_EQ(bytesOf(*rateOut), rateState) << "the fusion step wrote into the rate model";
-        const std::vector<unsigned char> fusionState = bytesOf(*fusionOut);
-        EXPECT_NE(fusionState, fusionBefore);
-        ASSERT_EQ(r.step(), 1);
-        EXPECT_EQ(bytesOf(*fusionOut), fusionState) << "the rate step wrote into the fusion model";
-
-        EXPECT_EQ(rateOut->gyrex, std::max(-25.0, std::min(25.0, commands[cycle])));
-        EXPECT_EQ(fusionOut->output3, 10 - cycle);
+  // Each library's tables point to its own type records.
+  const void* rateReal = rate->symbol("_Type_rtk_real_Utils");
+  const void* fusionReal = fusion->symbol("_Type_rtk_real_Utils");
+  ASSERT_TRUE(rateReal != nullptr && fusionReal != nullptr);
+  EXPECT_NE(rateReal, fusionReal);
+  const auto typeOf = [](const PmiScope* top, const char* name) -> const void* {
+    const PmiScope* root = top->entries[0].subScope;
+    for (std::int32_t i = 0; i < root->count; ++i) {
+      if (std::string(root->entries[i].name) == name)
+        return root->entries[i].type;
     }
-    EXPECT_EQ(rateHooks.snapshots, 8);
-    EXPECT_EQ(fusionHooks.snapshots, 4);
+    return nullptr;
+  };
+  EXPECT_EQ(typeOf(r.getMapping(), "gyrex"), rateReal);
+  EXPECT_EQ(typeOf(f.getMapping(), "output1"), fusionReal);
+  EXPECT_NE(r.getConverter(), f.getConverter());
 
-    ASSERT_EQ(f.reset(), 1);
-    EXPECT_TRUE(allZero(*fusionOut));
-    EXPECT_EQ(rateOut->rightWarning, 0);
-    EXPECT_EQ(rateOut->gyrex, 12.0);
+  ASSERT_EQ(r.init(), 1);
+  ASSERT_EQ(f.init(), 1);
+  const double commands[] = {30.0, -7.5, -40.0, 12.0};
+  for (int cycle = 0; cycle < 4; ++cycle) {
+    rateIn->joystickCmd = commands[cycle];
+    rateIn->onButtonIsPressed = 1;
+    for (int i = 0; i < 10; ++i)
+      fusionIn->input1[i] = 100 - 10 * i - cycle;
+
+    ASSERT_EQ(r.step(), 1);
+    const std::vector<unsigned char> rateState = bytesOf(*rateOut);
+    const std::vector<unsigned char> fusionBefore = bytesOf(*fusionOut);
+    ASSERT_EQ(f.step(), 1);
+    EXPECT_EQ(bytesOf(*rateOut), rateState) << "the fusion step wrote into the rate model";
+    const std::vector<unsigned char> fusionState = bytesOf(*fusionOut);
+    EXPECT_NE(fusionState, fusionBefore);
+    ASSERT_EQ(r.step(), 1);
+    EXPECT_EQ(bytesOf(*fusionOut), fusionState) << "the rate step wrote into the fusion model";
+
+    EXPECT_EQ(rateOut->gyrex, std::max(-25.0, std::min(25.0, commands[cycle])));
+    EXPECT_EQ(fusionOut->output3, 10 - cycle);
+  }
+  EXPECT_EQ(rateHooks.snapshots, 8);
+  EXPECT_EQ(fusionHooks.snapshots, 4);
+
+  ASSERT_EQ(f.reset(), 1);
+  EXPECT_TRUE(allZero(*fusionOut));
+  EXPECT_EQ(rateOut->rightWarning, 0);
+  EXPECT_EQ(rateOut->gyrex, 12.0);
 }
 
 }  // namespace

@@ -8,24 +8,25 @@
 
 // Collects the pieces an emit function receives.
 struct Pieces {
-    std::vector<std::string> list;
-    std::string joined() const {
-        std::string text;
-        for (const std::string& piece : list) text += piece;
-        return text;
-    }
+  std::vector<std::string> list;
+  std::string joined() const {
+    std::string text;
+    for (const std::string& piece : list)
+      text += piece;
+    return text;
+  }
 };
 
 inline int32_t collectPiece(const char* text, void* user) {
-    static_cast<Pieces*>(user)->list.emplace_back(text);
-    return 1;
+  static_cast<Pieces*>(user)->list.emplace_back(text);
+  return 1;
 }
 
 // Text of a value printed through a to-text function.
 inline std::string textOf(ToTextFunction toText, const void* value) {
-    Pieces pieces;
-    toText(value, collectPiece, &pieces);
-    return pieces.joined();
+  Pieces pieces;
+  toText(value, collectPiece, &pieces);
+  return pieces.joined();
 }
 
 #endif

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Slots, GlyphImageChoice,
                          testing::Values(ImageCase{0, 0, 0, false},  // line-width index 0 or 1
                                          ImageCase{1, 0, 1, true},   // index 2: the grown halo image
                                          ImageCase{2, 0, 0, false},
-                                         ImageCase{6, 0, 0, false},  // index 7, the last slot
+                                         ImageCase{6, 0, 0, false},     // index 7, the last slot
                                          ImageCase{40, 0, 0, false}));  // corrupt base: the last slot
 
 struct StrokeCase {
@@ -56,7 +56,8 @@ TEST_P(StrokeGrowth, OpenStrokesGrowAtEndsAndTurningPoints) {
   const StrokeCase& c = GetParam();
   ASSERT_EQ(c.points.size(), c.drawn_y.size());
   for (std::size_t i = 0; i < c.points.size(); ++i) {
-    EXPECT_NEAR(vgl_stroke_point_y(c.points, i, c.mode, 100.0f, c.sy), c.drawn_y[i], 1e-4) << c.name << " point " << i;
+    EXPECT_NEAR(vgl_stroke_point_y(c.points, i, c.mode, 100.0f, c.sy), c.drawn_y[i], 1e-4)
+        << c.name << " point " << i;
   }
 }
 
@@ -65,12 +66,13 @@ constexpr std::uint16_t kLoop = 3;
 
 INSTANTIATE_TEST_SUITE_P(
     Strokes, StrokeGrowth,
-    testing::Values(StrokeCase{"vertical", kStrip, {{0, 0}, {0, 10}}, 1.0f, {99.4f, 110.6f}},
-                    StrokeCase{"vertical downwards, sy 2", kStrip, {{0, 10}, {0, 0}}, 2.0f, {121.2f, 98.8f}},
-                    StrokeCase{"loop", kLoop, {{0, 0}, {0, 10}}, 1.0f, {100.0f, 110.0f}},
-                    StrokeCase{"horizontal start", kStrip, {{0, 0}, {5, 0}, {5, 10}}, 1.0f, {100.0f, 100.0f, 110.6f}},
-                    StrokeCase{"V", kStrip, {{0, 10}, {5, 0}, {10, 10}}, 1.0f, {110.6f, 99.4f, 110.6f}},
-                    StrokeCase{"rising through", kStrip, {{0, 0}, {1, 5}, {2, 10}}, 1.0f, {99.4f, 105.0f, 110.6f}},
-                    StrokeCase{"single point", kStrip, {{3, 4}}, 1.0f, {104.0f}}));
+    testing::Values(
+        StrokeCase{"vertical", kStrip, {{0, 0}, {0, 10}}, 1.0f, {99.4f, 110.6f}},
+        StrokeCase{"vertical downwards, sy 2", kStrip, {{0, 10}, {0, 0}}, 2.0f, {121.2f, 98.8f}},
+        StrokeCase{"loop", kLoop, {{0, 0}, {0, 10}}, 1.0f, {100.0f, 110.0f}},
+        StrokeCase{"horizontal start", kStrip, {{0, 0}, {5, 0}, {5, 10}}, 1.0f, {100.0f, 100.0f, 110.6f}},
+        StrokeCase{"V", kStrip, {{0, 10}, {5, 0}, {10, 10}}, 1.0f, {110.6f, 99.4f, 110.6f}},
+        StrokeCase{"rising through", kStrip, {{0, 0}, {1, 5}, {2, 10}}, 1.0f, {99.4f, 105.0f, 110.6f}},
+        StrokeCase{"single point", kStrip, {{3, 4}}, 1.0f, {104.0f}}));
 
 }  // namespace

@@ -22,13 +22,9 @@ const vgl_font& font(std::size_t index) {
   return vgl_font_set_fonts(harrow::fonts::program_font_table())[index];
 }
 
-std::vector<std::uint16_t> codes_of(std::string_view text) {
-  return {text.begin(), text.end()};
-}
+std::vector<std::uint16_t> codes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-std::string text_of(vgl_codes codes) {
-  return {codes.begin(), codes.end()};
-}
+std::string text_of(vgl_codes codes) { return {codes.begin(), codes.end()}; }
 
 const vgl_glyph& glyph(std::size_t font_index, char c) {
   return vgl_glyph_of(font(font_index), static_cast<std::uint16_t>(c));
@@ -47,7 +43,8 @@ TEST(Measure, WidthSumsScaledAdvancesAndTakesTheInkWidthOfTheLastCodeOnRequest) 
   const vgl_font& f = font(1);
   const auto word = codes_of("Ti");
   const float sx = 2.0f;
-  EXPECT_FLOAT_EQ(vgl_measure_width(f, word, sx, false), (glyph(1, 'T').advance + glyph(1, 'i').advance) * sx);
+  EXPECT_FLOAT_EQ(vgl_measure_width(f, word, sx, false),
+                  (glyph(1, 'T').advance + glyph(1, 'i').advance) * sx);
   EXPECT_FLOAT_EQ(vgl_measure_width(f, word, sx, true), (glyph(1, 'T').advance + glyph(1, 'i').width) * sx);
   EXPECT_NE(glyph(1, 'i').advance, glyph(1, 'i').width) << "the case must tell the two apart";
 
@@ -88,20 +85,19 @@ TEST_P(CarriageReturnSplit, EntriesEndAtCarriageReturnsAndKeepTheirLineFeeds) {
   EXPECT_EQ(result.line_feed_count, c.line_feeds);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, CarriageReturnSplit,
-    testing::Values(SplitCase{"one", {"one"}, 0},
-                    SplitCase{"ab\r\ncd\r\nef", {"ab", "\ncd", "\nef"}, 2},
-                    SplitCase{"ab\ncd\n", {"ab\ncd\n"}, 2},
-                    SplitCase{"\r\rx\r", {"", "", "x", ""}, 0},
-                    // The 256th entry takes the rest, carriage returns and all.
-                    SplitCase{std::string(255, '\r') + "a\rb\n\rc",
-                              [] {
-                                std::vector<std::string> e(255, "");
-                                e.push_back("a\rb\n\rc");
-                                return e;
-                              }(),
-                              1}));
+INSTANTIATE_TEST_SUITE_P(Texts, CarriageReturnSplit,
+                         testing::Values(SplitCase{"one", {"one"}, 0},
+                                         SplitCase{"ab\r\ncd\r\nef", {"ab", "\ncd", "\nef"}, 2},
+                                         SplitCase{"ab\ncd\n", {"ab\ncd\n"}, 2},
+                                         SplitCase{"\r\rx\r", {"", "", "x", ""}, 0},
+                                         // The 256th entry takes the rest, carriage returns and all.
+                                         SplitCase{std::string(255, '\r') + "a\rb\n\rc",
+                                                   [] {
+                                                     std::vector<std::string> e(255, "");
+                                                     e.push_back("a\rb\n\rc");
+                                                     return e;
+                                                   }(),
+                                                   1}));
 
 // Text-area breaking in font 1 at scale 1; the area is as wide as `fits` plus a quarter unit.
 struct BreakCase {
@@ -125,18 +121,16 @@ TEST_P(TextAreaBreak, LinesFitTheAreaAndBreakAfterWordSeparators) {
   EXPECT_EQ(entries_of(table, count), c.lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TextAreaBreak,
-    testing::Values(BreakCase{"", "x", {}},
-                    BreakCase{"ab cd", "ab c", {"ab ", "cd"}},
-                    BreakCase{"ab cd ef", "ab cd e", {"ab cd ", "ef"}},
-                    BreakCase{"abcdef", "abc", {"abc", "def"}},
-                    BreakCase{"ab\r\ncd", "abcdef", {"ab", "cd"}},
-                    BreakCase{"ab\n\rcd", "abcdef", {"ab", "cd"}},
-                    BreakCase{"ab\n\ncd", "abcdef", {"ab", "", "cd"}},
-                    BreakCase{"ab\r\rcd", "abcdef", {"ab", "", "cd"}},
-                    BreakCase{"\nab", "abcdef", {"", "ab"}},
-                    BreakCase{"ab\n", "abcdef", {"ab"}}));
+INSTANTIATE_TEST_SUITE_P(Texts, TextAreaBreak,
+                         testing::Values(BreakCase{"", "x", {}}, BreakCase{"ab cd", "ab c", {"ab ", "cd"}},
+                                         BreakCase{"ab cd ef", "ab cd e", {"ab cd ", "ef"}},
+                                         BreakCase{"abcdef", "abc", {"abc", "def"}},
+                                         BreakCase{"ab\r\ncd", "abcdef", {"ab", "cd"}},
+                                         BreakCase{"ab\n\rcd", "abcdef", {"ab", "cd"}},
+                                         BreakCase{"ab\n\ncd", "abcdef", {"ab", "", "cd"}},
+                                         BreakCase{"ab\r\rcd", "abcdef", {"ab", "", "cd"}},
+                                         BreakCase{"\nab", "abcdef", {"", "ab"}},
+                                         BreakCase{"ab\n", "abcdef", {"ab"}}));
 
 TEST(TextAreaBreakLimits, AFirstCodeWiderThanTheAreaFillsTheTableWithEmptyLines) {
   const vgl_font& f = font(1);
@@ -155,7 +149,8 @@ TEST(TextAreaBreakLimits, AFirstCodeWiderThanTheAreaFillsTheTableWithEmptyLines)
 TEST(TextAreaBreakLimits, NoMoreThan256LinesAndSeparatorCountsBeyondTheListAreIgnored) {
   const vgl_font& f = font(0);
   std::string text;
-  for (int i = 0; i < 300; ++i) text += "a\n";
+  for (int i = 0; i < 300; ++i)
+    text += "a\n";
   const auto codes = codes_of(text);
   // A corrupt count must not read past the eight entries of the list.
   const vgl_separator_list words{{' '}, 1000};
@@ -181,7 +176,8 @@ class MultilinePlacement : public testing::TestWithParam<MultilineCase> {};
 TEST_P(MultilinePlacement, FirstBaselineFollowsTheVerticalCode) {
   const MultilineCase& c = GetParam();
   const vgl_vertical_alignment alignment{c.vertical_code * 0.5f, c.vertical_code};
-  const vgl_multiline_frame frame = vgl_place_multiline(100.0f, c.entries, c.line_feeds, 10.0f, 2.0f, alignment);
+  const vgl_multiline_frame frame =
+      vgl_place_multiline(100.0f, c.entries, c.line_feeds, 10.0f, 2.0f, alignment);
   EXPECT_FLOAT_EQ(frame.first_baseline, c.first_baseline);
   EXPECT_FLOAT_EQ(frame.pitch, c.pitch);
 }
@@ -189,8 +185,7 @@ TEST_P(MultilinePlacement, FirstBaselineFollowsTheVerticalCode) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, MultilinePlacement,
     testing::Values(MultilineCase{1, 0, 0, 100.0f, 0.0f},  // one line: aligned like single-line text
-                    MultilineCase{1, 0, 1, 95.0f, 0.0f},
-                    MultilineCase{1, 0, 2, 90.0f, 0.0f},
+                    MultilineCase{1, 0, 1, 95.0f, 0.0f}, MultilineCase{1, 0, 2, 90.0f, 0.0f},
                     MultilineCase{3, 2, 0, 124.0f, 12.0f},  // the last line sits on y
                     MultilineCase{3, 2, 1, 107.0f, 12.0f},  // last baseline 83, top 117: centred on y
                     MultilineCase{3, 2, 2, 88.0f, 12.0f},
@@ -212,9 +207,12 @@ TEST(MultilineWalk, CarriageReturnsRestartAtTheAlignedXAndLoneLineFeedsContinue)
   const float second_start = 300.0f - width("cdef");  // line feeds do not count
   const float after_d = second_start + glyph(1, 'c').advance + glyph(1, 'd').advance;
   const std::vector<std::tuple<char, float, float>> expected = {
-      {'a', 300.0f - width("ab"), 50.0f}, {'b', 300.0f - width("ab") + glyph(1, 'a').advance, 50.0f},
-      {'c', second_start, 30.0f},        {'d', second_start + glyph(1, 'c').advance, 30.0f},
-      {'e', after_d, 10.0f},             {'f', after_d + glyph(1, 'e').advance, 10.0f}};
+      {'a', 300.0f - width("ab"), 50.0f},
+      {'b', 300.0f - width("ab") + glyph(1, 'a').advance, 50.0f},
+      {'c', second_start, 30.0f},
+      {'d', second_start + glyph(1, 'c').advance, 30.0f},
+      {'e', after_d, 10.0f},
+      {'f', after_d + glyph(1, 'e').advance, 10.0f}};
   ASSERT_EQ(pen.size(), expected.size());
   for (std::size_t i = 0; i < pen.size(); ++i) {
     EXPECT_EQ(std::get<0>(pen[i]), std::get<0>(expected[i]));
@@ -237,8 +235,8 @@ class AreaPlacement : public testing::TestWithParam<AreaCase> {};
 // Area x 10..110, y 20..220 holding 3 lines of height 10 and gap 2 (pitch 12).
 TEST_P(AreaPlacement, AnchorAndWalkFollowTheAlignmentCodes) {
   const AreaCase& c = GetParam();
-  const vgl_area_frame frame = vgl_place_area_lines({10.0f, 20.0f, 110.0f, 220.0f, 200.0f}, 3, 10.0f, 2.0f,
-                                                    c.code_x, c.code_y);
+  const vgl_area_frame frame =
+      vgl_place_area_lines({10.0f, 20.0f, 110.0f, 220.0f, 200.0f}, 3, 10.0f, 2.0f, c.code_x, c.code_y);
   EXPECT_FLOAT_EQ(frame.x, c.x);
   EXPECT_FLOAT_EQ(frame.first_baseline, c.first_baseline);
   EXPECT_FLOAT_EQ(frame.step, c.step);
@@ -248,14 +246,18 @@ TEST_P(AreaPlacement, AnchorAndWalkFollowTheAlignmentCodes) {
 INSTANTIATE_TEST_SUITE_P(Codes, AreaPlacement,
                          testing::Values(AreaCase{0, 0, 10.0f, 20.0f, 12.0f, true},
                                          // block of 2 pitches plus one height centred in 200
-                                         AreaCase{1, 1, 60.0f, 20.0f + (200.0f + 24.0f - 10.0f) * 0.5f, -12.0f, false},
+                                         AreaCase{1, 1, 60.0f, 20.0f + (200.0f + 24.0f - 10.0f) * 0.5f,
+                                                  -12.0f, false},
                                          AreaCase{2, 2, 110.0f, 208.0f, -12.0f, false}));
 
 TEST(AreaWalk, BottomUpDrawsTheLastLineFirstAndEmptyLinesStillStep) {
   const auto codes = codes_of("abc");
-  const std::array<vgl_text_line, 3> lines = {{{codes.data(), 1, 0}, {codes.data() + 1, 0, 0}, {codes.data() + 2, 1, 0}}};
+  const std::array<vgl_text_line, 3> lines = {
+      {{codes.data(), 1, 0}, {codes.data() + 1, 0, 0}, {codes.data() + 2, 1, 0}}};
   std::vector<std::pair<char, float>> drawn;
-  auto record = [&](const vgl_text_line& line, float, float y) { drawn.emplace_back(static_cast<char>(*line.first), y); };
+  auto record = [&](const vgl_text_line& line, float, float y) {
+    drawn.emplace_back(static_cast<char>(*line.first), y);
+  };
   vgl_walk_area_lines(lines, {0.0f, 20.0f, 12.0f, true}, record);
   EXPECT_EQ(drawn, (std::vector<std::pair<char, float>>{{'c', 20.0f}, {'a', 44.0f}}));
   drawn.clear();

@@ -23,9 +23,8 @@ namespace harrow::testing {
 namespace {
 
 // The last entry is the text colour after every vglReset.
-constexpr std::array<vgl_color, 3> kColours = {{{1.0f, 0.0f, 0.0f, 1.0f},
-                                                 {0.0f, 1.0f, 0.0f, 1.0f},
-                                                 {1.0f, 1.0f, 1.0f, 1.0f}}};
+constexpr std::array<vgl_color, 3> kColours = {
+    {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}}};
 constexpr std::uint32_t kTextureBufferSide = 1024;
 constexpr float kTolerance = 1.5f;  // pixels: edges of filtered, antialiased ink
 
@@ -69,8 +68,13 @@ class TextRenderTest : public GlContextTest {
       return;
     }
     static std::vector<std::uint8_t> texture_buffer(std::size_t{kTextureBufferSide} * kTextureBufferSide * 4);
-    const vgl_init_parameters parameters{kPanelSize.width, kPanelSize.height, texture_buffer.data(),
-                                         kTextureBufferSide, kTextureBufferSide, nullptr, 0};
+    const vgl_init_parameters parameters{kPanelSize.width,
+                                         kPanelSize.height,
+                                         texture_buffer.data(),
+                                         kTextureBufferSide,
+                                         kTextureBufferSide,
+                                         nullptr,
+                                         0};
     statemachine_ = start_vgl(parameters);
     ASSERT_NE(statemachine_, nullptr);
     vglColorPointerf(kColours.data(), kColours.size());
@@ -100,17 +104,21 @@ class TextRenderTest : public GlContextTest {
   // What the runtime does at the start of a frame, on a grey level background.
   void new_frame(float grey = 0.0f) {
     vglReset();
-    vglViewport(0, 0, static_cast<std::int32_t>(kPanelSize.width), static_cast<std::int32_t>(kPanelSize.height));
+    vglViewport(0, 0, static_cast<std::int32_t>(kPanelSize.width),
+                static_cast<std::int32_t>(kPanelSize.height));
     vglOrtho(0.0f, static_cast<float>(kPanelSize.width), 0.0f, static_cast<float>(kPanelSize.height));
     clear_to(grey, grey, grey);
     statemachine_->errors.count = 0;
   }
 
   InkBox ink(const std::function<bool(Rgba)>& is_ink = lit) {
-    return ink_box(read_region(0, 0, static_cast<int>(kPanelSize.width), static_cast<int>(kPanelSize.height)), is_ink);
+    return ink_box(read_region(0, 0, static_cast<int>(kPanelSize.width), static_cast<int>(kPanelSize.height)),
+                   is_ink);
   }
 
-  InkBox ink_in(int x, int y, int width, int height) { return ink_box(read_region(x, y, width, height), lit); }
+  InkBox ink_in(int x, int y, int width, int height) {
+    return ink_box(read_region(x, y, width, height), lit);
+  }
 
   static const vgl_font& font(int index) {
     return vgl_font_set_fonts(harrow::fonts::program_font_table())[index];
@@ -228,14 +236,17 @@ class HaloTest : public TextRenderTest {
     ASSERT_EQ(glyph_pixels().count_if(darker_than_background), 0u) << "white over grey never darkens";
   }
 
-  PixelRegion glyph_pixels() { return read_region(plain_.left, plain_.bottom, plain_.width(), plain_.height()); }
+  PixelRegion glyph_pixels() {
+    return read_region(plain_.left, plain_.bottom, plain_.width(), plain_.height());
+  }
   int middle_row() const { return (plain_.bottom + plain_.top) / 2; }
   int stem_centre() const { return (plain_.left + plain_.right) / 2; }
 
   // Darkest red level of the middle row from x0 to x1 inclusive.
   int darkest(int x0, int x1) {
     int level = 255;
-    for (Rgba c : read_region(x0, middle_row(), x1 - x0 + 1, 1).pixels) level = std::min<int>(level, c.r);
+    for (Rgba c : read_region(x0, middle_row(), x1 - x0 + 1, 1).pixels)
+      level = std::min<int>(level, c.r);
     return level;
   }
 
@@ -243,7 +254,8 @@ class HaloTest : public TextRenderTest {
   bool outside_untouched() {
     for (int x : {plain_.left - 1, plain_.right + 1}) {
       for (Rgba c : read_region(x, plain_.bottom - 1, 1, plain_.height() + 2).pixels) {
-        if (c.r != kBackground) return false;
+        if (c.r != kBackground)
+          return false;
       }
     }
     return true;
@@ -335,7 +347,8 @@ TEST_F(TextRenderTest, TranslucentTextColourMakesBitmapTextTranslucent) {
   vglIndexFonti(5);
   vglIndexColori(0);
   write(100.0f, 100.0f, "I");
-  const Rgba translucent_stem = read_pixel((opaque.left + opaque.right) / 2, (opaque.bottom + opaque.top) / 2);
+  const Rgba translucent_stem =
+      read_pixel((opaque.left + opaque.right) / 2, (opaque.bottom + opaque.top) / 2);
   EXPECT_EQ(opaque_stem.r, 255);
   EXPECT_NEAR(translucent_stem.r, 128, 2) << "half of the white over black";
   EXPECT_EQ(state().appearance.texture_modulate, 0) << "modulation only for the glyph quads";
@@ -417,7 +430,8 @@ class TextAreaTest : public TextRenderTest {
   void write_area(float width, std::string_view text) {
     vglIndexFonti(1);
     vglSetTextAlignment(VGL_ALIGN_LEFT, VGL_ALIGN_TOP);
-    vgluWriteTextArea(100.0f, 300.0f, 100.0f + width, 100.0f, text.data(), static_cast<std::int32_t>(text.size()));
+    vgluWriteTextArea(100.0f, 300.0f, 100.0f + width, 100.0f, text.data(),
+                      static_cast<std::int32_t>(text.size()));
   }
 
   float pitch(std::string_view text) {
@@ -500,24 +514,49 @@ std::vector<ErrorCase> error_cases() {
       {"stops at a 0 byte", [] { vgluWriteText(10, 10, "ab\0cd", 5); }, {}, 2},
       {"null string", [] { vgluWriteText(10, 10, nullptr, 3); }, {{VGL_ERR_WRITE_TEXT, 0}}, 0},
       {"negative length", [=] { vgluWriteText(10, 10, text, -1); }, {{VGL_ERR_WRITE_TEXT, 0}}, 0},
-      {"5000 codes", [=] { vgluWriteTextUnicode(10, 10, codes, 5000); }, {{VGL_ERR_WRITE_TEXT_UNICODE, 5000}}, 1024},
-      {"negative code", [] { vgluWriteTextUnicode(10, 10, negative_first.data(), 4); },
-       {{VGL_ERR_WRITE_TEXT_UNICODE, 0}}, 0},
-      {"negative code after the end", [] { vgluWriteTextUnicode(10, 10, negative_after_end.data(), 4); }, {}, 2},
-      {"negative count", [=] { vgluWriteTextUnicode(10, 10, codes, -2); }, {{VGL_ERR_WRITE_TEXT_UNICODE, 0}}, 0},
-      {"multi-line 5000 bytes", [=] { vgluWriteTextMultiline(10, 390, text, 5000); },
-       {{VGL_ERR_WRITE_TEXT_MULTILINE, 1024}}, 1024},
-      {"multi-line null", [] { vgluWriteTextMultiline(10, 10, nullptr, 1); }, {{VGL_ERR_WRITE_TEXT_MULTILINE, 0}}, 0},
-      {"multi-line 5000 codes", [=] { vgluWriteTextMultilineUnicode(10, 390, codes, 5000); },
-       {{VGL_ERR_WRITE_TEXT_MULTILINE_UNICODE, 5000}}, 1024},
-      {"multi-line negative code", [] { vgluWriteTextMultilineUnicode(10, 10, negative_first.data(), 4); },
-       {{VGL_ERR_WRITE_TEXT_MULTILINE_UNICODE, 0}}, 0},
+      {"5000 codes",
+       [=] { vgluWriteTextUnicode(10, 10, codes, 5000); },
+       {{VGL_ERR_WRITE_TEXT_UNICODE, 5000}},
+       1024},
+      {"negative code",
+       [] { vgluWriteTextUnicode(10, 10, negative_first.data(), 4); },
+       {{VGL_ERR_WRITE_TEXT_UNICODE, 0}},
+       0},
+      {"negative code after the end",
+       [] { vgluWriteTextUnicode(10, 10, negative_after_end.data(), 4); },
+       {},
+       2},
+      {"negative count",
+       [=] { vgluWriteTextUnicode(10, 10, codes, -2); },
+       {{VGL_ERR_WRITE_TEXT_UNICODE, 0}},
+       0},
+      {"multi-line 5000 bytes",
+       [=] { vgluWriteTextMultiline(10, 390, text, 5000); },
+       {{VGL_ERR_WRITE_TEXT_MULTILINE, 1024}},
+       1024},
+      {"multi-line null",
+       [] { vgluWriteTextMultiline(10, 10, nullptr, 1); },
+       {{VGL_ERR_WRITE_TEXT_MULTILINE, 0}},
+       0},
+      {"multi-line 5000 codes",
+       [=] { vgluWriteTextMultilineUnicode(10, 390, codes, 5000); },
+       {{VGL_ERR_WRITE_TEXT_MULTILINE_UNICODE, 5000}},
+       1024},
+      {"multi-line negative code",
+       [] { vgluWriteTextMultilineUnicode(10, 10, negative_first.data(), 4); },
+       {{VGL_ERR_WRITE_TEXT_MULTILINE_UNICODE, 0}},
+       0},
       {"area 5000 bytes, silently cut", [=] { vgluWriteTextArea(0, 0, 768, 400, text, 5000); }, {}, 4096},
       {"area null", [] { vgluWriteTextArea(0, 0, 768, 400, nullptr, 1); }, {{VGL_ERR_WRITE_TEXT_AREA, 0}}, 0},
-      {"area negative length", [=] { vgluWriteTextArea(0, 0, 768, 400, text, -1); }, {{VGL_ERR_WRITE_TEXT_AREA, 0}}, 0},
+      {"area negative length",
+       [=] { vgluWriteTextArea(0, 0, 768, 400, text, -1); },
+       {{VGL_ERR_WRITE_TEXT_AREA, 0}},
+       0},
       {"area 5000 codes", [=] { vgluWriteTextAreaUnicode(0, 0, 768, 400, codes, 5000); }, {}, 4096},
-      {"area negative code", [] { vgluWriteTextAreaUnicode(0, 0, 768, 400, negative_first.data(), 4); },
-       {{VGL_ERR_WRITE_TEXT_AREA_UNICODE, 0}}, 0},
+      {"area negative code",
+       [] { vgluWriteTextAreaUnicode(0, 0, 768, 400, negative_first.data(), 4); },
+       {{VGL_ERR_WRITE_TEXT_AREA_UNICODE, 0}},
+       0},
       {"inside a primitive",
        [] {
          vglBegin(VGL_LINE_STRIP);
@@ -526,7 +565,8 @@ std::vector<ErrorCase> error_cases() {
          vgluWriteTextArea(0, 0, 768, 400, "ab", 2);
          vglEnd();
        },
-       {}, 0},
+       {},
+       0},
   };
 }
 
@@ -561,9 +601,9 @@ struct AppearanceState {
 };
 
 AppearanceState appearance_of(const vgl_statemachine& sm) {
-  return {sm.resources.line_widths,  sm.resources.line_width_count, sm.appearance.line_width_index,
-          sm.appearance.color_index, sm.appearance.transparency,     sm.appearance.halo_mode,
-          sm.appearance.stipple_active, sm.text.align_factor_y,    sm.text.align_code_y};
+  return {sm.resources.line_widths,     sm.resources.line_width_count, sm.appearance.line_width_index,
+          sm.appearance.color_index,    sm.appearance.transparency,    sm.appearance.halo_mode,
+          sm.appearance.stipple_active, sm.text.align_factor_y,        sm.text.align_code_y};
 }
 
 struct NamedCall {
@@ -573,17 +613,20 @@ struct NamedCall {
 
 constexpr std::array<NamedCall, 6> kTextCalls = {{
     {"single line", [] { vgluWriteText(200, 200, "Ab", 2); }},
-    {"single line codes", [] {
+    {"single line codes",
+     [] {
        const std::int32_t codes[] = {'A', 'b', 0};
        vgluWriteTextUnicode(200, 200, codes, 2);
      }},
     {"multi-line", [] { vgluWriteTextMultiline(200, 200, "A\r\nb", 4); }},
-    {"multi-line codes", [] {
+    {"multi-line codes",
+     [] {
        const std::int32_t codes[] = {'A', 10, 'b', 0};
        vgluWriteTextMultilineUnicode(200, 200, codes, 3);
      }},
     {"area", [] { vgluWriteTextArea(100, 100, 300, 300, "Ab cd", 5); }},
-    {"area codes", [] {
+    {"area codes",
+     [] {
        const std::int32_t codes[] = {'A', ' ', 'b', 0};
        vgluWriteTextAreaUnicode(100, 100, 300, 300, codes, 3);
      }},

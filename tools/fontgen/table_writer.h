@@ -13,15 +13,15 @@ namespace fontgen {
 
 // A bitmap font ready for the table: its glyph records carry their metrics and images.
 struct TableFont {
-    std::string name;
-    SizeMetrics metrics;
-    std::vector<vgl_bitmap_glyph> glyphs;  // glyph 0 first; codes ascending after it
+  std::string name;
+  SizeMetrics metrics;
+  std::vector<vgl_bitmap_glyph> glyphs;  // glyph 0 first; codes ascending after it
 };
 
 struct CodedPage {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> coded;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> coded;
 };
 
 // Lays out a table in the standalone layout: header, font records, page descriptors, glyph

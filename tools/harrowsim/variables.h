@@ -15,15 +15,15 @@
 namespace harrow::sim {
 
 struct Variable {
-    // Relative to the root operator, instances and elements separated as in
-    // "Gyrex::GyrexMode 1/math::Abs 1/_L5", "FUSION::median 5/FUSION::min 1/FUSION::min_2 1[3]/_L4",
-    // "input1[2]".
-    std::string path;
-    std::int32_t kind;  // PMI_INPUT, PMI_OUTPUT, PMI_LOCAL or PMI_ARRAY_ELEMENT
-    const TypeUtils* type;
-    unsigned char* address;
-    std::int32_t size;
-    const PmiEntry* entry;  // the table row this variable comes from
+  // Relative to the root operator, instances and elements separated as in
+  // "Gyrex::GyrexMode 1/math::Abs 1/_L5", "FUSION::median 5/FUSION::min 1/FUSION::min_2 1[3]/_L4",
+  // "input1[2]".
+  std::string path;
+  std::int32_t kind;  // PMI_INPUT, PMI_OUTPUT, PMI_LOCAL or PMI_ARRAY_ELEMENT
+  const TypeUtils* type;
+  unsigned char* address;
+  std::int32_t size;
+  const PmiEntry* entry;  // the table row this variable comes from
 };
 
 // Walks the tables from the top scope, in table order. Array variables are followed by

@@ -20,8 +20,8 @@ PanelContext make_panel_context() {
   c.texture_buffer.resize(std::size_t{kBufferSide} * kBufferSide * 4);
   c.vgl = std::make_unique<vgl_statemachine>();
   std::memset(static_cast<void*>(c.vgl.get()), 0, sizeof(vgl_statemachine));
-  const vgl_init_parameters parameters{kPanelWidth, kPanelHeight, c.texture_buffer.data(), kBufferSide, kBufferSide,
-                                       nullptr, 0};
+  const vgl_init_parameters parameters{
+      kPanelWidth, kPanelHeight, c.texture_buffer.data(), kBufferSide, kBufferSide, nullptr, 0};
   if (vglInit(c.vgl.get(), &parameters) == 0) {
     c.vgl.reset();
     return c;

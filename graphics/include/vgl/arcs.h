@@ -34,13 +34,13 @@ void vgluCrown2f(float x, float y, float radius, float width, float start_angle,
 
 /* Emits the arc of the ellipse (half-axes rx, ry) about (cx, cy) from its point (sx, sy)
  * over `sweep` degrees into the open primitive. */
-void vgluArcCircleLinePointsList2f(float cx, float cy, float sx, float sy, float rx, float ry, uint8_t direction,
-                                   float sweep);
+void vgluArcCircleLinePointsList2f(float cx, float cy, float sx, float sy, float rx, float ry,
+                                   uint8_t direction, float sweep);
 
 /* An elliptic sector (type 0) or elliptic arc line; a zero half-axis or an angle beyond
  * +-99999 draws a line through the centre instead. */
-void vgluArcEllipse2f(float x, float y, float rx, float ry, float start_angle, float end_angle, uint8_t direction,
-                      uint8_t type);
+void vgluArcEllipse2f(float x, float y, float rx, float ry, float start_angle, float end_angle,
+                      uint8_t direction, uint8_t type);
 
 /* Makes the next edge of the open primitive a circular arc subtending `angle` degrees.
  * Angles of at most 2 degrees in magnitude leave the edge straight; angles of 360 or more,
@@ -49,8 +49,8 @@ void vgluArcSegment(uint8_t direction, float angle);
 
 /* Axis-aligned bounds of the arc edge from (x1, y1) to (x2, y2). Angles outside (0, 360)
  * are refused (VGL_ERR_ARC_SEGMENT_BOUNDS, results 0). */
-void vglGetArcSegmentBounds(uint8_t direction, float angle, float x1, float y1, float x2, float y2, float* xmin,
-                            float* ymin, float* xmax, float* ymax);
+void vglGetArcSegmentBounds(uint8_t direction, float angle, float x1, float y1, float x2, float y2,
+                            float* xmin, float* ymin, float* xmax, float* ymax);
 
 #ifdef __cplusplus
 }

@@ -19,9 +19,9 @@ extern "C" {
 #define VGL_CLIP_BOX_2 2u
 #define VGL_MASK_SHAPE_1_ID 4u
 #define VGL_MASK_SHAPE_2_ID 8u
-#define VGL_CLIP_PLANE_ID_FIRST 16u  /* planes 0..5 are 16, 32, ..., 512 */
+#define VGL_CLIP_PLANE_ID_FIRST 16u /* planes 0..5 are 16, 32, ..., 512 */
 #define VGL_CLIP_PLANE_ID_LAST 512u
-#define VGL_MASK_ID_LIMIT 1024u      /* identifier words at or above this are invalid */
+#define VGL_MASK_ID_LIMIT 1024u /* identifier words at or above this are invalid */
 
 /* Kinds of vglAllocateMaskID. */
 #define VGL_MASK_KIND_CLIP_PLANE 0

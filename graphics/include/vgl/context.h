@@ -48,9 +48,9 @@ void vglLineStipplePointer(const vgl_line_stipple* table, uint32_t count);
 static_assert(sizeof(void*) != 8 || sizeof(vgl_init_parameters) == 40,
               "init parameters: 32-bit sizes and counts, pointer-sized addresses");
 static_assert(offsetof(vgl_init_parameters, texture_buffer) == sizeof(void*) &&
-              offsetof(vgl_init_parameters, texture_buffer_width) == 2 * sizeof(void*) &&
-              offsetof(vgl_init_parameters, texture_table) == 3 * sizeof(void*) &&
-              offsetof(vgl_init_parameters, texture_count) == 4 * sizeof(void*),
+                  offsetof(vgl_init_parameters, texture_buffer_width) == 2 * sizeof(void*) &&
+                  offsetof(vgl_init_parameters, texture_table) == 3 * sizeof(void*) &&
+                  offsetof(vgl_init_parameters, texture_count) == 4 * sizeof(void*),
               "init parameters keep their documented order, addresses naturally aligned");
 #endif
 

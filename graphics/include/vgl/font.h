@@ -15,9 +15,9 @@
 #define VGL_NO_FONT 0x0FFFFFFF
 
 // Character encodings of byte strings (the context's `encoding` byte; 0 after vglInit).
-#define VGL_ENCODING_ESCAPED 0     // bytes are codes; "\uXXXX" gives any 16-bit code
+#define VGL_ENCODING_ESCAPED 0  // bytes are codes; "\uXXXX" gives any 16-bit code
 #define VGL_ENCODING_UTF8 1
-#define VGL_ENCODING_DOUBLE_BYTE 2 // a byte >= 0x80 and the next one form a code
+#define VGL_ENCODING_DOUBLE_BYTE 2  // a byte >= 0x80 and the next one form a code
 
 // Alignment codes of vglSetTextAlignment.
 #define VGL_ALIGN_LEFT 0

@@ -36,62 +36,62 @@ inline constexpr std::uint32_t VGL_PLUGIN_FONT_TABLE_VERSION = 660;
 
 // Header of the standalone layout. The font records follow at offset 16.
 struct vgl_font_set {
-    std::uint32_t table_size;           // whole table including the coded pages
-    std::uint32_t font_count;
-    std::uint32_t texture_count;
-    std::uint32_t texture_data_offset;  // from the table start to the first coded page
+  std::uint32_t table_size;  // whole table including the coded pages
+  std::uint32_t font_count;
+  std::uint32_t texture_count;
+  std::uint32_t texture_data_offset;  // from the table start to the first coded page
 };
 
 // Page descriptor of the standalone layout; page k's coded bytes follow page k-1's.
 struct vgl_font_texture {
-    std::uint32_t width;      // pixels
-    std::uint32_t height;     // pixels
-    std::uint32_t data_size;  // bytes of run-length coded data
+  std::uint32_t width;      // pixels
+  std::uint32_t height;     // pixels
+  std::uint32_t data_size;  // bytes of run-length coded data
 };
 
 struct vgl_font {
-    char name[VGL_FONT_NAME_SIZE];  // NUL-padded
-    std::uint16_t glyph_size;       // bytes per glyph record
-    std::uint16_t glyph_count;
-    std::uint16_t kind;             // VGL_FONT_KIND_BITMAP or a stroke font
-    std::uint8_t unused_70[7];      // never read; our generator writes 00 01 00 00 00 00 00
-    std::uint8_t image_slot[VGL_WIDTH_SLOT_COUNT];  // image drawn in the main pass, per slot
-    std::uint8_t halo_slot[VGL_WIDTH_SLOT_COUNT];   // image drawn in the halo pass; 0 = none
-    std::uint8_t unused_95[5];
-    float underline_position;   // font units above the baseline (negative = below)
-    float strikeout_position;   // font units above the baseline
-    float font_metrics[4];      // never read by the library; see VGL_FONT_METRIC_*
-    std::uint32_t glyph_offset;   // first glyph record, from the start of this record
-    std::uint32_t stroke_offset;  // stroke data, from the start of this record; 0 for bitmaps
-    std::uint16_t glyph_map[VGL_GLYPH_MAP_SIZE];  // glyph number per code; 0 = missing glyph
+  char name[VGL_FONT_NAME_SIZE];  // NUL-padded
+  std::uint16_t glyph_size;       // bytes per glyph record
+  std::uint16_t glyph_count;
+  std::uint16_t kind;                             // VGL_FONT_KIND_BITMAP or a stroke font
+  std::uint8_t unused_70[7];                      // never read; our generator writes 00 01 00 00 00 00 00
+  std::uint8_t image_slot[VGL_WIDTH_SLOT_COUNT];  // image drawn in the main pass, per slot
+  std::uint8_t halo_slot[VGL_WIDTH_SLOT_COUNT];   // image drawn in the halo pass; 0 = none
+  std::uint8_t unused_95[5];
+  float underline_position;                     // font units above the baseline (negative = below)
+  float strikeout_position;                     // font units above the baseline
+  float font_metrics[4];                        // never read by the library; see VGL_FONT_METRIC_*
+  std::uint32_t glyph_offset;                   // first glyph record, from the start of this record
+  std::uint32_t stroke_offset;                  // stroke data, from the start of this record; 0 for bitmaps
+  std::uint16_t glyph_map[VGL_GLYPH_MAP_SIZE];  // glyph number per code; 0 = missing glyph
 };
 
 // Meaning our generator gives the four font-wide metrics (pixels).
 enum vgl_font_metric : std::uint32_t {
-    VGL_FONT_METRIC_ASCENDER = 0,   // baseline to the top of the tallest glyphs
-    VGL_FONT_METRIC_DESCENDER = 1,  // baseline to the bottom of the deepest glyphs (negative)
-    VGL_FONT_METRIC_LINE_HEIGHT = 2,
-    VGL_FONT_METRIC_MAX_ADVANCE = 3,
+  VGL_FONT_METRIC_ASCENDER = 0,   // baseline to the top of the tallest glyphs
+  VGL_FONT_METRIC_DESCENDER = 1,  // baseline to the bottom of the deepest glyphs (negative)
+  VGL_FONT_METRIC_LINE_HEIGHT = 2,
+  VGL_FONT_METRIC_MAX_ADVANCE = 3,
 };
 
 // Common head of every glyph record (`glyph_size` bytes long in total).
 struct vgl_glyph {
-    std::uint32_t code;  // the code that maps to this glyph; 0 for glyph 0
-    float width;         // ink width: used instead of `advance` for the last code of a run
-    float height;        // top of the ink above the baseline (negative for glyphs below it)
-    float advance;       // pen advance
-    float line_gap;      // extra vertical space below the glyph in multi-line layout
+  std::uint32_t code;  // the code that maps to this glyph; 0 for glyph 0
+  float width;         // ink width: used instead of `advance` for the last code of a run
+  float height;        // top of the ink above the baseline (negative for glyphs below it)
+  float advance;       // pen advance
+  float line_gap;      // extra vertical space below the glyph in multi-line layout
 };
 
 // One image of a bitmap glyph, cut from a texture page.
 struct vgl_glyph_image {
-    std::int16_t x_offset;  // lower-left corner relative to the pen, pixels
-    std::int16_t y_offset;
-    std::uint16_t pixel_width;
-    std::uint16_t pixel_height;
-    std::uint32_t texture_index;  // page
-    float s0, t0;  // lower-left texture coordinates, 0..1
-    float s1, t1;  // upper-right texture coordinates, 0..1
+  std::int16_t x_offset;  // lower-left corner relative to the pen, pixels
+  std::int16_t y_offset;
+  std::uint16_t pixel_width;
+  std::uint16_t pixel_height;
+  std::uint32_t texture_index;  // page
+  float s0, t0;                 // lower-left texture coordinates, 0..1
+  float s1, t1;                 // upper-right texture coordinates, 0..1
 };
 
 // Bitmap glyph with two images: 0 the plain glyph, 1 the glyph grown by one pixel on every
@@ -99,32 +99,32 @@ struct vgl_glyph_image {
 inline constexpr std::uint32_t VGL_PLAIN_IMAGE = 0;
 inline constexpr std::uint32_t VGL_HALO_IMAGE = 1;
 struct vgl_bitmap_glyph {
-    vgl_glyph metrics;
-    vgl_glyph_image images[2];
+  vgl_glyph metrics;
+  vgl_glyph_image images[2];
 };
 
 struct vgl_stroke_glyph {
-    vgl_glyph metrics;
-    std::uint32_t strokes;  // offset of this glyph's strokes from the font's stroke data
+  vgl_glyph metrics;
+  std::uint32_t strokes;  // offset of this glyph's strokes from the font's stroke data
 };
 
 // Stroke data of one glyph: a uint32 stroke count, then per stroke this head followed by
 // `point_count` points (font units, relative to the pen).
 struct vgl_stroke_head {
-    std::uint16_t mode;  // primitive mode of vglBegin
-    std::uint16_t point_count;
+  std::uint16_t mode;  // primitive mode of vglBegin
+  std::uint16_t point_count;
 };
 struct vgl_stroke_point {
-    float x;
-    float y;
+  float x;
+  float y;
 };
 
 // Plug-in layout. `table_size` counts the table without the pages, which are separate arrays.
 struct vgl_plugin_font_set {
-    std::uint32_t table_size;
-    std::uint32_t version;  // VGL_PLUGIN_FONT_TABLE_VERSION
-    std::uint32_t font_count;
-    std::uint32_t texture_count;
+  std::uint32_t table_size;
+  std::uint32_t version;  // VGL_PLUGIN_FONT_TABLE_VERSION
+  std::uint32_t font_count;
+  std::uint32_t texture_count;
 };
 
 // Plug-in page descriptor. `data` held a 32-bit address in the original 32-bit layout; here it
@@ -138,11 +138,11 @@ struct vgl_plugin_font_set {
 // standalone value plus 12 x texture_count (48 for the shipped table), and `table_size` counts
 // the 64-bit table without its pages (1086472, where the 32-bit layout had 1086440).
 struct vgl_plugin_font_texture {
-    std::uint32_t width;
-    std::uint32_t height;
-    std::uint32_t data_size;
-    std::uint32_t unused_12;
-    const std::uint8_t* data;  // the page's coded bytes
+  std::uint32_t width;
+  std::uint32_t height;
+  std::uint32_t data_size;
+  std::uint32_t unused_12;
+  const std::uint8_t* data;  // the page's coded bytes
 };
 
 static_assert(sizeof(vgl_font_set) == VGL_FONT_SET_HEADER_SIZE);
@@ -210,29 +210,28 @@ static_assert(sizeof(vgl_plugin_font_texture) == 16 + sizeof(void*));
 // two array accesses. A loader reading a table it did not build checks the offsets against
 // `table_size` first.
 inline constexpr std::size_t vgl_font_set_textures_offset(std::uint32_t font_count) {
-    return VGL_FONT_SET_HEADER_SIZE + std::size_t{font_count} * VGL_FONT_RECORD_SIZE;
+  return VGL_FONT_SET_HEADER_SIZE + std::size_t{font_count} * VGL_FONT_RECORD_SIZE;
 }
 
 inline const vgl_font* vgl_font_set_fonts(const vgl_font_set* set) {
-    return reinterpret_cast<const vgl_font*>(reinterpret_cast<const std::byte*>(set) +
-                                             VGL_FONT_SET_HEADER_SIZE);
+  return reinterpret_cast<const vgl_font*>(reinterpret_cast<const std::byte*>(set) +
+                                           VGL_FONT_SET_HEADER_SIZE);
 }
 
 inline const vgl_font_texture* vgl_font_set_textures(const vgl_font_set* set) {
-    return reinterpret_cast<const vgl_font_texture*>(
-        reinterpret_cast<const std::byte*>(set) + vgl_font_set_textures_offset(set->font_count));
+  return reinterpret_cast<const vgl_font_texture*>(reinterpret_cast<const std::byte*>(set) +
+                                                   vgl_font_set_textures_offset(set->font_count));
 }
 
 inline const vgl_glyph* vgl_font_glyph(const vgl_font* font, std::uint32_t glyph) {
-    return reinterpret_cast<const vgl_glyph*>(reinterpret_cast<const std::byte*>(font) +
-                                              font->glyph_offset +
-                                              std::size_t{glyph} * font->glyph_size);
+  return reinterpret_cast<const vgl_glyph*>(reinterpret_cast<const std::byte*>(font) + font->glyph_offset +
+                                            std::size_t{glyph} * font->glyph_size);
 }
 
 // Images of a bitmap glyph; there are (glyph_size - 20) / 28 of them.
 inline const vgl_glyph_image* vgl_glyph_images(const vgl_glyph* glyph) {
-    return reinterpret_cast<const vgl_glyph_image*>(reinterpret_cast<const std::byte*>(glyph) +
-                                                    VGL_GLYPH_HEADER_SIZE);
+  return reinterpret_cast<const vgl_glyph_image*>(reinterpret_cast<const std::byte*>(glyph) +
+                                                  VGL_GLYPH_HEADER_SIZE);
 }
 
 #endif

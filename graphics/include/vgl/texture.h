@@ -27,21 +27,21 @@ extern "C" {
 /* Uploads `width` x `height` pixels (rows bottom-up, bytes of `kind` per pixel) into entry
  * `index`. stretch 1 scales the image to the power-of-two size, 0 pads it with zeros.
  * Refused with VGL_ERR_TEX_IMAGE (value = index). */
-void vglTexImage2Dubv(int32_t index, int32_t kind, int32_t width, int32_t height,
-                      const uint8_t* pixels, int32_t stretch);
+void vglTexImage2Dubv(int32_t index, int32_t kind, int32_t width, int32_t height, const uint8_t* pixels,
+                      int32_t stretch);
 
 /* Like vglTexImage2Dubv from `word_count` run-length coded pixel words: a word followed by the
  * same word is followed by a count k, and the pixel stands k + 2 times. The stream must decode
  * to exactly width x height pixels. Refused with VGL_ERR_COMPRESSED_TEX_IMAGE (value = index). */
-void vglCompressedTexImage2D(int32_t index, int32_t kind, int32_t width, int32_t height,
-                             int32_t word_count, const uint32_t* words, int32_t stretch);
+void vglCompressedTexImage2D(int32_t index, int32_t kind, int32_t width, int32_t height, int32_t word_count,
+                             const uint32_t* words, int32_t stretch);
 
 /* Lays the bound texture over the shape spanned by the `count` points (xs[i], ys[i]):
  * repeat_x / repeat_y times across it (one of them <= 0 keeps the image's aspect, both <= 0
  * give its natural size of one texel per pixel), placed by the anchors. Refused with
  * VGL_ERR_FORMAT_TEXTURE (value = count). */
-void vglFormatTexture(int32_t count, const float* xs, const float* ys, float repeat_x,
-                      float repeat_y, uint8_t anchor_x, uint8_t anchor_y);
+void vglFormatTexture(int32_t count, const float* xs, const float* ys, float repeat_x, float repeat_y,
+                      uint8_t anchor_x, uint8_t anchor_y);
 
 /* Draws entry `index` with its lower-left corner at (x, y), one texel per screen pixel.
  * Refused with VGL_ERR_DRAW_BITMAP (value = index). */

@@ -3,18 +3,18 @@
 
 /* The whole public interface of the vgl graphics library. */
 
-#include "vgl/types.h"
-#include "vgl/errors.h"
-#include "vgl/context.h"
-#include "vgl/transform.h"
-#include "vgl/appearance.h"
-#include "vgl/primitives.h"
-#include "vgl/texture.h"
-#include "vgl/math.h"
-#include "vgl/font.h"
-#include "vgl/text.h"
-#include "vgl/clipping.h"
 #include "vgl/active_areas.h"
+#include "vgl/appearance.h"
 #include "vgl/arcs.h"
+#include "vgl/clipping.h"
+#include "vgl/context.h"
+#include "vgl/errors.h"
+#include "vgl/font.h"
+#include "vgl/math.h"
+#include "vgl/primitives.h"
+#include "vgl/text.h"
+#include "vgl/texture.h"
+#include "vgl/transform.h"
+#include "vgl/types.h"
 
 #endif

@@ -71,9 +71,9 @@ float rate_between(float v, float a, float b) {
 }
 
 struct circle_distance {
-  bool valid;        // the radius relates to pixels
-  float radius_sq;   // radius in unscaled pixels, squared
-  float distance_sq; // pointer to centre in unscaled pixels, squared
+  bool valid;         // the radius relates to pixels
+  float radius_sq;    // radius in unscaled pixels, squared
+  float distance_sq;  // pointer to centre in unscaled pixels, squared
 };
 
 circle_distance measure_circle(const vgl_transform_state& t, pixel p, float cx, float cy, float radius) {
@@ -93,20 +93,21 @@ circle_distance measure_circle(const vgl_transform_state& t, pixel p, float cx, 
 
 }  // namespace
 
-extern "C" vgl_boolean vglShapeActiveAreaGetStatus(float px, float py, std::int32_t count, const float* vertices) {
+extern "C" vgl_boolean vglShapeActiveAreaGetStatus(float px, float py, std::int32_t count,
+                                                   const float* vertices) {
   if (!vgl_has_context() || count <= 0 || vertices == nullptr) {
     return 0;
   }
   const vgl_statemachine& sm = vgl_state();
   const vgl_transform_state& t = sm.transform;
   const pixel p = scaled_pointer(t, px, py);
-  const bool inside = polygon_contains(p, count, [&](std::int32_t i) {
-    return to_pixel(t, vertices[2 * i], vertices[2 * i + 1]);
-  });
+  const bool inside = polygon_contains(
+      p, count, [&](std::int32_t i) { return to_pixel(t, vertices[2 * i], vertices[2 * i + 1]); });
   return inside && vgl_pixel_point_is_inside_scissors(sm, p.x, p.y) ? 1 : 0;
 }
 
-extern "C" vgl_boolean vglRectangleActiveAreaGetStatus(float px, float py, float x1, float y1, float x2, float y2) {
+extern "C" vgl_boolean vglRectangleActiveAreaGetStatus(float px, float py, float x1, float y1, float x2,
+                                                       float y2) {
   if (!vgl_has_context() || degenerate_rectangle(x1, y1, x2, y2)) {
     return 0;
   }
@@ -114,7 +115,8 @@ extern "C" vgl_boolean vglRectangleActiveAreaGetStatus(float px, float py, float
   return vglShapeActiveAreaGetStatus(px, py, 4, corners);
 }
 
-extern "C" float vglRectangleActiveAreaGetWidthRate(float px, float py, float x1, float y1, float x2, float y2) {
+extern "C" float vglRectangleActiveAreaGetWidthRate(float px, float py, float x1, float y1, float x2,
+                                                    float y2) {
   (void)py;
   if (!vgl_has_context() || degenerate_rectangle(x1, y1, x2, y2)) {
     return 0.0f;
@@ -124,7 +126,8 @@ extern "C" float vglRectangleActiveAreaGetWidthRate(float px, float py, float x1
   return rate_between(p.x, to_pixel(t, x2, y2).x, to_pixel(t, x1, y1).x);
 }
 
-extern "C" float vglRectangleActiveAreaGetHeightRate(float px, float py, float x1, float y1, float x2, float y2) {
+extern "C" float vglRectangleActiveAreaGetHeightRate(float px, float py, float x1, float y1, float x2,
+                                                     float y2) {
   (void)px;
   if (!vgl_has_context() || degenerate_rectangle(x1, y1, x2, y2)) {
     return 0.0f;

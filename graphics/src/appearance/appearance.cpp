@@ -15,9 +15,7 @@ namespace {
 
 std::int32_t last_index(std::uint32_t count) { return static_cast<std::int32_t>(count) - 1; }
 
-bool index_past(std::int32_t index, std::uint32_t count) {
-  return index >= static_cast<std::int32_t>(count);
-}
+bool index_past(std::int32_t index, std::uint32_t count) { return index >= static_cast<std::int32_t>(count); }
 
 // Width and stipple selections: a negative index or a call inside a primitive is refused
 // (nullopt), an index past the table falls back to its last entry; both record `error`.

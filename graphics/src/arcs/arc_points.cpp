@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kMinimumArcDistance = 0.1f;  // pixels
+constexpr float kMinimumArcDistance = 0.1f;   // pixels
 constexpr float kSmallRadiusForSkip = 15.0f;  // pixels
 constexpr float kSkipAngleLimit = 110.0f;
 constexpr float kStepRatioLimit = 0.0001f;
@@ -148,7 +148,8 @@ float vgl_length_pixels(const vgl_transform_state& t, float length) {
 }
 
 float vgl_arc_radius_pixels(const vgl_transform_state& t, float rx, float ry) {
-  return (vgl_guarded_div(rx, t.scale_x * t.pixel_size_x) + vgl_guarded_div(ry, t.scale_y * t.pixel_size_y)) * 0.5f;
+  return (vgl_guarded_div(rx, t.scale_x * t.pixel_size_x) + vgl_guarded_div(ry, t.scale_y * t.pixel_size_y)) *
+         0.5f;
 }
 
 float vgl_arc_angle_of(float dx, float dy, float rx) {
@@ -170,7 +171,8 @@ void vgl_simple_arc(vgl_statemachine& sm, const vgl_arc& arc, bool doubled) {
     vexVertex2f(arc.sx, arc.sy);
   }
   // Small arcs of lines lose one intermediate point.
-  const bool skip = r < kSmallRadiusForSkip && line_mode && std::fabs(a0) < kSkipAngleLimit && sm.arcs.full_circle == 0;
+  const bool skip =
+      r < kSmallRadiusForSkip && line_mode && std::fabs(a0) < kSkipAngleLimit && sm.arcs.full_circle == 0;
   const std::int32_t rotations = steps.count - (skip ? 2 : 1);
   rotor u = start_rotor(a0, increment);
   for (std::int32_t k = 0; k < rotations; ++k) {
@@ -229,7 +231,7 @@ void vgl_emit_arc(vgl_statemachine& sm, const vgl_arc& requested) {
 }
 
 extern "C" void vgluArcCircleLinePointsList2f(float cx, float cy, float sx, float sy, float rx, float ry,
-                                             std::uint8_t direction, float sweep) {
+                                              std::uint8_t direction, float sweep) {
   if (!vgl_has_context() || !vgl_primitive_open()) {
     return;
   }

@@ -21,8 +21,8 @@ namespace {
 bool sector_refused(float x, float y, float radius, float start, float end, std::uint8_t direction,
                     std::uint8_t type) {
   return type < VGLU_SECTOR_FILLED || type > VGLU_SECTOR_ARC_LINE || direction > 1 || vgl_primitive_open() ||
-         !vgl_arc_angle_in_range(start) || !vgl_arc_angle_in_range(end) || !std::isfinite(x) || !std::isfinite(y) ||
-         !std::isfinite(radius);
+         !vgl_arc_angle_in_range(start) || !vgl_arc_angle_in_range(end) || !std::isfinite(x) ||
+         !std::isfinite(y) || !std::isfinite(radius);
 }
 
 // Outline: centre, arc, and back to the centre (the loop closes); a full circle has no
@@ -68,7 +68,8 @@ void vgl_draw_filled_arc_shape(vgl_statemachine& sm, const vgl_arc& arc) {
 }
 
 void vgl_draw_arc_line(vgl_statemachine& sm, const vgl_arc& arc) {
-  const bool dashed_circle = !harrow::kPluginBuild && arc.sweep >= 360.0f && sm.appearance.stipple_active != 0;
+  const bool dashed_circle =
+      !harrow::kPluginBuild && arc.sweep >= 360.0f && sm.appearance.stipple_active != 0;
   vglBegin(dashed_circle ? VGL_LINE_LOOP : VGL_LINE_STRIP);
   sm.vertices.stipple_bypass = 1;
   vgl_emit_arc(sm, arc);
@@ -114,7 +115,8 @@ extern "C" void vgluArcSector2f(float x, float y, float radius, float start_angl
   float c = 0.0f;
   float s = 0.0f;
   mth_cos_sin_degree(start_angle, &c, &s);
-  const float sweep = direction == 0 ? vgluModuloAngle(end_angle - start_angle) : vgluModuloAngle(start_angle - end_angle);
+  const float sweep =
+      direction == 0 ? vgluModuloAngle(end_angle - start_angle) : vgluModuloAngle(start_angle - end_angle);
   if (vgluFloatIsEqual(sweep, 0.0f)) {
     return;
   }

@@ -56,7 +56,9 @@ float normalised(float angle) {
 }
 
 // Quadrant of an angle in [0, 360): 0 for [0, 90), ..., 3 for [270, 360).
-std::int32_t angle_position(float angle) { return std::clamp(static_cast<std::int32_t>(angle / 90.0f), 0, 3); }
+std::int32_t angle_position(float angle) {
+  return std::clamp(static_cast<std::int32_t>(angle / 90.0f), 0, 3);
+}
 
 // Which of the axis directions 0, 90, 180, 270 the arc from `start` to `end` passes.
 std::array<bool, 4> axes_passed(float start, float end, std::uint8_t direction) {
@@ -122,8 +124,8 @@ extern "C" void vgluArcSegment(std::uint8_t direction, float angle) {
   }
 }
 
-extern "C" void vglGetArcSegmentBounds(std::uint8_t direction, float angle, float x1, float y1, float x2, float y2,
-                                       float* xmin, float* ymin, float* xmax, float* ymax) {
+extern "C" void vglGetArcSegmentBounds(std::uint8_t direction, float angle, float x1, float y1, float x2,
+                                       float y2, float* xmin, float* ymin, float* xmax, float* ymax) {
   if (!vgl_has_context()) {
     return;
   }

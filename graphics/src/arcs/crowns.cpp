@@ -42,8 +42,8 @@ struct vgl_crown {
 void vertex(vgl_point p) { vglVertex2f(p.x, p.y); }
 void shape_vertex(vgl_point p) { vexVertex2f(p.x, p.y); }
 
-vgl_crown describe_crown(const vgl_statemachine& sm, float x, float y, float radius, float inner_dx, float inner_dy,
-                         float width, std::uint8_t direction, float sweep) {
+vgl_crown describe_crown(const vgl_statemachine& sm, float x, float y, float radius, float inner_dx,
+                         float inner_dy, float width, std::uint8_t direction, float sweep) {
   vgl_crown c{};
   c.outer_radius = radius;
   c.inner_radius = radius - width;
@@ -117,8 +117,8 @@ void draw_filled_crown(vgl_statemachine& sm, const vgl_crown& c) {
 }
 
 bool crown_refused(float x, float y, float radius, float width, std::uint8_t direction, std::uint8_t type) {
-  return vgl_primitive_open() || !(width > 0.0f) || width > radius || direction > 1 || type > VGLU_CROWN_OUTLINE ||
-         !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius);
+  return vgl_primitive_open() || !(width > 0.0f) || width > radius || direction > 1 ||
+         type > VGLU_CROWN_OUTLINE || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius);
 }
 
 }  // namespace
@@ -147,7 +147,8 @@ extern "C" void vgluCrown2f(float x, float y, float radius, float width, float s
     vgl_draw_arc_dot(sm, x, y, radius_pixels);
     return;
   }
-  const float sweep = direction == 0 ? vgluModuloAngle(end_angle - start_angle) : vgluModuloAngle(start_angle - end_angle);
+  const float sweep =
+      direction == 0 ? vgluModuloAngle(end_angle - start_angle) : vgluModuloAngle(start_angle - end_angle);
   if (vgluFloatIsEqual(sweep, 0.0f)) {
     return;
   }

@@ -120,7 +120,8 @@ extern "C" void vgluArcEllipse2f(float x, float y, float rx, float ry, float sta
     phi_start = start_angle;
     phi_end = end_angle;
   }
-  const float sweep = direction == 0 ? vgluModuloAngle(phi_end - phi_start) : vgluModuloAngle(phi_start - phi_end);
+  const float sweep =
+      direction == 0 ? vgluModuloAngle(phi_end - phi_start) : vgluModuloAngle(phi_start - phi_end);
   sm.arcs.full_circle = vgluFloatIsEqual(sweep, 360.0f);
   sm.arcs.ellipse = 1;
   const vgl_arc arc = {x, y, start.point.x, start.point.y, rx, ry, direction, sweep};

@@ -28,7 +28,9 @@ struct dash_pattern {
   std::array<float, VGL_STIPPLE_MAX_SEGMENTS> span{};  // degrees, signed by the direction
 
   std::int32_t next(std::int32_t i) const { return i + 1 < count ? i + 1 : 0; }
-  bool draws_anything() const { return std::any_of(drawn.begin(), drawn.begin() + count, [](bool d) { return d; }); }
+  bool draws_anything() const {
+    return std::any_of(drawn.begin(), drawn.begin() + count, [](bool d) { return d; });
+  }
 };
 
 // The angle whose chord on a circle of diameter `diameter` is `length` (180 beyond it).

@@ -29,7 +29,9 @@ void vgl_finish_stencil_write();
 
 // A mask takes part in the stencil comparison only while it is both enabled and defined:
 // the per-frame reset drops the definitions but keeps the enabled flags.
-inline bool vgl_mask_in_effect(std::uint8_t enabled, std::uint8_t defined) { return enabled != 0 && defined != 0; }
+inline bool vgl_mask_in_effect(std::uint8_t enabled, std::uint8_t defined) {
+  return enabled != 0 && defined != 0;
+}
 
 // Sets up GL's stencil test for the masks now in effect.
 void vgl_rebuild_stencil_comparison(vgl_statemachine& sm);

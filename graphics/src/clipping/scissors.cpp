@@ -71,8 +71,10 @@ vgl_scissor_rect pixel_rect(const vgl_transform_state& t, float width, float hei
 }
 
 // One axis of the intersection: start and length, the length 0 when below 1.
-void intersect_axis(std::int32_t& start, std::int32_t& length, std::int32_t outer_start, std::int32_t outer_length) {
-  const std::int64_t end = std::min<std::int64_t>(std::int64_t{start} + length, std::int64_t{outer_start} + outer_length);
+void intersect_axis(std::int32_t& start, std::int32_t& length, std::int32_t outer_start,
+                    std::int32_t outer_length) {
+  const std::int64_t end =
+      std::min<std::int64_t>(std::int64_t{start} + length, std::int64_t{outer_start} + outer_length);
   start = std::max(start, outer_start);
   const std::int64_t clipped = end - start;
   length = clipped < 1 ? 0 : static_cast<std::int32_t>(clipped);

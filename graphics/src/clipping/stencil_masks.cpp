@@ -60,7 +60,8 @@ stencil_test three_mask_test(std::uint32_t e, bool box1_outside) {
   const auto ge = static_cast<GLint>(e);
   if (box1_outside) {
     // Outside both boxes and in the shape, or in either shape.
-    return both_shapes ? stencil_test{true, GL_LESS, 12, e, false} : stencil_test{true, GL_LEQUAL, ge, e, false};
+    return both_shapes ? stencil_test{true, GL_LESS, 12, e, false}
+                       : stencil_test{true, GL_LEQUAL, ge, e, false};
   }
   // Inside the union of the boxes (bit 16) and in the shape, or in either shape.
   if (both_shapes) {

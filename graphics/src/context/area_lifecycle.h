@@ -20,10 +20,10 @@ void vgl_init_transformation(vgl_statemachine& sm);   // transform/
 void vgl_load_default_font(vgl_statemachine& sm);     // text_attributes/
 
 // vglReset, in call order around the context's own steps.
-void vgl_reset_appearance(vgl_statemachine& sm);     // appearance/
+void vgl_reset_appearance(vgl_statemachine& sm);       // appearance/
 void vgl_reset_texture_binding(vgl_statemachine& sm);  // textures/
-void vgl_reset_clipping(vgl_statemachine& sm);       // clipping/
-void vgl_reset_text_attributes();                    // text_attributes/ (named by the text layer)
-void vgl_reset_capabilities(vgl_statemachine& sm);   // appearance/
+void vgl_reset_clipping(vgl_statemachine& sm);         // clipping/
+void vgl_reset_text_attributes();                      // text_attributes/ (named by the text layer)
+void vgl_reset_capabilities(vgl_statemachine& sm);     // appearance/
 
 #endif

@@ -1,5 +1,5 @@
-#include "state/statemachine.h"
 #include "vgl/errors.h"
+#include "state/statemachine.h"
 
 extern "C" void vexSetError(std::int32_t code, std::int32_t value) {
   if (glob_pr_vglStatemachine == nullptr) {

@@ -15,7 +15,7 @@ constexpr std::int32_t kCurvedEdgeWidthIndex = 1;  // 2.4 pixels
 vgl_outline_smoothing_backup vgl_enter_outline_smoothing(vgl_statemachine& sm, bool curved_shape) {
   vgl_appearance_state& a = sm.appearance;
   vgl_resource_state& r = sm.resources;
-  const vgl_outline_smoothing_backup saved = {a.polygon_smooth,     a.stipple_active, a.halo_mode,
+  const vgl_outline_smoothing_backup saved = {a.polygon_smooth,      a.stipple_active, a.halo_mode,
                                               sm.vertices.line_kind, r.line_widths,    r.line_width_count,
                                               a.line_width_index};
   a.polygon_smooth = 0;

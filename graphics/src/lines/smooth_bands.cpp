@@ -35,10 +35,10 @@ vgl_vertex to_vertex(vec v) { return {v.x, v.y}; }
 
 // What every band of one pass shares.
 struct band_layout {
-  int sub_lines;    // odd, 1..15
-  float inset;      // points the sub-lines are pulled in at round ends
-  float radius;     // points from the centre line to the outermost sub-line
-  float middle_cos; // angle of the middle sub-line, for square ends
+  int sub_lines;     // odd, 1..15
+  float inset;       // points the sub-lines are pulled in at round ends
+  float radius;      // points from the centre line to the outermost sub-line
+  float middle_cos;  // angle of the middle sub-line, for square ends
   float middle_sin;
   const vgl_line_state* tables;
 };
@@ -100,7 +100,8 @@ struct band_ends {
   bool end_free;
 };
 
-void draw_band(vgl_statemachine& sm, const band_layout& layout, vgl_vertex from, vgl_vertex to, band_ends ends) {
+void draw_band(vgl_statemachine& sm, const band_layout& layout, vgl_vertex from, vgl_vertex to,
+               band_ends ends) {
   const vec p0 = to_vec(from);
   const vec given_p1 = to_vec(to);
   const vec delta = given_p1 - p0;  // the direction is taken before stretching

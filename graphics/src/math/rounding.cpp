@@ -76,10 +76,12 @@ extern "C" float vex_get_min_value(const float* points, std::uint32_t count, std
 }
 
 extern "C" float vex_get_max_value(const float* points, std::uint32_t count, std::uint32_t component) {
-  return component > 1 ? 0.0f : extreme_of(count, points == nullptr ? nullptr : points + component, 2, greater);
+  return component > 1 ? 0.0f
+                       : extreme_of(count, points == nullptr ? nullptr : points + component, 2, greater);
 }
 
-extern "C" std::int32_t mth_next_higher_power2(std::int32_t value, std::int32_t minimum, std::int32_t maximum) {
+extern "C" std::int32_t mth_next_higher_power2(std::int32_t value, std::int32_t minimum,
+                                               std::int32_t maximum) {
   for (std::int32_t v : {value, minimum, maximum}) {
     if (v < 0 || v > kPowerOfTwoLimit) {
       return -1;

@@ -133,7 +133,8 @@ void draw_collected(vgl_statemachine& sm, std::int32_t primitive) {
 void add_dashed_path_vertex(vgl_statemachine& sm, float x, float y) {
   vgl_vertex_state& v = sm.vertices;
   if (v.dash_path_started != 0) {
-    v.stipple_segment_index = vgl_emit_stippled_dashes(sm, v.previous_vertex, {x, y}, v.stipple_segment_index);
+    v.stipple_segment_index =
+        vgl_emit_stippled_dashes(sm, v.previous_vertex, {x, y}, v.stipple_segment_index);
   } else {
     v.dash_path_started = 1;
     v.first_vertex = {x, y};

@@ -10,7 +10,7 @@
 inline constexpr std::uint32_t kVglNoBoundGlTexture = 0xFFFF;
 
 struct vgl_appearance_state {
-  std::uint8_t render_mode;  // VGL_RENDER_RAW or VGL_RENDER_SMOOTH
+  std::uint8_t render_mode;                            // VGL_RENDER_RAW or VGL_RENDER_SMOOTH
   std::array<std::uint32_t, 2> texture_pixel_formats;  // GL_RGB, GL_RGBA
   std::int32_t line_width_index;
   float last_gl_line_width;  // last width given to glLineWidth, 0 forces the next one
@@ -18,7 +18,7 @@ struct vgl_appearance_state {
   std::int32_t color_index;
   const vgl_line_stipple* stipple;  // current stipple entry
   std::uint8_t stipple_active;
-  std::uint8_t transparency;  // 0 invisible .. 255 opaque
+  std::uint8_t transparency;      // 0 invisible .. 255 opaque
   std::array<float, 4> gl_color;  // cached GL colour
   std::uint8_t halo_mode;
   std::uint8_t polygon_smooth;
@@ -30,7 +30,7 @@ struct vgl_appearance_state {
   std::uint8_t gl_stencil_test_enabled;
   std::uint8_t gl_scissor_test_enabled;
   std::uint8_t inverse_video;
-  std::uint8_t line_caps;  // 1 round caps
+  std::uint8_t line_caps;          // 1 round caps
   std::uint32_t bound_gl_texture;  // kVglNoBoundGlTexture when unknown
 };
 

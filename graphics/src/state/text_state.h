@@ -47,7 +47,7 @@ struct vgl_text_state {
   std::int32_t font_line_width_index;
   std::int32_t text_color_index;
   std::int32_t selected_font_index;  // set by vglIndexFonti
-  float align_factor_x;  // 0, 0.5 or 1.0
+  float align_factor_x;              // 0, 0.5 or 1.0
   float align_factor_y;
   std::uint8_t align_code_x;  // 0..2
   std::uint8_t align_code_y;
@@ -55,7 +55,7 @@ struct vgl_text_state {
   std::int32_t line_feed_count;  // line feeds seen by the last multi-line call
   std::array<vgl_text_line, kVglTextLineTableSize> lines;
   std::uint32_t line_count;  // entries of `lines` filled by the last text-area call
-  std::uint8_t encoding;  // VGL_ENCODING_*
+  std::uint8_t encoding;     // VGL_ENCODING_*
   vgl_separator_list word_separators;
   vgl_separator_list line_separators;
   std::int32_t multiline_alignment;

@@ -10,7 +10,8 @@ struct vgl_vertex {
   float x;
   float y;
 };
-static_assert(sizeof(vgl_vertex) == 8, "a vertex is two float32, as glVertexPointer(2, GL_FLOAT, 0) reads it");
+static_assert(sizeof(vgl_vertex) == 8,
+              "a vertex is two float32, as glVertexPointer(2, GL_FLOAT, 0) reads it");
 
 // Line kind of the open line primitive.
 enum : std::uint8_t { kVglLineKindSegments = 1, kVglLineKindStrip = 2, kVglLineKindLoop = 3 };
@@ -24,9 +25,9 @@ struct vgl_vertex_state {
   std::array<vgl_vertex, kVglVertexCapacity> vertices;
   std::int32_t texcoord_count;
   std::array<vgl_vertex, kVglVertexCapacity> texcoords;  // (s, t)
-  std::int32_t current_primitive;  // 0 none, else the vglBegin mode
-  std::uint8_t drawing_mode;       // kVglDrawingMode*
-  const void* bound_vertex_pointer;  // array last given to glVertexPointer
+  std::int32_t current_primitive;                        // 0 none, else the vglBegin mode
+  std::uint8_t drawing_mode;                             // kVglDrawingMode*
+  const void* bound_vertex_pointer;                      // array last given to glVertexPointer
   std::uint8_t texcoord_array_enabled;
   vgl_vertex first_vertex;
   vgl_vertex previous_vertex;

@@ -91,12 +91,11 @@ bool stroke_data_fits(const Bounds& table, std::uint64_t font_offset, const vgl_
 
 bool font_valid(const Bounds& table, std::uint64_t font_offset, const vgl_font& font) {
   const bool bitmap = font.kind == VGL_FONT_KIND_BITMAP;
-  const std::uint32_t minimum_glyph = bitmap ? VGL_GLYPH_HEADER_SIZE + VGL_GLYPH_IMAGE_SIZE
-                                             : VGL_STROKE_GLYPH_SIZE;
-  if (font.glyph_count == 0 || font.glyph_size < minimum_glyph ||
-      font.glyph_size % kGlyphAlignment != 0 || font.glyph_offset % kGlyphAlignment != 0 ||
-      !table.contains(font_offset + font.glyph_offset,
-                      std::uint64_t{font.glyph_count} * font.glyph_size) ||
+  const std::uint32_t minimum_glyph =
+      bitmap ? VGL_GLYPH_HEADER_SIZE + VGL_GLYPH_IMAGE_SIZE : VGL_STROKE_GLYPH_SIZE;
+  if (font.glyph_count == 0 || font.glyph_size < minimum_glyph || font.glyph_size % kGlyphAlignment != 0 ||
+      font.glyph_offset % kGlyphAlignment != 0 ||
+      !table.contains(font_offset + font.glyph_offset, std::uint64_t{font.glyph_count} * font.glyph_size) ||
       !glyph_map_valid(font)) {
     return false;
   }

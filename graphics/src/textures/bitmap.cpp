@@ -34,8 +34,7 @@ void draw_textured_quad(std::int32_t index, Corner a, Corner b, float s_max, flo
   const std::array<float, 2> xs{a.x, b.x};
   const std::array<float, 2> ys{a.y, b.y};
   vglBindTexture(VGL_TEXTURE, index);
-  vglFormatTexture(2, xs.data(), ys.data(), 1.0f, 1.0f, VGL_TEXTURE_ANCHOR_MIN,
-                   VGL_TEXTURE_ANCHOR_MIN);
+  vglFormatTexture(2, xs.data(), ys.data(), 1.0f, 1.0f, VGL_TEXTURE_ANCHOR_MIN, VGL_TEXTURE_ANCHOR_MIN);
   vglEnable(VGL_TEXTURE);
   vglBegin(VGL_POLYGON);
   vglTexVertex4f(a.x, a.y, 0.0f, 0.0f);

@@ -29,8 +29,7 @@ Coverage image_coverage(const vgl_texture* bound) {
   return {share(bound->width, gl_size.width), share(bound->height, gl_size.height)};
 }
 
-float mapped(float position, float minimum, float extent, float repeats, float offset,
-             float coverage) {
+float mapped(float position, float minimum, float extent, float repeats, float offset, float coverage) {
   if (vgluFloatIsEqual(extent, 0.0f)) {
     return coverage;
   }

@@ -87,8 +87,7 @@ std::uint64_t decode_texture_words(std::span<const std::uint32_t> words, std::in
   return produced;
 }
 
-void enlarge_stretched(std::span<std::uint8_t> buffer, ImageSize image, ImageSize target,
-                       std::uint32_t bpp) {
+void enlarge_stretched(std::span<std::uint8_t> buffer, ImageSize image, ImageSize target, std::uint32_t bpp) {
   if (image == target) {
     return;
   }
@@ -102,8 +101,7 @@ void enlarge_stretched(std::span<std::uint8_t> buffer, ImageSize image, ImageSiz
   }
 }
 
-void enlarge_padded(std::span<std::uint8_t> buffer, ImageSize image, ImageSize target,
-                    std::uint32_t bpp) {
+void enlarge_padded(std::span<std::uint8_t> buffer, ImageSize image, ImageSize target, std::uint32_t bpp) {
   for (std::uint32_t i = target.height; i-- > 0;) {
     std::uint8_t* row = buffer.data() + std::size_t{i} * target.width * bpp;
     std::size_t kept = 0;

@@ -35,13 +35,11 @@ std::uint64_t decode_texture_words(std::span<const std::uint32_t> words, std::in
 
 // In place: the image at the start of `buffer` becomes `target`, nearest-neighbour stretched.
 // Walks backwards, so no source pixel is overwritten before it is read.
-void enlarge_stretched(std::span<std::uint8_t> buffer, ImageSize image, ImageSize target,
-                       std::uint32_t bpp);
+void enlarge_stretched(std::span<std::uint8_t> buffer, ImageSize image, ImageSize target, std::uint32_t bpp);
 
 // In place: the image at the start of `buffer` becomes the lower-left part of `target`; every
 // other texel is zero.
-void enlarge_padded(std::span<std::uint8_t> buffer, ImageSize image, ImageSize target,
-                    std::uint32_t bpp);
+void enlarge_padded(std::span<std::uint8_t> buffer, ImageSize image, ImageSize target, std::uint32_t bpp);
 
 }  // namespace vgl::textures
 

@@ -65,9 +65,8 @@ float anchor_offset(std::uint8_t anchor, float repeats) {
 
 }  // namespace
 
-extern "C" void vglFormatTexture(std::int32_t count, const float* xs, const float* ys,
-                                 float repeat_x, float repeat_y, std::uint8_t anchor_x,
-                                 std::uint8_t anchor_y) {
+extern "C" void vglFormatTexture(std::int32_t count, const float* xs, const float* ys, float repeat_x,
+                                 float repeat_y, std::uint8_t anchor_x, std::uint8_t anchor_y) {
   if (!vgl_has_context()) {
     return;
   }
@@ -83,8 +82,7 @@ extern "C" void vglFormatTexture(std::int32_t count, const float* xs, const floa
   m.shape_extent_x = mth_get_max_value(n, xs) - m.shape_min_x;
   m.shape_extent_y = mth_get_max_value(n, ys) - m.shape_min_y;
   const vgl_texture* bound = vgl_bound_texture(vgl_state());
-  const Repeats repeats =
-      repeat_counts(bound, m.shape_extent_x, m.shape_extent_y, repeat_x, repeat_y);
+  const Repeats repeats = repeat_counts(bound, m.shape_extent_x, m.shape_extent_y, repeat_x, repeat_y);
   m.repeat_x = repeats.x;
   m.repeat_y = repeats.y;
   m.offset_x = bound == nullptr ? 0.0f : anchor_offset(anchor_x, repeats.x);

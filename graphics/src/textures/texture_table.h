@@ -18,7 +18,9 @@ inline vgl_texture* vgl_texture_entry(const vgl_resource_state& r, std::int32_t 
 }
 
 // Entry `index` of the context's table, or null when the index lies outside the table.
-inline vgl_texture* vgl_texture_entry(std::int32_t index) { return vgl_texture_entry(vgl_state().resources, index); }
+inline vgl_texture* vgl_texture_entry(std::int32_t index) {
+  return vgl_texture_entry(vgl_state().resources, index);
+}
 
 // The power-of-two size an entry was uploaded at.
 inline vgl::textures::ImageSize vgl_texture_gl_size(const vgl_texture& entry) {

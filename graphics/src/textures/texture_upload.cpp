@@ -35,8 +35,7 @@ GlFormat gl_format_of(std::int32_t kind) {
 bool valid_stretch(std::int32_t stretch) { return stretch == 0 || stretch == 1; }
 
 bool fits_work_buffer(const vgl_statemachine& sm, std::int32_t width, std::int32_t height) {
-  return width >= 1 && height >= 1 &&
-         static_cast<std::uint32_t>(width) <= sm.sizes.texture_buffer_width &&
+  return width >= 1 && height >= 1 && static_cast<std::uint32_t>(width) <= sm.sizes.texture_buffer_width &&
          static_cast<std::uint32_t>(height) <= sm.sizes.texture_buffer_height;
 }
 
@@ -46,19 +45,16 @@ bool is_texture_in_use(const vgl_statemachine& sm, std::int32_t index) {
 }
 
 // Everything both uploads refuse, apart from their own source checks.
-bool upload_allowed(const vgl_statemachine& sm, std::int32_t index, std::int32_t kind,
-                    std::int32_t width, std::int32_t height, std::int32_t stretch) {
-  return !vgl_primitive_open() && sm.textures.work_buffer != nullptr &&
-         vgl_texture_entry(index) != nullptr && fits_work_buffer(sm, width, height) &&
-         !is_texture_in_use(sm, index) && vgl::textures::bytes_per_pixel(kind) != 0 &&
-         valid_stretch(stretch);
+bool upload_allowed(const vgl_statemachine& sm, std::int32_t index, std::int32_t kind, std::int32_t width,
+                    std::int32_t height, std::int32_t stretch) {
+  return !vgl_primitive_open() && sm.textures.work_buffer != nullptr && vgl_texture_entry(index) != nullptr &&
+         fits_work_buffer(sm, width, height) && !is_texture_in_use(sm, index) &&
+         vgl::textures::bytes_per_pixel(kind) != 0 && valid_stretch(stretch);
 }
 
 std::span<std::uint8_t> work_buffer(vgl_statemachine& sm) {
-  return {sm.textures.work_buffer, vgl::textures::image_bytes(
-                                       {sm.sizes.texture_buffer_width,
-                                        sm.sizes.texture_buffer_height},
-                                       4)};
+  return {sm.textures.work_buffer,
+          vgl::textures::image_bytes({sm.sizes.texture_buffer_width, sm.sizes.texture_buffer_height}, 4)};
 }
 
 void set_texture_parameters(bool stretched) {
@@ -87,8 +83,7 @@ void store_image_size(vgl_texture& entry, ImageSize image, bool stretch) {
 }
 
 // Turns the image at the start of the work buffer into its power-of-two size.
-ImageSize enlarge_in_work_buffer(vgl_statemachine& sm, ImageSize image, std::uint32_t bpp,
-                                 bool stretch) {
+ImageSize enlarge_in_work_buffer(vgl_statemachine& sm, ImageSize image, std::uint32_t bpp, bool stretch) {
   const ImageSize target = vgl::textures::power_of_two_size(
       image, {sm.sizes.texture_buffer_width, sm.sizes.texture_buffer_height});
   if (stretch) {
@@ -100,13 +95,13 @@ ImageSize enlarge_in_work_buffer(vgl_statemachine& sm, ImageSize image, std::uin
 }
 
 // Sends the pw x ph image of the work buffer to the bound texture of `entry`.
-void upload_work_buffer(vgl_statemachine& sm, vgl_texture& entry, std::int32_t kind,
-                        ImageSize target, bool stretched) {
+void upload_work_buffer(vgl_statemachine& sm, vgl_texture& entry, std::int32_t kind, ImageSize target,
+                        bool stretched) {
   const GlFormat format = gl_format_of(kind);
   set_texture_parameters(stretched);
-  vgl_gl.TexImage2D(GL_TEXTURE_2D, 0, format.internal_format,
-                    static_cast<GLsizei>(target.width), static_cast<GLsizei>(target.height), 0,
-                    format.format, GL_UNSIGNED_BYTE, sm.textures.work_buffer);
+  vgl_gl.TexImage2D(GL_TEXTURE_2D, 0, format.internal_format, static_cast<GLsizei>(target.width),
+                    static_cast<GLsizei>(target.height), 0, format.format, GL_UNSIGNED_BYTE,
+                    sm.textures.work_buffer);
   entry.loaded = 1;
   entry.kind = static_cast<std::uint8_t>(kind);
   sm.appearance.bound_gl_texture = kVglNoBoundGlTexture;  // GL's binding changed behind the cache
@@ -115,8 +110,7 @@ void upload_work_buffer(vgl_statemachine& sm, vgl_texture& entry, std::int32_t k
 }  // namespace
 
 extern "C" void vglTexImage2Dubv(std::int32_t index, std::int32_t kind, std::int32_t width,
-                                 std::int32_t height, const std::uint8_t* pixels,
-                                 std::int32_t stretch) {
+                                 std::int32_t height, const std::uint8_t* pixels, std::int32_t stretch) {
   if (!vgl_has_context()) {
     return;
   }

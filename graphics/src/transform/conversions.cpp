@@ -43,8 +43,10 @@ pixel_point pixel_to_point_inverted(const vgl_transform_state& t, float px, floa
   const float tx = vgl_guarded_div(m[13] * m[4] - m[12] * m[5], det);
   const float ty = vgl_guarded_div(m[12] * m[1] - m[13] * m[0], det);
   // Normalised device coordinates of the pixel, relative to the viewport's origin.
-  const float ndc_x = vgl_guarded_div(px - t.viewport_origin_x - t.half_viewport_width, t.half_viewport_width);
-  const float ndc_y = vgl_guarded_div(py - t.viewport_origin_y - t.half_viewport_height, t.half_viewport_height);
+  const float ndc_x =
+      vgl_guarded_div(px - t.viewport_origin_x - t.half_viewport_width, t.half_viewport_width);
+  const float ndc_y =
+      vgl_guarded_div(py - t.viewport_origin_y - t.half_viewport_height, t.half_viewport_height);
   return {tx + i0 * ndc_x + i4 * ndc_y, ty + i1 * ndc_x + i5 * ndc_y};
 }
 
@@ -58,7 +60,8 @@ extern "C" void vglConvertPointToPixel(float x, float y, float* out_px, float* o
   store(point_to_pixel(t.matrix.data(), t, x, y), out_px, out_py);
 }
 
-extern "C" void vgl_convert_point_to_pixel(const float* matrix, float x, float y, float* out_px, float* out_py) {
+extern "C" void vgl_convert_point_to_pixel(const float* matrix, float x, float y, float* out_px,
+                                           float* out_py) {
   if (!vgl_has_context() || matrix == nullptr) {
     return;
   }

@@ -142,9 +142,10 @@ extern "C" void vglOrtho(float left, float right, float bottom, float top) {
     return;
   }
   vgl_transform_state& t = vgl_state().transform;
-  const bool finite = std::isfinite(left) && std::isfinite(right) && std::isfinite(bottom) && std::isfinite(top);
-  if (vgl_primitive_open() || !finite || std::fabs(top - bottom) < vgl_near_zero_limit || t.stack_depth != 0 ||
-      std::fabs(right - left) < vgl_near_zero_limit) {
+  const bool finite =
+      std::isfinite(left) && std::isfinite(right) && std::isfinite(bottom) && std::isfinite(top);
+  if (vgl_primitive_open() || !finite || std::fabs(top - bottom) < vgl_near_zero_limit ||
+      t.stack_depth != 0 || std::fabs(right - left) < vgl_near_zero_limit) {
     vexSetError(VGL_ERR_ORTHO, 0);
     return;
   }

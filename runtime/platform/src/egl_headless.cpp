@@ -45,8 +45,8 @@ EGLDisplay open_surfaceless_display(std::string* error) {
     set_error(error, "EGL_MESA_platform_surfaceless is not available");
     return EGL_NO_DISPLAY;
   }
-  auto get_platform_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  auto get_platform_display =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (get_platform_display == nullptr) {
     set_error(error, "eglGetPlatformDisplayEXT is missing");
     return EGL_NO_DISPLAY;
@@ -66,12 +66,23 @@ EGLDisplay open_surfaceless_display(std::string* error) {
 }
 
 bool choose_config(EGLDisplay display, EGLConfig* config) {
-  constexpr std::array<EGLint, 17> attributes = {
-      EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-      EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-      EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
-      EGL_STENCIL_SIZE, 8,               EGL_DEPTH_SIZE,      0,
-      EGL_NONE};
+  constexpr std::array<EGLint, 17> attributes = {EGL_SURFACE_TYPE,
+                                                 EGL_PBUFFER_BIT,
+                                                 EGL_RENDERABLE_TYPE,
+                                                 EGL_OPENGL_BIT,
+                                                 EGL_RED_SIZE,
+                                                 8,
+                                                 EGL_GREEN_SIZE,
+                                                 8,
+                                                 EGL_BLUE_SIZE,
+                                                 8,
+                                                 EGL_ALPHA_SIZE,
+                                                 8,
+                                                 EGL_STENCIL_SIZE,
+                                                 8,
+                                                 EGL_DEPTH_SIZE,
+                                                 0,
+                                                 EGL_NONE};
   EGLint count = 0;
   return eglChooseConfig(display, attributes.data(), config, 1, &count) == EGL_TRUE && count > 0;
 }
@@ -91,9 +102,7 @@ class EglHeadlessContext final : public GlContext {
     // the same platform), so it is not terminated here: another context may still use it.
   }
 
-  bool make_current() override {
-    return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
-  }
+  bool make_current() override { return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE; }
   void release_current() override {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   }
@@ -129,8 +138,8 @@ std::unique_ptr<GlContext> create_headless_gl_context(GlSurfaceSize size, std::s
     set_error(error, "desktop OpenGL API not available");
     return nullptr;
   }
-  const std::array<EGLint, 5> surface_attributes = {
-      EGL_WIDTH, static_cast<EGLint>(size.width), EGL_HEIGHT, static_cast<EGLint>(size.height), EGL_NONE};
+  const std::array<EGLint, 5> surface_attributes = {EGL_WIDTH, static_cast<EGLint>(size.width), EGL_HEIGHT,
+                                                    static_cast<EGLint>(size.height), EGL_NONE};
   EGLSurface surface = eglCreatePbufferSurface(display, config, surface_attributes.data());
   if (surface == EGL_NO_SURFACE) {
     set_error(error, "eglCreatePbufferSurface failed");

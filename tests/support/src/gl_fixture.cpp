@@ -64,7 +64,8 @@ void GlContextTest::drop_pushed_matrices() const {
   for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION}) {
     vgl_gl_system.MatrixMode(mode);
     GLint depth = 1;
-    vgl_gl_system.GetIntegerv(mode == GL_MODELVIEW ? GL_MODELVIEW_STACK_DEPTH : GL_PROJECTION_STACK_DEPTH, &depth);
+    vgl_gl_system.GetIntegerv(mode == GL_MODELVIEW ? GL_MODELVIEW_STACK_DEPTH : GL_PROJECTION_STACK_DEPTH,
+                              &depth);
     for (; depth > 1; --depth) {
       vgl_gl_system.PopMatrix();
     }

@@ -27,10 +27,10 @@ std::vector<GlArg> make_args(T... values) {
   return {to_arg(values)...};
 }
 
-#define HARROW_RECORDING_THUNK(ret, name, params, args)   \
-  ret record_##name params {                              \
+#define HARROW_RECORDING_THUNK(ret, name, params, args)  \
+  ret record_##name params {                             \
     active_recorder->record("gl" #name, make_args args); \
-    return wrapped_table.name args;                       \
+    return wrapped_table.name args;                      \
   }
 VGL_GL_FUNCTIONS(HARROW_RECORDING_THUNK)
 #undef HARROW_RECORDING_THUNK

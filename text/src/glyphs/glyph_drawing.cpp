@@ -85,8 +85,8 @@ float vex_fonts_draw_stroke_character(const vgl_font& font, const vgl_glyph& gly
 float glf_draw_bitmap_character(float x, float y, std::uint16_t code, std::uint32_t slot, bool halo_pass) {
   const vgl_statemachine& sm = vgl_state();
   const vgl_font& font = vgl_current_font(sm);
-  return vex_fonts_draw_bitmap_character(font, vgl_glyph_of(font, code), x, y, slot, vgl_current_text_scale(sm),
-                                         halo_pass);
+  return vex_fonts_draw_bitmap_character(font, vgl_glyph_of(font, code), x, y, slot,
+                                         vgl_current_text_scale(sm), halo_pass);
 }
 
 float glf_draw_stroke_character(float x, float y, std::uint16_t code, bool halo_pass) {

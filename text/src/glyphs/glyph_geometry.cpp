@@ -11,8 +11,9 @@ constexpr std::uint16_t kLineLoopMode = 3;
 constexpr double kStrokeGrowth = static_cast<double>(0.6f);
 
 std::uint32_t image_count(const vgl_font& font) {
-  return font.glyph_size > VGL_GLYPH_HEADER_SIZE ? (font.glyph_size - VGL_GLYPH_HEADER_SIZE) / VGL_GLYPH_IMAGE_SIZE
-                                                 : 0;
+  return font.glyph_size > VGL_GLYPH_HEADER_SIZE
+             ? (font.glyph_size - VGL_GLYPH_HEADER_SIZE) / VGL_GLYPH_IMAGE_SIZE
+             : 0;
 }
 
 enum class stroke_end { none, raise, lower };
@@ -26,12 +27,14 @@ stroke_end growth_at(std::span<const vgl_stroke_point> points, std::size_t i, fl
   const float here = points[i].y * sy;
   if (i == 0) {
     const float next = points[1].y * sy;
-    if (vgluFloatIsEqual(here, next)) return stroke_end::none;
+    if (vgluFloatIsEqual(here, next))
+      return stroke_end::none;
     return next - here > 0.0f ? stroke_end::lower : stroke_end::raise;
   }
   const float previous = points[i - 1].y * sy;
   if (i == n - 1) {
-    if (vgluFloatIsEqual(here, previous)) return stroke_end::none;
+    if (vgluFloatIsEqual(here, previous))
+      return stroke_end::none;
     return here - previous > 0.0f ? stroke_end::raise : stroke_end::lower;
   }
   const float next = points[i + 1].y * sy;
@@ -44,8 +47,8 @@ stroke_end growth_at(std::span<const vgl_stroke_point> points, std::size_t i, fl
 }  // namespace
 
 vgl_image_choice vgl_choose_glyph_image(const vgl_font& font, std::uint32_t slot, bool halo_pass) {
-  const std::uint32_t s = std::min<std::uint32_t>(halo_pass ? slot : slot + kVglSlotAboveBase,
-                                                   VGL_WIDTH_SLOT_COUNT - 1);
+  const std::uint32_t s =
+      std::min<std::uint32_t>(halo_pass ? slot : slot + kVglSlotAboveBase, VGL_WIDTH_SLOT_COUNT - 1);
   const std::uint8_t halo_image = font.halo_slot[s];
   if (halo_pass) {
     return {halo_image != 0 ? halo_image : font.image_slot[s], halo_image != 0};
@@ -67,8 +70,8 @@ vgl_glyph_quad vgl_glyph_quad_at(const vgl_glyph_image& image, float x, float y,
           {{{image.s0, image.t0}, {image.s0, image.t1}, {image.s1, image.t1}, {image.s1, image.t0}}}};
 }
 
-float vgl_stroke_point_y(std::span<const vgl_stroke_point> points, std::size_t i, std::uint16_t mode, float pen_y,
-                         float sy) {
+float vgl_stroke_point_y(std::span<const vgl_stroke_point> points, std::size_t i, std::uint16_t mode,
+                         float pen_y, float sy) {
   const float stored = points[i].y * sy;
   const stroke_end end = mode == kLineLoopMode ? stroke_end::none : growth_at(points, i, sy);
   const double grown = kStrokeGrowth * sy;

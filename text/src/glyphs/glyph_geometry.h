@@ -37,7 +37,8 @@ const vgl_glyph_image& vgl_glyph_image_or_plain(const vgl_font& font, const vgl_
 template <typename Visit>
 void vgl_for_each_stroke(const vgl_font& font, const vgl_glyph& glyph, Visit&& visit) {
   const auto& stroke_glyph = reinterpret_cast<const vgl_stroke_glyph&>(glyph);
-  const std::byte* data = reinterpret_cast<const std::byte*>(&font) + font.stroke_offset + stroke_glyph.strokes;
+  const std::byte* data =
+      reinterpret_cast<const std::byte*>(&font) + font.stroke_offset + stroke_glyph.strokes;
   const std::uint32_t stroke_count = *reinterpret_cast<const std::uint32_t*>(data);
   data += sizeof(std::uint32_t);
   for (std::uint32_t s = 0; s < stroke_count; ++s) {
@@ -53,7 +54,7 @@ void vgl_for_each_stroke(const vgl_font& font, const vgl_glyph& glyph, Visit&& v
 // units of sy at their ends and at their vertical turning points, so that wide lines with
 // flat ends still cover the glyph's full height; closed loops and single points stay as
 // stored, and a horizontal end is not extended.
-float vgl_stroke_point_y(std::span<const vgl_stroke_point> points, std::size_t i, std::uint16_t mode, float pen_y,
-                         float sy);
+float vgl_stroke_point_y(std::span<const vgl_stroke_point> points, std::size_t i, std::uint16_t mode,
+                         float pen_y, float sy);
 
 #endif

@@ -34,7 +34,8 @@ struct pen {
   float x;
   float y;
 };
-pen aligned_start(const vgl_statemachine& sm, float x, float y, const std::uint16_t* codes, std::uint32_t count) {
+pen aligned_start(const vgl_statemachine& sm, float x, float y, const std::uint16_t* codes,
+                  std::uint32_t count) {
   const vgl_run_size size = vgl_measure_run(vgl_current_font(sm), {codes, count}, vgl_current_text_scale(sm));
   return {x - sm.text.align_factor_x * size.width, y - sm.text.align_factor_y * size.height};
 }
@@ -53,8 +54,8 @@ void without_stipple(Draw&& draw) {
 
 }  // namespace
 
-void glf_draw_bitmap_string(float x, float y, const std::uint16_t* codes, std::uint32_t count, std::uint32_t slot,
-                            const vgl_color& colour, bool halo_pass) {
+void glf_draw_bitmap_string(float x, float y, const std::uint16_t* codes, std::uint32_t count,
+                            std::uint32_t slot, const vgl_color& colour, bool halo_pass) {
   vexColor4fv(&colour.red);
   pen p = aligned_start(vgl_state(), x, y, codes, count);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -62,7 +63,8 @@ void glf_draw_bitmap_string(float x, float y, const std::uint16_t* codes, std::u
   }
 }
 
-void glf_draw_stroke_string(float x, float y, const std::uint16_t* codes, std::uint32_t count, bool halo_pass) {
+void glf_draw_stroke_string(float x, float y, const std::uint16_t* codes, std::uint32_t count,
+                            bool halo_pass) {
   without_stipple([&] {
     pen p = aligned_start(vgl_state(), x, y, codes, count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -89,7 +91,8 @@ void glfWriteAttributedText(float x, float y, std::int32_t font_index, const std
   const vgl_color colour = text_colour(sm);
   vexSelectFont(font_index);
   if (sm.appearance.halo_mode != VGL_HALO_OFF) {
-    glf_write_attributed_text(x, y, codes, count, sm.text.width_slot_base + kVglSlotAboveBase, kHaloColour, true);
+    glf_write_attributed_text(x, y, codes, count, sm.text.width_slot_base + kVglSlotAboveBase, kHaloColour,
+                              true);
     sm.appearance.halo_mode = VGL_LINE_AT_HALO_WIDTH;
   }
   glf_write_attributed_text(x, y, codes, count, sm.text.width_slot_base, colour, false);
@@ -103,22 +106,25 @@ struct multiline_text {
   std::span<const vgl_text_line> entries;
 };
 
-void draw_multiline_pass(const multiline_text& text, std::uint32_t slot, const vgl_color& colour, bool halo_pass) {
+void draw_multiline_pass(const multiline_text& text, std::uint32_t slot, const vgl_color& colour,
+                         bool halo_pass) {
   const vgl_statemachine& sm = vgl_state();
   const vgl_font& font = vgl_current_font(sm);
   const float sx = vgl_current_text_scale(sm).x;
   const float align_x = sm.text.align_factor_x;
   if (is_bitmap_font(font)) {
     vexColor4fv(&colour.red);
-    vgl_walk_multiline(text.entries, text.x, text.frame, align_x, font, sx, [&](std::uint16_t code, float x, float y) {
-      return glf_draw_bitmap_character(x, y, code, slot, halo_pass);
-    });
+    vgl_walk_multiline(text.entries, text.x, text.frame, align_x, font, sx,
+                       [&](std::uint16_t code, float x, float y) {
+                         return glf_draw_bitmap_character(x, y, code, slot, halo_pass);
+                       });
     return;
   }
   without_stipple([&] {
-    vgl_walk_multiline(text.entries, text.x, text.frame, align_x, font, sx, [&](std::uint16_t code, float x, float y) {
-      return glf_draw_stroke_character(x, y, code, halo_pass);
-    });
+    vgl_walk_multiline(text.entries, text.x, text.frame, align_x, font, sx,
+                       [&](std::uint16_t code, float x, float y) {
+                         return glf_draw_stroke_character(x, y, code, halo_pass);
+                       });
   });
 }
 
@@ -140,11 +146,10 @@ void glfWriteAttributedTextMultiline(float x, float y, std::int32_t font_index, 
 
   const vgl_split_result split = vgl_split_at_carriage_returns(text, sm.text.lines);
   sm.text.line_feed_count = static_cast<std::int32_t>(split.line_feed_count);
-  const multiline_text lines{
-      x,
-      vgl_place_multiline(y, split.entry_count, split.line_feed_count, height, gap,
-                          {sm.text.align_factor_y, sm.text.align_code_y}),
-      std::span<const vgl_text_line>(sm.text.lines.data(), split.entry_count)};
+  const multiline_text lines{x,
+                             vgl_place_multiline(y, split.entry_count, split.line_feed_count, height, gap,
+                                                 {sm.text.align_factor_y, sm.text.align_code_y}),
+                             std::span<const vgl_text_line>(sm.text.lines.data(), split.entry_count)};
   if (sm.appearance.halo_mode != VGL_HALO_OFF) {
     draw_multiline_pass(lines, sm.text.width_slot_base + kVglSlotAboveBase, kHaloColour, true);
     sm.appearance.halo_mode = VGL_LINE_AT_HALO_WIDTH;

@@ -9,10 +9,11 @@
 #include "vgl/types.h"
 
 // One aligned run of a bitmap font in `colour`; `slot` as for the glyph.
-void glf_draw_bitmap_string(float x, float y, const std::uint16_t* codes, std::uint32_t count, std::uint32_t slot,
-                            const vgl_color& colour, bool halo_pass);
+void glf_draw_bitmap_string(float x, float y, const std::uint16_t* codes, std::uint32_t count,
+                            std::uint32_t slot, const vgl_color& colour, bool halo_pass);
 // One aligned run of a stroke font, never dashed.
-void glf_draw_stroke_string(float x, float y, const std::uint16_t* codes, std::uint32_t count, bool halo_pass);
+void glf_draw_stroke_string(float x, float y, const std::uint16_t* codes, std::uint32_t count,
+                            bool halo_pass);
 // The run in the current font, whichever kind it is (slot and colour serve bitmap fonts).
 void glf_write_attributed_text(float x, float y, const std::uint16_t* codes, std::uint32_t count,
                                std::uint32_t slot, const vgl_color& colour, bool halo_pass);

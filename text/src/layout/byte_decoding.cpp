@@ -33,13 +33,14 @@ std::uint32_t vgl_store_decoded(vgl_code_buffer& buffer, const char* bytes, std:
   return store_bytes(buffer, bytes, limit, [](std::uint8_t) { return false; });
 }
 
-std::uint32_t vgl_store_decoded_keeping_line_breaks(vgl_code_buffer& buffer, const char* bytes, std::uint32_t limit) {
+std::uint32_t vgl_store_decoded_keeping_line_breaks(vgl_code_buffer& buffer, const char* bytes,
+                                                    std::uint32_t limit) {
   return store_bytes(buffer, bytes, limit,
                      [](std::uint8_t byte) { return byte == kVglCarriageReturn || byte == kVglLineFeed; });
 }
 
-std::uint32_t vgl_store_decoded_keeping_separators(vgl_code_buffer& buffer, const char* bytes, std::uint32_t limit,
-                                                   const vgl_separator_list& words,
+std::uint32_t vgl_store_decoded_keeping_separators(vgl_code_buffer& buffer, const char* bytes,
+                                                   std::uint32_t limit, const vgl_separator_list& words,
                                                    const vgl_separator_list& lines) {
   return store_bytes(buffer, bytes, limit, [&](std::uint8_t byte) {
     return vgl_separator_matches(lines, byte) || vgl_separator_matches(words, byte);

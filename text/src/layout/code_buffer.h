@@ -36,9 +36,10 @@ std::uint32_t vgl_store_unicode(vgl_code_buffer& buffer, const std::int32_t* cod
 // some bytes as they are instead of decoding them: carriage returns and line feeds, or the
 // context's word and line separators. Return the number of codes stored.
 std::uint32_t vgl_store_decoded(vgl_code_buffer& buffer, const char* bytes, std::uint32_t limit);
-std::uint32_t vgl_store_decoded_keeping_line_breaks(vgl_code_buffer& buffer, const char* bytes, std::uint32_t limit);
-std::uint32_t vgl_store_decoded_keeping_separators(vgl_code_buffer& buffer, const char* bytes, std::uint32_t limit,
-                                                   const vgl_separator_list& words,
+std::uint32_t vgl_store_decoded_keeping_line_breaks(vgl_code_buffer& buffer, const char* bytes,
+                                                    std::uint32_t limit);
+std::uint32_t vgl_store_decoded_keeping_separators(vgl_code_buffer& buffer, const char* bytes,
+                                                   std::uint32_t limit, const vgl_separator_list& words,
                                                    const vgl_separator_list& lines);
 
 // The stored codes (without the terminating 0).

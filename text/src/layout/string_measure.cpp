@@ -19,7 +19,8 @@ float str_get_string_width(const std::uint16_t* codes, std::uint32_t count, std:
 }
 
 float str_get_string_height(const std::uint16_t* codes, std::uint32_t count, std::int32_t font_index) {
-  return vgl_measure_height(font_at(font_index), codes_of(codes, count), vgl_current_text_scale(vgl_state()).y);
+  return vgl_measure_height(font_at(font_index), codes_of(codes, count),
+                            vgl_current_text_scale(vgl_state()).y);
 }
 
 float str_get_string_advance(const std::uint16_t* codes, std::uint32_t count, std::int32_t font_index,

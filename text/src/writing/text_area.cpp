@@ -26,7 +26,8 @@ struct area_corners {
 // bottom-aligned on its own baseline.
 class vertical_alignment_guard {
  public:
-  vertical_alignment_guard() : text_(vgl_state().text), factor_(text_.align_factor_y), code_(text_.align_code_y) {}
+  vertical_alignment_guard()
+      : text_(vgl_state().text), factor_(text_.align_factor_y), code_(text_.align_code_y) {}
   ~vertical_alignment_guard() {
     text_.align_factor_y = factor_;
     text_.align_code_y = code_;
@@ -53,8 +54,8 @@ void write_text_area(const area_corners& c, Store&& store) {
   }
   vgl_define_string_lines(glob_us_string.data(), count, width);
   const vgl_text_state& text = vgl_state().text;
-  vgl_draw_string_lines(std::min(c.x1, c.x2), std::min(c.y1, c.y2), std::max(c.x1, c.x2), std::max(c.y1, c.y2),
-                        height, count, text.selected_font_index, text.line_count);
+  vgl_draw_string_lines(std::min(c.x1, c.x2), std::min(c.y1, c.y2), std::max(c.x1, c.x2),
+                        std::max(c.y1, c.y2), height, count, text.selected_font_index, text.line_count);
 }
 
 }  // namespace
@@ -63,7 +64,8 @@ void vgl_define_string_lines(const std::uint16_t* codes, std::uint32_t count, fl
   vgl_statemachine& sm = vgl_state();
   vgl_text_state& text = sm.text;
   const vgl_font& font = *vex_get_font(static_cast<std::uint32_t>(text.selected_font_index));
-  const vgl_line_breaking rules{font, vgl_current_text_scale(sm).x, text.word_separators, text.line_separators};
+  const vgl_line_breaking rules{font, vgl_current_text_scale(sm).x, text.word_separators,
+                                text.line_separators};
   text.line_count = vgl_break_into_lines({codes, count}, area_width, rules, text.lines);
 }
 
@@ -72,8 +74,8 @@ void vgl_draw_string_lines(float x_min, float y_min, float x_max, float y_max, f
   vgl_text_state& text = vgl_state().text;
   const float height = str_get_string_height(glob_us_string.data(), count, font_index);
   const float gap = str_get_string_advance(glob_us_string.data(), count, font_index, 1);
-  const vgl_area_frame frame = vgl_place_area_lines({x_min, y_min, x_max, y_max, area_height},
-                                                    line_count, height, gap, text.align_code_x, text.align_code_y);
+  const vgl_area_frame frame = vgl_place_area_lines({x_min, y_min, x_max, y_max, area_height}, line_count,
+                                                    height, gap, text.align_code_x, text.align_code_y);
   text.align_factor_y = 0.0f;
   text.align_code_y = 0;
   const std::uint32_t lines = std::min<std::uint32_t>(line_count, text.lines.size());
@@ -83,7 +85,8 @@ void vgl_draw_string_lines(float x_min, float y_min, float x_max, float y_max, f
                       });
 }
 
-extern "C" void vgluWriteTextArea(float x1, float y1, float x2, float y2, const char* string, std::int32_t length) {
+extern "C" void vgluWriteTextArea(float x1, float y1, float x2, float y2, const char* string,
+                                  std::int32_t length) {
   if (!vgl_has_context()) {
     return;
   }

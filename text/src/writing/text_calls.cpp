@@ -31,15 +31,18 @@ void write_text(float x, float y, Store&& store, render_step render) {
 
 // A byte string: refused when null or of negative length; longer than the limit, cut with
 // the error valued at the limit.
-void write_bytes(float x, float y, const char* string, std::int32_t length, std::int32_t error, byte_decoder decode,
-                 render_step render) {
+void write_bytes(float x, float y, const char* string, std::int32_t length, std::int32_t error,
+                 byte_decoder decode, render_step render) {
   if (string == nullptr || length < 0) {
     vexSetError(error, 0);
     return;
   }
-  write_text(x, y, [&](vgl_code_buffer& buffer) {
-    return decode(buffer, string, clamp_to_line_limit(length, error, kVglMaxLineCodes));
-  }, render);
+  write_text(
+      x, y,
+      [&](vgl_code_buffer& buffer) {
+        return decode(buffer, string, clamp_to_line_limit(length, error, kVglMaxLineCodes));
+      },
+      render);
 }
 
 // Unicode codes: refused when null, of negative count or holding a negative code before the
@@ -50,9 +53,12 @@ void write_codes(float x, float y, const std::int32_t* codes, std::int32_t count
     vexSetError(error, 0);
     return;
   }
-  write_text(x, y, [&](vgl_code_buffer& buffer) {
-    return vgl_store_unicode(buffer, codes, clamp_to_line_limit(count, error, count));
-  }, render);
+  write_text(
+      x, y,
+      [&](vgl_code_buffer& buffer) {
+        return vgl_store_unicode(buffer, codes, clamp_to_line_limit(count, error, count));
+      },
+      render);
 }
 
 // Every multi-line call starts the line-feed count afresh, also one that is then refused.
@@ -80,7 +86,8 @@ extern "C" void vgluWriteTextMultiline(float x, float y, const char* string, std
   }
 }
 
-extern "C" void vgluWriteTextMultilineUnicode(float x, float y, const std::int32_t* codes, std::int32_t count) {
+extern "C" void vgluWriteTextMultilineUnicode(float x, float y, const std::int32_t* codes,
+                                              std::int32_t count) {
   if (vgl_has_context()) {
     reset_line_feed_count();
     write_codes(x, y, codes, count, VGL_ERR_WRITE_TEXT_MULTILINE_UNICODE, ogl_vgluWriteTextMultiline);

@@ -24,8 +24,8 @@ inline constexpr std::size_t kPackedPageBytes = std::size_t{kPageSide} * kPageSi
 inline constexpr std::size_t kHaloWidthSlot = 3;
 
 struct CodeRange {
-    std::uint16_t first;
-    std::uint16_t last;  // inclusive
+  std::uint16_t first;
+  std::uint16_t last;  // inclusive
 };
 
 // Every font maps exactly these codes, in ascending order, to glyphs 1..655.
@@ -52,29 +52,32 @@ inline constexpr std::array<CodeRange, 95> kMappedCodeRanges = {{
 }};
 
 inline constexpr std::size_t kMappedCodeCount = [] {
-    std::size_t count = 0;
-    for (const CodeRange& range : kMappedCodeRanges) count += range.last - range.first + 1u;
-    return count;
+  std::size_t count = 0;
+  for (const CodeRange& range : kMappedCodeRanges)
+    count += range.last - range.first + 1u;
+  return count;
 }();
 static_assert(kMappedCodeCount == 655);
 
 inline constexpr bool kRangesAscending = [] {
-    for (std::size_t i = 0; i < kMappedCodeRanges.size(); ++i) {
-        if (kMappedCodeRanges[i].first > kMappedCodeRanges[i].last) return false;
-        if (i > 0 && kMappedCodeRanges[i - 1].last >= kMappedCodeRanges[i].first) return false;
-    }
-    return true;
+  for (std::size_t i = 0; i < kMappedCodeRanges.size(); ++i) {
+    if (kMappedCodeRanges[i].first > kMappedCodeRanges[i].last)
+      return false;
+    if (i > 0 && kMappedCodeRanges[i - 1].last >= kMappedCodeRanges[i].first)
+      return false;
+  }
+  return true;
 }();
 static_assert(kRangesAscending, "glyph numbers follow code order");
 
 // The mapped codes in ascending order: code kMappedCodes[i] is glyph i + 1.
 inline constexpr std::array<std::uint16_t, kMappedCodeCount> kMappedCodes = [] {
-    std::array<std::uint16_t, kMappedCodeCount> codes{};
-    std::size_t next = 0;
-    for (const CodeRange& range : kMappedCodeRanges)
-        for (std::uint32_t code = range.first; code <= range.last; ++code)
-            codes[next++] = static_cast<std::uint16_t>(code);
-    return codes;
+  std::array<std::uint16_t, kMappedCodeCount> codes{};
+  std::size_t next = 0;
+  for (const CodeRange& range : kMappedCodeRanges)
+    for (std::uint32_t code = range.first; code <= range.last; ++code)
+      codes[next++] = static_cast<std::uint16_t>(code);
+  return codes;
 }();
 
 // Glyph records per font: the missing-character glyph, then one per mapped code.
@@ -83,8 +86,7 @@ inline constexpr std::size_t kGlyphsPerFont = kMappedCodeCount + 1;
 // The glyph records follow the page descriptors directly (no stroke data), so the coded pages
 // start at this offset; readers of the table rely on it.
 inline constexpr std::uint32_t kTextureDataOffset = 1086424;
-static_assert(vgl_font_set_textures_offset(kPixelSizes.size()) +
-                  kPageCount * VGL_FONT_TEXTURE_SIZE +
+static_assert(vgl_font_set_textures_offset(kPixelSizes.size()) + kPageCount * VGL_FONT_TEXTURE_SIZE +
                   kPixelSizes.size() * kGlyphsPerFont * VGL_BITMAP_GLYPH_SIZE ==
               kTextureDataOffset);
 

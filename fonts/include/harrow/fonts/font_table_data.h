@@ -18,13 +18,12 @@ extern const std::uint8_t harrowPanel_glyphbank_end[];
 namespace harrow::fonts {
 
 inline const vgl_font_set* program_font_table() {
-    return reinterpret_cast<const vgl_font_set*>(harrowPanel_glyphbank);
+  return reinterpret_cast<const vgl_font_set*>(harrowPanel_glyphbank);
 }
 
 // Every byte of the table as linked, padding included.
 inline std::span<const std::uint8_t> program_font_table_bytes() {
-    return {harrowPanel_glyphbank, static_cast<std::size_t>(harrowPanel_glyphbank_end -
-                                                            harrowPanel_glyphbank)};
+  return {harrowPanel_glyphbank, static_cast<std::size_t>(harrowPanel_glyphbank_end - harrowPanel_glyphbank)};
 }
 
 }  // namespace harrow::fonts

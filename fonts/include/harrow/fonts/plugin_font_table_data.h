@@ -15,7 +15,7 @@ extern const std::uint8_t PNL1_harrowPanel_glyphbank[];
 namespace harrow::fonts {
 
 inline const vgl_plugin_font_set* plugin_font_table() {
-    return reinterpret_cast<const vgl_plugin_font_set*>(PNL1_harrowPanel_glyphbank);
+  return reinterpret_cast<const vgl_plugin_font_set*>(PNL1_harrowPanel_glyphbank);
 }
 
 }  // namespace harrow::fonts

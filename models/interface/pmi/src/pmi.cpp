@@ -44,14 +44,15 @@ void _VXRUN_RestoreInterface() { modelBinding.restoreInterface(); }
 // The simulator may lock its inputs in the first hook and unlock them in the second: the
 // inputs are read only between the two. A hook record or hook that is not there is skipped.
 void callHook(PmiSnapshotHook PmiSimulator::*hook) {
-    PmiSimulator* const simulator = pSimulator;
-    if (simulator != nullptr && simulator->*hook != nullptr) (simulator->*hook)(simulator);
+  PmiSimulator* const simulator = pSimulator;
+  if (simulator != nullptr && simulator->*hook != nullptr)
+    (simulator->*hook)(simulator);
 }
 
 void _VXRUN_ExecuteInterface() {
-    callHook(&PmiSimulator::beforeSnapshot);
-    modelBinding.snapshotInputs();
-    callHook(&PmiSimulator::afterSnapshot);
+  callHook(&PmiSimulator::beforeSnapshot);
+  modelBinding.snapshotInputs();
+  callHook(&PmiSimulator::afterSnapshot);
 }
 
 }  // namespace
@@ -59,16 +60,14 @@ void _VXRUN_ExecuteInterface() {
 extern "C" {
 
 HARROW_API void PmiInitValues(PmiSimulator* simulator) {
-    pSimulator = simulator;
-    nPmiRtVersion = rt_version;
+  pSimulator = simulator;
+  nPmiRtVersion = rt_version;
 }
 
-HARROW_API void PmiSetUpdateCallback(PmiUpdateCallback callback) {
-    UpdateSimulatorValuesCallback = callback;
-}
+HARROW_API void PmiSetUpdateCallback(PmiUpdateCallback callback) { UpdateSimulatorValuesCallback = callback; }
 
 HARROW_API void PmiSetOutputMessageCallback(PmiOutputMessageCallback callback) {
-    OutputMessageCallback = callback;
+  OutputMessageCallback = callback;
 }
 
 HARROW_API const char* PmiGetCheckSum() { return harrow::pmi::modelCheckSum; }
@@ -79,25 +78,25 @@ HARROW_API std::int32_t PmiGetSizeofReal() { return static_cast<std::int32_t>(si
 HARROW_API const char* PmiGetDefaultRealFormat() { return strDefaultRealFormat; }
 
 HARROW_API std::int32_t PmiGetDumpSize() {
-    return static_cast<std::int32_t>(modelBinding.inputSize + modelBinding.contextSize);
+  return static_cast<std::int32_t>(modelBinding.inputSize + modelBinding.contextSize);
 }
 
 HARROW_API std::int32_t SimInit() {
-    _VXRUN_RestoreInterface();
-    modelBinding.init();
-    return 1;
+  _VXRUN_RestoreInterface();
+  modelBinding.init();
+  return 1;
 }
 
 HARROW_API std::int32_t SimReset() {
-    _VXRUN_RestoreInterface();
-    modelBinding.reset();
-    return 1;
+  _VXRUN_RestoreInterface();
+  modelBinding.reset();
+  return 1;
 }
 
 HARROW_API std::int32_t SimStep() {
-    _VXRUN_ExecuteInterface();
-    modelBinding.cycle();
-    return 1;
+  _VXRUN_ExecuteInterface();
+  modelBinding.cycle();
+  return 1;
 }
 
 HARROW_API std::int32_t SimStop() { return 1; }
@@ -109,28 +108,32 @@ HARROW_API std::int32_t PmiStop() { return SimStop(); }
 
 // The dump: the bytes of inputs_ctx, then those of outputs_ctx. A null block is ignored.
 HARROW_API void PmiGatherDumpData(void* block) {
-    if (block == nullptr) return;
-    auto* const bytes = static_cast<unsigned char*>(block);
-    std::memcpy(bytes, modelBinding.inputs, modelBinding.inputSize);
-    std::memcpy(bytes + modelBinding.inputSize, modelBinding.context, modelBinding.contextSize);
+  if (block == nullptr)
+    return;
+  auto* const bytes = static_cast<unsigned char*>(block);
+  std::memcpy(bytes, modelBinding.inputs, modelBinding.inputSize);
+  std::memcpy(bytes + modelBinding.inputSize, modelBinding.context, modelBinding.contextSize);
 }
 
 HARROW_API void PmiRestoreDumpData(const void* block) {
-    if (block == nullptr) return;
-    const auto* const bytes = static_cast<const unsigned char*>(block);
-    std::memcpy(modelBinding.inputs, bytes, modelBinding.inputSize);
-    std::memcpy(modelBinding.context, bytes + modelBinding.inputSize, modelBinding.contextSize);
+  if (block == nullptr)
+    return;
+  const auto* const bytes = static_cast<const unsigned char*>(block);
+  std::memcpy(modelBinding.inputs, bytes, modelBinding.inputSize);
+  std::memcpy(modelBinding.context, bytes + modelBinding.inputSize, modelBinding.contextSize);
 }
 
 HARROW_API void PmiUpdateValues() {}
 HARROW_API void PmiConnectExternalInputs() {}
 
 HARROW_API void UpdateSimulatorValues() {
-    if (UpdateSimulatorValuesCallback != nullptr) UpdateSimulatorValuesCallback();
+  if (UpdateSimulatorValuesCallback != nullptr)
+    UpdateSimulatorValuesCallback();
 }
 
 HARROW_API void PmiOutputMessage(std::int32_t first, std::int32_t second) {
-    if (OutputMessageCallback != nullptr) OutputMessageCallback(first, second);
+  if (OutputMessageCallback != nullptr)
+    OutputMessageCallback(first, second);
 }
 
 HARROW_API std::int32_t valid() { return 1; }

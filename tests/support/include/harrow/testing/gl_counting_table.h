@@ -31,9 +31,9 @@ R zero_of() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define HARROW_COUNTING_ENTRY(ret, name, params, args) \
-  inline ret count_##name params {                    \
-    ++gl_call_counts.calls;                           \
-    return zero_of<ret>();                            \
+  inline ret count_##name params {                     \
+    ++gl_call_counts.calls;                            \
+    return zero_of<ret>();                             \
   }
 VGL_GL_FUNCTIONS(HARROW_COUNTING_ENTRY)
 #undef HARROW_COUNTING_ENTRY

@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& out, const GlCall& call);
 
 class GlRecorder {
  public:
-  GlRecorder();  // installs the wrapper; only one recorder may live at a time
+  GlRecorder();   // installs the wrapper; only one recorder may live at a time
   ~GlRecorder();  // restores the table as it was
   GlRecorder(const GlRecorder&) = delete;
   GlRecorder& operator=(const GlRecorder&) = delete;

@@ -17,65 +17,65 @@ struct TypeUtils;
 struct PmiSimulator;
 using PmiSnapshotHook = void (*)(PmiSimulator*);
 struct PmiSimulator {
-    void* unused;
-    PmiSnapshotHook beforeSnapshot;
-    PmiSnapshotHook afterSnapshot;
+  void* unused;
+  PmiSnapshotHook beforeSnapshot;
+  PmiSnapshotHook afterSnapshot;
 };
 
 using PmiUpdateCallback = void (*)();
 using PmiOutputMessageCallback = void (*)(std::int32_t, std::int32_t);
 
 enum PmiEntryKind : std::int32_t {
-    PMI_ROOT_OPERATOR = 1,
-    PMI_INSTANCE = 2,
-    PMI_EXPANDED_INSTANCE = 3,
-    PMI_INPUT = 4,
-    PMI_OUTPUT = 5,
-    PMI_LOCAL = 6,
-    PMI_ARRAY_ELEMENT = 21,
+  PMI_ROOT_OPERATOR = 1,
+  PMI_INSTANCE = 2,
+  PMI_EXPANDED_INSTANCE = 3,
+  PMI_INPUT = 4,
+  PMI_OUTPUT = 5,
+  PMI_LOCAL = 6,
+  PMI_ARRAY_ELEMENT = 21,
 };
 
 // Documented as 32-bit fields; the ones holding addresses are pointer-sized here so that no
 // address is cut to 32 bits.
 struct PmiIterator {
-    const char* kind;           // "array" or "fold"
-    std::int32_t count;
-    std::int32_t countAgain;
-    std::int32_t zero;
+  const char* kind;  // "array" or "fold"
+  std::int32_t count;
+  std::int32_t countAgain;
+  std::int32_t zero;
 };
 
 // In the root operator's scope a location is an absolute address, in every other scope an
 // offset from the enclosing instance (or array). Both share one pointer-sized word.
 union PmiLocation {
-    std::uintptr_t offset;
-    const void* address;
+  std::uintptr_t offset;
+  const void* address;
 };
 
 struct PmiScope;
 
 struct PmiEntry {
-    std::int32_t kind;
-    const char* name;
-    const PmiIterator* iterator;
-    std::int32_t size;
-    PmiLocation location;
-    const TypeUtils* type;
-    std::int32_t reserved1;
-    std::int32_t reserved2;
-    const PmiScope* subScope;
-    std::int32_t flag;
-    std::int32_t index;
+  std::int32_t kind;
+  const char* name;
+  const PmiIterator* iterator;
+  std::int32_t size;
+  PmiLocation location;
+  const TypeUtils* type;
+  std::int32_t reserved1;
+  std::int32_t reserved2;
+  const PmiScope* subScope;
+  std::int32_t flag;
+  std::int32_t index;
 };
 
 struct PmiScope {
-    const char* path;
-    const PmiEntry* entries;
-    std::int32_t count;
+  const char* path;
+  const PmiEntry* entries;
+  std::int32_t count;
 };
 
 // The location word as the integer a simulator adds along a variable's path.
 inline std::uintptr_t pmiLocationValue(const PmiEntry& entry) {
-    return std::bit_cast<std::uintptr_t>(entry.location);
+  return std::bit_cast<std::uintptr_t>(entry.location);
 }
 
 static_assert(sizeof(void*) == 8, "the pointer-sized layout below is the 64-bit one");
