@@ -13,6 +13,7 @@
 #include "harrow/bench/panel_context.h"
 #include "layout/line_break.h"
 #include "vgl/font.h"
+#include "vgl/text.h"
 #include "vgl/vgl.h"
 
 namespace {

@@ -1,6 +1,6 @@
-# The page decoder is built into the fuzzer itself so that libFuzzer sees its branches.
-harrow_fuzzer(fuzz_font_page_rle
+# The page decoder under arbitrary input; the format library is instrumented too, so that
+# libFuzzer sees its branches.
+harrow_fuzzer(font_page_rle_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/font_page_rle_fuzz.cpp
-          ${PROJECT_SOURCE_DIR}/fonts/src/page_rle.cpp
   LIBS harrow_font_format)
-target_include_directories(fuzz_font_page_rle PRIVATE ${PROJECT_SOURCE_DIR}/fonts/include)
+target_compile_options(harrow_font_format PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)

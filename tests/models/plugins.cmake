@@ -15,8 +15,8 @@ harrow_test(model_plugin_tests
   LIBS harrowsim_core harrow_common
   LABELS models)
 target_include_directories(model_plugin_tests PRIVATE
-  ${PROJECT_SOURCE_DIR}/models/rate ${PROJECT_SOURCE_DIR}/models/fusion
-  $<TARGET_PROPERTY:harrow_model_values,INTERFACE_INCLUDE_DIRECTORIES>)
+  ${PROJECT_SOURCE_DIR}/models/rate ${PROJECT_SOURCE_DIR}/models/fusion)
+target_link_libraries(model_plugin_tests PRIVATE harrow_model_values_headers)
 target_compile_definitions(model_plugin_tests PRIVATE ${model_plugin_paths} NM_PROGRAM="${CMAKE_NM}")
 add_dependencies(model_plugin_tests Gyrex__Gyrex FUSION__probe)
 
