@@ -1,0 +1,54 @@
+#ifndef VGL_STATE_VERTEX_STATE_H
+#define VGL_STATE_VERTEX_STATE_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "vgl/primitives.h"
+
+// The public capacity, as a size for the buffers.
+inline constexpr std::size_t kVglVertexCapacity = VGL_VERTEX_CAPACITY;
+
+struct vgl_vertex {
+  float x;
+  float y;
+};
+static_assert(sizeof(vgl_vertex) == 8,
+              "a vertex is two float32, as glVertexPointer(2, GL_FLOAT, 0) reads it");
+
+// Line kind of the open line primitive.
+enum : std::uint8_t { kVglLineKindSegments = 1, kVglLineKindStrip = 2, kVglLineKindLoop = 3 };
+
+// Drawing mode: 0 after any appearance change; what the GL state was last set up for.
+enum : std::uint8_t { kVglDrawingModeNone = 0, kVglDrawingModeLine = 1, kVglDrawingModeFill = 2 };
+
+struct vgl_vertex_state {
+  std::uint8_t line_kind;
+  std::int32_t vertex_count;
+  std::array<vgl_vertex, kVglVertexCapacity> vertices;
+  std::int32_t texcoord_count;
+  std::array<vgl_vertex, kVglVertexCapacity> texcoords;  // (s, t)
+  std::int32_t current_primitive;                        // 0 none, else the vglBegin mode
+  std::uint8_t drawing_mode;                             // kVglDrawingMode*
+  const void* bound_vertex_pointer;                      // array last given to glVertexPointer
+  std::uint8_t texcoord_array_enabled;
+  vgl_vertex first_vertex;
+  vgl_vertex previous_vertex;
+  vgl_vertex last_vertex;
+  std::uint8_t remember_previous_vertex;
+  std::uint8_t loop_pending;
+  std::uint8_t line_loop_flag;  // the second line-loop flag cleared with loop_pending
+  // Dash pattern state of the open primitive.
+  std::uint8_t stipple_conversion;
+  std::uint8_t stipple_restart_per_vertex;
+  std::int32_t stipple_segment_index;
+  float stipple_consumed_pixels;
+  std::uint8_t stipple_half_pair;
+  std::uint8_t stipple_bypass;
+  // A dashed line has a vertex to run the next dashes from (its start vertex is not stored).
+  std::uint8_t dash_path_started;
+  std::uint8_t static_sequence_recording;
+};
+
+#endif
