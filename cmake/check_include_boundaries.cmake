@@ -91,8 +91,8 @@ foreach(file IN LISTS sources)
 endforeach()
 
 # 5. CMake files
-file(GLOB_RECURSE cmake_files LIST_DIRECTORIES false RELATIVE ${ROOT}
-     ${ROOT}/CMakeLists.txt ${ROOT}/cmake/*.cmake)
+# The top folder's own files only: build folders below it hold generated CMake files.
+file(GLOB cmake_files LIST_DIRECTORIES false RELATIVE ${ROOT} ${ROOT}/CMakeLists.txt ${ROOT}/cmake/*.cmake)
 foreach(area IN LISTS kAreas)
   if(IS_DIRECTORY ${ROOT}/${area})
     file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${ROOT}
