@@ -9,7 +9,7 @@ namespace {
 constexpr float kGripSizeFactor = 0.15f;  // plug-in grip size per radius
 constexpr float kHubOffset = -0.5f;
 
-#if HARROW_PANEL_HAS_TEXT_CALLS
+#if HARROW_PANEL_HAS_NUMERIC_TEXT
 // Five integral and two fractional digits, the decimals in the second font, "-" only for
 // negative values. Filled by field name: the two builds order the fields differently.
 vglu_float_format knob_value_format() {
@@ -206,7 +206,7 @@ void HARROW_PANEL(InfiniteKnob_1_draw)(InfiniteKnob_1* self, std::uint32_t pass)
     f050(1, 0);
     f034(0, 1.2f * r, self->label, 255);
   }
-#if HARROW_PANEL_HAS_TEXT_CALLS
+#if HARROW_PANEL_HAS_NUMERIC_TEXT
   if (self->showValue && self->colorIndex >= 0) {
     // The program writes the value in font 0, the plug-in in the knob's font.
     const std::int32_t font = harrow::kPluginBuild ? static_cast<std::int32_t>(self->fontIndex) : 0;

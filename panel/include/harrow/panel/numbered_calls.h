@@ -81,21 +81,26 @@
   X(f223, vglCallStaticSequence)               \
   X(f225, HARROW_PANEL_F225_TARGET)
 
-// The three calls of the numeric and rich text layer.
-#if HARROW_PANEL_HAS_TEXT_CALLS
-#define HARROW_PANEL_TEXT_CALLS(X)    \
-  X(f049, vglSetSecondFontAttributes) \
-  X(f054, vgluWriteFloat)             \
-  X(f066, vgluWriteRichText)
+// The calls of the numeric text layer, and of the rich text layer.
+#if HARROW_PANEL_HAS_NUMERIC_TEXT
+#define HARROW_PANEL_NUMERIC_TEXT_CALLS(X) \
+  X(f049, vglSetSecondFontAttributes)      \
+  X(f054, vgluWriteFloat)
 #else
-#define HARROW_PANEL_TEXT_CALLS(X)
+#define HARROW_PANEL_NUMERIC_TEXT_CALLS(X)
+#endif
+#if HARROW_PANEL_HAS_RICH_TEXT
+#define HARROW_PANEL_RICH_TEXT_CALLS(X) X(f066, vgluWriteRichText)
+#else
+#define HARROW_PANEL_RICH_TEXT_CALLS(X)
 #endif
 
 #define HARROW_PANEL_DECLARE_CALL(number, target) decltype(target) number;
 
 extern "C" {
 HARROW_PANEL_GRAPHICS_CALLS(HARROW_PANEL_DECLARE_CALL)
-HARROW_PANEL_TEXT_CALLS(HARROW_PANEL_DECLARE_CALL)
+HARROW_PANEL_NUMERIC_TEXT_CALLS(HARROW_PANEL_DECLARE_CALL)
+HARROW_PANEL_RICH_TEXT_CALLS(HARROW_PANEL_DECLARE_CALL)
 }
 
 #endif
