@@ -214,6 +214,36 @@ TEST_F(RichTextTest, CommandsCutByTheEndOfTheTextAreDropped) {
   expect_same_box(at_zero, plain);
 }
 
+TEST_F(RichTextTest, InverseVideoSwapsForegroundAndBackground) {
+  const auto cyan = [](Rgba c) { return c.g > 200 && c.b > 200 && c.r < 60; };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool (*box)(Rgba);
+    bool (*glyph)(Rgba);
+  };
+  const std::vector<Case> cases = {
+      // No background: the red foreground becomes the box, the glyph takes its inverse.
+      {"without background", "", reddish, cyan},
+      // A green background: swapped, the box is red and the glyph green.
+      {"with background", background('\x01'), reddish, greenish},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    new_frame();
+    vglIndexFonti(5);
+    vglIndexColori(kRed);
+    write_rich(100.0f, 100.0f, c.text + cmd('D') + "I" + cmd('E'));
+    const InkBox box = ink(c.box);
+    const InkBox glyph_ink = ink(c.glyph);
+    ASSERT_FALSE(box.empty());
+    ASSERT_FALSE(glyph_ink.empty());
+    EXPECT_GE(glyph_ink.left, box.left);
+    EXPECT_LE(glyph_ink.right, box.right);
+    EXPECT_EQ(state().appearance.inverse_video, 0);
+  }
+}
+
 TEST_F(RichTextTest, ErrorsAndTheStateLeftBehind) {
   vgluWriteRichText(10.0f, 10.0f, nullptr, 3);
   vgluWriteRichText(10.0f, 10.0f, "abc", -1);
