@@ -124,6 +124,19 @@ void BM_RichText(benchmark::State& state) {
 }
 BENCHMARK(BM_RichText)->ArgName("library_only")->Arg(0)->Arg(1);
 
+// The rich-text path on text without markup: its two passes without any decoration.
+void BM_RichTextWithoutMarkup(benchmark::State& state) {
+  if (!start_frame(state)) {
+    return;
+  }
+  const GlTableChoice gl(state);
+  for (auto _ : state) {
+    vgluWriteRichText(10.0f, 200.0f, kRichGlyphs.c_str(), static_cast<std::int32_t>(kRichGlyphs.size()));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRichGlyphs.size()));
+}
+BENCHMARK(BM_RichTextWithoutMarkup)->ArgName("library_only")->Arg(0)->Arg(1);
+
 void BM_PlainTextOfTheRichGlyphs(benchmark::State& state) {
   if (!start_frame(state)) {
     return;

@@ -206,7 +206,8 @@ void write_codes(const Settings& s, const std::uint8_t* text, std::size_t size, 
 void write_number(const Settings& s, const std::uint8_t* payload, std::size_t size) {
   vglu_float_format format{};
   float value = 0.0f;
-  std::memcpy(&format, payload, std::min(size, sizeof format));
+  if (size > 0)
+    std::memcpy(&format, payload, std::min(size, sizeof format));
   if (size > sizeof format)
     std::memcpy(&value, payload + sizeof format, std::min(size - sizeof format, sizeof value));
   vglSetSecondFontAttributes(static_cast<std::int8_t>(s.flags), s.font - 2, s.font_line_width - 1);

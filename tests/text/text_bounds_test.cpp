@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/code_buffer.h"
 #include "text_drawing_fixture.h"
 #include "vgl/numeric_text.h"
 #include "vgl/rich_text.h"
@@ -228,6 +229,18 @@ TEST_F(TextBoundsTest, NumberBoundsUseTheContextAlignmentAndNeverWriteTheFormat)
   EXPECT_FLOAT_EQ(b.x_max - b.x_min,
                   vgl_measure_width(*vex_get_font(VGL_NO_FONT), codes("0.00"), scale().x, true));
   EXPECT_TRUE(errors().empty());
+
+  // A number in one font is measured like multi-line text, through the shared code buffer:
+  // the line table never points anywhere else.
+  vglGetTextAreaBounds(&b, 0.0f, 0.0f, 60.0f, 300.0f, "A B C D E F", 11, 2, 0, 0);
+  ASSERT_GT(state().text.line_count, 1u);
+  const vglu_float_format whole = format_of(3, 0, 0, VGLU_SIGN_NEVER);  // "7" in the first font only
+  vglGetFloatBounds(&b, kX, kY, 7.0f, &whole, 4, 0, 0, 1);
+  for (std::uint32_t i = 0; i < state().text.line_count; ++i) {
+    const vgl_text_line& line = state().text.lines[i];
+    EXPECT_GE(line.first, glob_us_string.data()) << i;
+    EXPECT_LE(line.first + line.code_count, glob_us_string.data() + glob_us_string.size()) << i;
+  }
 }
 
 TEST_F(TextBoundsTest, InvalidQueriesGiveAnAllZeroRecordAndNullRecordsAreIgnored) {

@@ -296,7 +296,9 @@ extern "C" void vglGetFloatBounds(vgl_text_bounds* bounds, float x, float y, flo
     const std::int32_t measured = only_second ? second_font : font;
     *bounds = {};
     if (alignment_valid(horizontal) && alignment_valid(vertical) && measured >= 0) {
-      multiline_box(*bounds, x, y, codes.data(), count, measured, horizontal, vertical);
+      // Measured from the shared code buffer: the line table keeps pointers into it.
+      std::copy(codes.begin(), codes.begin() + count + 1, glob_us_string.begin());
+      multiline_box(*bounds, x, y, glob_us_string.data(), count, measured, horizontal, vertical);
     }
     return;
   }
