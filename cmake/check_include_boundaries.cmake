@@ -7,7 +7,9 @@
 #  2. The graphics library never includes the text library's headers (text builds on
 #     graphics, not the other way round).
 #  3. The font-table format (fonts/format) includes nothing of harrow's but itself.
-#  4. Only the platform layer (runtime/platform) includes X11, GLX or EGL headers.
+#  4. Only the platform layer (runtime/platform) includes X11, GLX or EGL headers; the shared
+#     test tooling (tests/support), which plays the window manager and the user against a real
+#     X server, may include X11 headers too.
 #  5. No CMake file borrows another target's include paths
 #     ($<TARGET_PROPERTY:...,INCLUDE_DIRECTORIES>) or names another area's src/ folder.
 #
@@ -84,7 +86,8 @@ foreach(file IN LISTS sources)
       endif()
     endif()
     # 4. window-system and GL-context headers
-    if(name MATCHES "^(X11/|GL/glx|EGL/)" AND NOT file MATCHES "^runtime/platform/")
+    if(name MATCHES "^(X11/|GL/glx|EGL/)" AND NOT file MATCHES "^runtime/platform/"
+       AND NOT (name MATCHES "^X11/" AND file MATCHES "^tests/support/"))
       list(APPEND violations "${file}: only the platform layer includes X11, GLX or EGL headers: ${name}")
     endif()
   endforeach()
