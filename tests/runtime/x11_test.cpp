@@ -50,7 +50,9 @@ class X11Panel : public ::testing::Test {
     unsetenv("HARROW_HEADLESS");
     unsetenv("HARROW_SNAPSHOT");
     TestPanel::reset_log();
-    preferences_ = preferences_path(platform::module_path(nullptr));
+    // Tests run in parallel: each has a preferences file of its own beside the program's.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    preferences_ = preferences_path(platform::module_path(nullptr)) + "." + info->name() + ".ini";
     std::filesystem::remove(preferences_);
   }
   void TearDown() override {
@@ -66,6 +68,7 @@ class X11Panel : public ::testing::Test {
     application_ = Application_Allocate(&descriptor, nullptr);
     if (application_ == nullptr)
       return nullptr;
+    application_->preferencesPath = preferences_;
     Application_UseSystemEvents(application_, 1);
     if (Application_CreateWindow(application_, 0) != 1)
       return nullptr;
