@@ -10,7 +10,7 @@ packages=(
   libgl-dev libegl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libx11-dev libxrandr-dev xvfb xauth xdotool x11-utils
   libfreetype-dev fonts-liberation
-  binutils
+  binutils python3
 )
 
 missing=()
