@@ -3,6 +3,8 @@
 
 #include "plugin.h"
 
+#include <dlfcn.h>
+
 #include <atomic>
 
 #include "harrow/panel/descriptor.h"
@@ -19,9 +21,23 @@ Application* application() { return g_application.load(std::memory_order_acquire
 // Any address inside this library names it to the runtime (its preferences file sits beside it).
 const void* module_address() { return reinterpret_cast<const void*>(&PNL1_harrowPanel__init); }
 
+// The GL dispatch libraries stay loaded once this library has loaded them. The driver behind them
+// keeps its display, screen and worker threads for the process; unloading them with this library
+// would start a fresh driver on every later load and leave the old one's threads behind. Their
+// own clean-up at unload would also run while the loader is busy unloading this library, from the
+// drawing thread that the unload hook waits for.
+void keep_gl_libraries_loaded() {
+  for (const char* name :
+       {"libEGL.so.1", "libOpenGL.so.0", "libGLX.so.0", "libGL.so.1", "libGLdispatch.so.0"}) {
+    // Only those already loaded as this library's dependencies; each keeps one reference.
+    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+}
+
 // The descriptor is static data of the library (no initialiser code), so it is complete here
 // even though other initialisers of the library may not have run yet.
 __attribute__((constructor)) void load_hook() {
+  keep_gl_libraries_loaded();
   g_application.store(Application_Allocate(&g_application_data, module_address()), std::memory_order_release);
 }
 
