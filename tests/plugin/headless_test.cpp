@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <thread>
@@ -175,6 +177,91 @@ TEST_F(HeadlessPlugin, UnloadWithTheWindowOpenStopsThePanelAndWritesItsLastFrame
   ASSERT_EQ(plugin_.x.init(), 1);
   EXPECT_EQ(plugin_.read().rightWarning, 0);
   EXPECT_TRUE(plugin_.draw_and_wait());
+}
+
+bool close_to(const Rgb& a, const Rgb& b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
+// The program's frame at a point matches the plug-in's there or one pixel away: the plug-in's
+// projection spans the full design width and height, the program's one pixel less, so the same
+// shape may lie up to a pixel apart.
+bool matches_nearby(const Frame& program, const Frame& plugin, int x, int y) {
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int px = std::clamp(x + dx, 0, plugin.width - 1);
+      const int py = std::clamp(y + dy, 0, plugin.height - 1);
+      if (close_to(program.at(x, y), plugin.at(px, py), 40)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST_F(HeadlessPlugin, ProgramAndPluginDifferOnlyWhereThePluginBuildDiffers) {
+  const std::string program_snapshot = current_test_name() + ".program.bmp";
+  const std::string command = std::string("HARROW_HEADLESS=1 LP_NUM_THREADS=1 '") + HARROW_PANEL_PROGRAM +
+                              "' --headless --frames 2 --snapshot '" + program_snapshot + "' > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const Frame program = read_bitmap(program_snapshot);
+  std::remove(program_snapshot.c_str());
+  ASSERT_EQ(program.width, 768);
+  ASSERT_EQ(program.height, 400);
+  const Frame plugin = frame_of([](control_panel&) {});  // the same inputs: all zero
+  ASSERT_FALSE(plugin.empty());
+
+  // Alike: the background beside the scale, the tick marks and pointers above it, both warning
+  // lights, the toggle button (off), the knob's body below its grip.
+  struct Area {
+    const char* what;
+    int left, bottom, right, top;  // inclusive, panel pixels
+    int cx, cy, radius;            // and inside this circle when radius > 0
+    int hole_x, hole_y;            // less a box of these half sizes round the centre
+  };
+  const Area alike[] = {
+      {"background left", 0, 0, 205, 399, 0, 0, 0, -1, -1},
+      {"background right", 562, 0, 767, 399, 0, 0, 0, -1, -1},
+      {"left light", 226, 182, 262, 218, 244, 200, 15, -1, -1},
+      {"right light", 506, 182, 542, 218, 524, 200, 15, -1, -1},
+      // Its label's glyphs are sampled at other sub-pixel positions under the plug-in's
+      // projection: the button without its label.
+      {"toggle button", 357, 27, 409, 79, 383, 53, 22, 13, 8},
+      {"knob body", 340, 160, 428, 185, 384, 200, 40, -1, -1},
+  };
+  for (const Area& a : alike) {
+    int differing = 0;
+    for (int y = a.bottom; y <= a.top; ++y) {
+      for (int x = a.left; x <= a.right; ++x) {
+        const int dx = x - a.cx;
+        const int dy = y - a.cy;
+        if ((a.radius > 0 && dx * dx + dy * dy > a.radius * a.radius) ||
+            (std::abs(dx) <= a.hole_x && std::abs(dy) <= a.hole_y)) {
+          continue;
+        }
+        differing += !matches_nearby(program, plugin, x, y);
+      }
+    }
+    EXPECT_EQ(differing, 0) << a.what;
+  }
+  // Different: the plug-in shades both halves of the scale (darker towards the rim) where the
+  // program fills them plainly, and draws the knob's grip as a slider thumb.
+  EXPECT_TRUE(close_to(program.at(250, 70), program.at(250, 140), 4)) << "program: plain lower half";
+  EXPECT_GT(plugin.at(250, 140).r - plugin.at(250, 70).r, 15) << "plug-in: shaded lower half";
+  EXPECT_TRUE(close_to(program.at(250, 320), program.at(250, 245), 4)) << "program: plain upper half";
+  EXPECT_GT(plugin.at(250, 320).r - plugin.at(250, 245).r, 8) << "plug-in: shaded upper half";
+  int grip_differs = 0;
+  for (int y = 226; y <= 246; ++y) {
+    for (int x = 372; x <= 396; ++x) {
+      grip_differs += !matches_nearby(program, plugin, x, y);
+    }
+  }
+  EXPECT_GT(grip_differs, 20) << "the grip";
+  if (HasFailure()) {
+    save_png(program, current_test_name() + ".program");
+    save_png(plugin, current_test_name() + ".plugin");
+  }
 }
 
 }  // namespace
