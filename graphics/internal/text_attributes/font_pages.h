@@ -1,8 +1,7 @@
 #ifndef VGL_TEXT_ATTRIBUTES_FONT_PAGES_H
 #define VGL_TEXT_ATTRIBUTES_FONT_PAGES_H
 
-// Font texture pages: decoding a run-length coded page of 4-bit alpha into 8-bit alpha, and
-// the sampling parameters of font pages.
+// Font texture pages: decoding a run-length coded page of 4-bit alpha into 8-bit alpha.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +12,5 @@
 // uploaded) are always defined: pixels the code does not describe are 0.
 void vgl_decode_font_page(std::span<const std::uint8_t> coded, std::span<std::uint8_t> buffer,
                           std::size_t pixel_count);
-
-// On the bound GL_TEXTURE_2D: clamped at the edges, linear filtering.
-void vgl_set_font_texture_parameters();
 
 #endif

@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "appearance/appearance_internal.h"
-#include "gl/gl_table.h"
 #include "state/statemachine.h"
 #include "text_attributes/font_pages.h"
 #include "text_attributes/font_selection.h"
 #include "text_attributes/font_table_reader.h"
+#include "textures/gl_upload.h"
 #include "vgl/errors.h"
 #include "vgl/font.h"
 
@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::int32_t kTableRefused = 0;
 constexpr std::int32_t kPageSkipped = 1;
-constexpr GLint kDefaultUnpackAlignment = 4;
 
 void forget_fonts(vgl_statemachine& sm) {
   sm.resources.fonts = nullptr;
@@ -34,20 +33,13 @@ std::span<std::uint8_t> work_buffer(vgl_statemachine& sm) {
           std::size_t{sm.sizes.texture_buffer_width} * sm.sizes.texture_buffer_height * 4};
 }
 
+// Font pages are clamped at the edges and filtered linearly.
+constexpr vgl_gl_sampling kFontPageSampling{GL_CLAMP, GL_LINEAR};
+
 GLuint upload_page(vgl_statemachine& sm, const vgl_font_page& page) {
-  vgl_apply_texture_env(false);
-  GLuint name = 0;
-  vgl_gl.GenTextures(1, &name);
-  vgl_gl.BindTexture(GL_TEXTURE_2D, name);
-  vgl_set_font_texture_parameters();
   vgl_decode_font_page(page.coded, work_buffer(sm), std::size_t{page.width} * page.height);
-  // Decoded rows are packed without padding.
-  vgl_gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  vgl_gl.TexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, static_cast<GLsizei>(page.width),
-                    static_cast<GLsizei>(page.height), 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                    sm.textures.work_buffer);
-  vgl_gl.PixelStorei(GL_UNPACK_ALIGNMENT, kDefaultUnpackAlignment);
-  return name;
+  return vgl_upload_gl_texture(0, {GL_ALPHA, page.width, page.height, sm.textures.work_buffer},
+                               kFontPageSampling);
 }
 
 void load_pages(vgl_statemachine& sm, vgl_font_table_reader& reader) {

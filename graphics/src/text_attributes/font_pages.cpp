@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "gl/gl_table.h"
 #include "harrow/fonts/page_rle.h"
 
 namespace {
@@ -29,11 +28,4 @@ void vgl_decode_font_page(std::span<const std::uint8_t> coded, std::span<std::ui
   const std::size_t described = std::min(2 * packed, pixel_count);
   std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(described),
             buffer.begin() + static_cast<std::ptrdiff_t>(pixel_count), std::uint8_t{0});
-}
-
-void vgl_set_font_texture_parameters() {
-  vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-  vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-  vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 }

@@ -5,9 +5,8 @@
 #include <cstring>
 #include <span>
 
-#include "appearance/appearance_internal.h"
-#include "gl/gl_table.h"
 #include "state/statemachine.h"
+#include "textures/gl_upload.h"
 #include "textures/texture_images.h"
 #include "textures/texture_table.h"
 #include "vgl/errors.h"
@@ -17,19 +16,14 @@ namespace {
 
 using vgl::textures::ImageSize;
 
-struct GlFormat {
-  GLint internal_format;
-  GLenum format;
-};
-
-GlFormat gl_format_of(std::int32_t kind) {
+GLenum gl_format_of(std::int32_t kind) {
   switch (kind) {
     case VGL_TEXTURE_RGB:
-      return {GL_RGB, GL_RGB};
+      return GL_RGB;
     case VGL_TEXTURE_RGBA:
-      return {GL_RGBA, GL_RGBA};
+      return GL_RGBA;
     default:
-      return {GL_ALPHA, GL_ALPHA};
+      return GL_ALPHA;
   }
 }
 
@@ -58,23 +52,8 @@ std::span<std::uint8_t> work_buffer(vgl_statemachine& sm) {
           vgl::textures::image_bytes({sm.sizes.texture_buffer_width, sm.sizes.texture_buffer_height}, 4)};
 }
 
-void set_texture_parameters(bool stretched) {
-  const GLint wrap = stretched ? GL_REPEAT : GL_CLAMP;
-  const GLint filter = stretched ? GL_LINEAR : GL_NEAREST;
-  vgl_apply_texture_env(false);
-  vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-  vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-  vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-}
-
-void bind_entry(vgl_texture& entry) {
-  if (entry.gl_name == 0) {
-    GLuint name = 0;
-    vgl_gl.GenTextures(1, &name);
-    entry.gl_name = name;
-  }
-  vgl_gl.BindTexture(GL_TEXTURE_2D, entry.gl_name);
+vgl_gl_sampling sampling_of(bool stretched) {
+  return stretched ? vgl_gl_sampling{GL_REPEAT, GL_LINEAR} : vgl_gl_sampling{GL_CLAMP, GL_NEAREST};
 }
 
 void store_image_size(vgl_texture& entry, ImageSize image, bool stretch) {
@@ -95,17 +74,14 @@ ImageSize enlarge_in_work_buffer(vgl_statemachine& sm, ImageSize image, std::uin
   return target;
 }
 
-// Sends the pw x ph image of the work buffer to the bound texture of `entry`.
+// Sends the pw x ph image of the work buffer to the texture object of `entry`.
 void upload_work_buffer(vgl_statemachine& sm, vgl_texture& entry, std::int32_t kind, ImageSize target,
                         bool stretched) {
-  const GlFormat format = gl_format_of(kind);
-  set_texture_parameters(stretched);
-  vgl_gl.TexImage2D(GL_TEXTURE_2D, 0, format.internal_format, static_cast<GLsizei>(target.width),
-                    static_cast<GLsizei>(target.height), 0, format.format, GL_UNSIGNED_BYTE,
-                    sm.textures.work_buffer);
+  entry.gl_name = vgl_upload_gl_texture(
+      entry.gl_name, {gl_format_of(kind), target.width, target.height, sm.textures.work_buffer},
+      sampling_of(stretched));
   entry.loaded = 1;
   entry.kind = static_cast<std::uint8_t>(kind);
-  sm.appearance.bound_gl_texture = kVglNoBoundGlTexture;  // GL's binding changed behind the cache
 }
 
 }  // namespace
@@ -123,7 +99,6 @@ extern "C" void vglTexImage2Dubv(std::int32_t index, std::int32_t kind, std::int
   vgl_texture& entry = *vgl_texture_entry(index);
   const ImageSize image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
   const std::uint32_t bpp = vgl::textures::bytes_per_pixel(kind);
-  bind_entry(entry);
   store_image_size(entry, image, stretch != 0);
   // The source may itself lie in the work buffer; memmove makes that harmless.
   std::memmove(sm.textures.work_buffer, pixels, vgl::textures::image_bytes(image, bpp));
@@ -154,6 +129,5 @@ extern "C" void vglCompressedTexImage2D(std::int32_t index, std::int32_t kind, s
   vgl_texture& entry = *vgl_texture_entry(index);
   store_image_size(entry, image, stretch != 0);
   const ImageSize target = enlarge_in_work_buffer(sm, image, bpp, stretch != 0);
-  bind_entry(entry);
   upload_work_buffer(sm, entry, kind, target, stretch != 0);
 }

@@ -1,0 +1,29 @@
+#include "textures/gl_upload.h"
+
+#include "appearance/appearance_internal.h"
+#include "state/statemachine.h"
+
+namespace {
+
+constexpr GLint kDefaultUnpackAlignment = 4;
+
+}  // namespace
+
+GLuint vgl_upload_gl_texture(GLuint name, const vgl_gl_image& image, vgl_gl_sampling sampling) {
+  if (name == 0) {
+    vgl_gl.GenTextures(1, &name);
+  }
+  vgl_gl.BindTexture(GL_TEXTURE_2D, name);
+  vgl_apply_texture_env(false);
+  vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, sampling.wrap);
+  vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, sampling.wrap);
+  vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, sampling.filter);
+  vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, sampling.filter);
+  // The images are packed without row padding.
+  vgl_gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  vgl_gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(image.format), static_cast<GLsizei>(image.width),
+                    static_cast<GLsizei>(image.height), 0, image.format, GL_UNSIGNED_BYTE, image.pixels);
+  vgl_gl.PixelStorei(GL_UNPACK_ALIGNMENT, kDefaultUnpackAlignment);
+  vgl_state().appearance.bound_gl_texture = kVglNoBoundGlTexture;
+  return name;
+}
