@@ -51,7 +51,7 @@ void vgl_draw_filled_arc_shape(vgl_statemachine& sm, const vgl_arc& arc) {
     return;
   }
   const bool smooth_edge = sm.appearance.polygon_smooth != 0 && sm.appearance.transparency == 255;
-  const vgl_outline_smoothing_backup saved = vgl_enter_outline_smoothing(sm, true);
+  const vgl_outline_smoothing_scope edge(sm, true);
   if (smooth_edge) {
     vglBegin(VGL_LINE_LOOP);
     if (arc.sweep < 360.0f) {
@@ -64,7 +64,6 @@ void vgl_draw_filled_arc_shape(vgl_statemachine& sm, const vgl_arc& arc) {
   vexVertex2f(arc.cx, arc.cy);
   vgl_emit_arc(sm, arc);
   vglEnd();
-  vgl_leave_outline_smoothing(sm, saved);
 }
 
 void vgl_draw_arc_line(vgl_statemachine& sm, const vgl_arc& arc) {

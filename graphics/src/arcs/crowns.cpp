@@ -99,7 +99,7 @@ void draw_outline_crown(const vgl_crown& c) {
 void draw_filled_crown(vgl_statemachine& sm, const vgl_crown& c) {
   const vgl_appearance_state& a = sm.appearance;
   const bool smooth_edge = a.transparency == 255 && a.polygon_smooth != 0 && a.texture_enabled == 0;
-  const vgl_outline_smoothing_backup saved = vgl_enter_outline_smoothing(sm, true);
+  const vgl_outline_smoothing_scope edge(sm, true);
   if (smooth_edge) {
     draw_outline_crown(c);
   }
@@ -113,7 +113,6 @@ void draw_filled_crown(vgl_statemachine& sm, const vgl_crown& c) {
   shape_vertex(c.inner(last));
   shape_vertex(c.outer(last));
   vglEnd();
-  vgl_leave_outline_smoothing(sm, saved);
 }
 
 bool crown_refused(float x, float y, float radius, float width, std::uint8_t direction, std::uint8_t type) {

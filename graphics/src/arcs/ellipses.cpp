@@ -2,6 +2,7 @@
 // ellipse.
 
 #include <cmath>
+#include <optional>
 
 #include "appearance/appearance_internal.h"
 #include "arcs/arc_internal.h"
@@ -30,9 +31,9 @@ float half_axis_pixels_y(const vgl_transform_state& t, float ry) {
 // The plug-in draws it as the thin plain edge of a curved shape.
 void draw_degenerate_line(vgl_statemachine& sm, float x, float y, float rx, float ry, bool vertical) {
   const vgl_transform_state& t = sm.transform;
-  vgl_outline_smoothing_backup saved{};
+  std::optional<vgl_outline_smoothing_scope> edge;
   if constexpr (harrow::kPluginBuild) {
-    saved = vgl_enter_outline_smoothing(sm, true);
+    edge.emplace(sm, true);
   }
   vglBegin(VGL_LINES);
   if (vertical) {
@@ -45,9 +46,6 @@ void draw_degenerate_line(vgl_statemachine& sm, float x, float y, float rx, floa
     vglVertex2f(x + h, y);
   }
   vglEnd();
-  if constexpr (harrow::kPluginBuild) {
-    vgl_leave_outline_smoothing(sm, saved);
-  }
 }
 
 // The point of the ellipse in direction `angle` from the centre, and its parametric angle.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "drawing/text_support.h"
 #include "state/statemachine.h"
 
 // Draws the vertex buffer as the current line kind, width, halo mode and colour.
@@ -28,22 +29,25 @@ std::int32_t vgl_emit_stippled_dashes(vgl_statemachine& sm, vgl_vertex p0, vgl_v
 // Appends one dash to the vertex buffer; false when fewer than 2 places are free.
 bool vgl_add_dash_segment(vgl_statemachine& sm, vgl_vertex p0, vgl_vertex p1);
 
-// The state that outline smoothing replaces while it draws the antialiased edge of a filled
-// shape. The curved-shape generators use it around their own edge pass.
-struct vgl_outline_smoothing_backup {
-  std::uint8_t polygon_smooth;
-  std::uint8_t stipple_active;
-  std::uint8_t halo_mode;
-  std::uint8_t line_kind;
-  const vgl_line_width* line_widths;
-  std::uint32_t line_width_count;
-  std::int32_t line_width_index;
-};
+// While it lives, lines are plain solid closed lines of the default narrow widths (the first
+// entry, or the second for shapes made by the curved-shape generators), without halo or
+// polygon smoothing; the caller's line state comes back when it ends. Outline smoothing
+// draws inside one, and the curved-shape generators make one around their own edge pass.
+class vgl_outline_smoothing_scope {
+ public:
+  vgl_outline_smoothing_scope(vgl_statemachine& sm, bool curved_shape);
+  ~vgl_outline_smoothing_scope();
+  vgl_outline_smoothing_scope(const vgl_outline_smoothing_scope&) = delete;
+  vgl_outline_smoothing_scope& operator=(const vgl_outline_smoothing_scope&) = delete;
 
-// Saves the state and selects a plain solid closed line of the default narrow widths: the
-// first entry, or the second for shapes made by the curved-shape generators.
-vgl_outline_smoothing_backup vgl_enter_outline_smoothing(vgl_statemachine& sm, bool curved_shape);
-void vgl_leave_outline_smoothing(vgl_statemachine& sm, const vgl_outline_smoothing_backup& saved);
+ private:
+  vgl_statemachine& sm_;
+  vgl_font_line_width_scope line_widths_;
+  std::uint8_t polygon_smooth_;
+  std::uint8_t stipple_active_;
+  std::uint8_t halo_mode_;
+  std::uint8_t line_kind_;
+};
 
 // Draws the vertex buffer once more as a closed antialiased line around a filled shape.
 void vgl_smooth_polygon_outline(vgl_statemachine& sm);

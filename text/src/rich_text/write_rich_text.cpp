@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "drawing/appearance_scope.h"
 #include "glyphs/glyph_drawing.h"
 #include "glyphs/text_context.h"
 #include "rich_text/rich_text_layout.h"
@@ -247,23 +248,10 @@ void glfWriteAttributedComplexText(float x, float y, std::int32_t font, const ch
 
 void ogl_vgluWriteRichText(float x, float y, const char* string, std::int32_t length) {
   vgl_statemachine& sm = vgl_state();
-  const vgl_appearance_state saved = sm.appearance;
+  const vgl_appearance_scope caller_appearance;
   vglTransparency8(kOpaque);
   vglDisable(VGL_TEXTURE);
   glfWriteAttributedComplexText(x, y, sm.text.selected_font_index, string, length);
-  sm.vertices.drawing_mode = kVglDrawingModeNone;
-  vexUpdateColor(saved.color_index);
-  vglIndexLineWidthi(saved.line_width_index);
-  if (saved.halo_mode != VGL_HALO_OFF) {
-    vglEnable(VGL_LINE_HALO);
-  }
-  if (saved.polygon_smooth != 0) {
-    vglEnable(VGL_POLYGON_SMOOTH);
-  }
-  if (saved.texture_enabled != 0) {
-    vglEnable(VGL_TEXTURE);
-  }
-  vglTransparency8(saved.transparency);
 }
 
 }  // namespace
