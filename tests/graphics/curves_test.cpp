@@ -86,7 +86,6 @@ TEST_F(CurvesTest, EqualAnglesDrawNothingAndAFullTurnACircle) {
   for (int q = 0; q < 8; ++q) {
     EXPECT_TRUE(lit_polar(384.0f, 200.0f, 95.0f, 22.5f + 45.0f * q));
   }
-  EXPECT_EQ(state().arcs.full_circle, 0) << "the flag lives only while the circle is generated";
   EXPECT_EQ(errors().count, 0u);
 }
 

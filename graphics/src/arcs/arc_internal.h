@@ -21,6 +21,10 @@ struct vgl_arc {
   float ry;
   std::uint8_t direction;
   float sweep;
+  // A whole turn asked for by a sector or an ellipse call: small arcs then keep every point.
+  bool full_circle = false;
+  // Part of an ellipse: dashes follow the curve instead of cutting chords.
+  bool ellipse = false;
 };
 
 // Angular spacing of generated points by radius in pixels.

@@ -172,7 +172,7 @@ void vgl_simple_arc(vgl_statemachine& sm, const vgl_arc& arc, bool doubled) {
   }
   // Small arcs of lines lose one intermediate point.
   const bool skip =
-      r < kSmallRadiusForSkip && line_mode && std::fabs(a0) < kSkipAngleLimit && sm.arcs.full_circle == 0;
+      r < kSmallRadiusForSkip && line_mode && std::fabs(a0) < kSkipAngleLimit && !arc.full_circle;
   const std::int32_t rotations = steps.count - (skip ? 2 : 1);
   rotor u = start_rotor(a0, increment);
   for (std::int32_t k = 0; k < rotations; ++k) {

@@ -119,9 +119,16 @@ extern "C" void vgluArcSector2f(float x, float y, float radius, float start_angl
   if (vgluFloatIsEqual(sweep, 0.0f)) {
     return;
   }
-  sm.arcs.full_circle = vgluFloatIsEqual(sweep, 360.0f);
   const float radius_pixels = vgl_length_pixels(sm.transform, radius);
-  const vgl_arc arc = {x, y, x + radius * c, y + radius * s, radius, radius, direction, sweep};
+  const vgl_arc arc = {x,
+                       y,
+                       x + radius * c,
+                       y + radius * s,
+                       radius,
+                       radius,
+                       direction,
+                       sweep,
+                       vgluFloatIsEqual(sweep, 360.0f) != 0};
   if (radius_pixels <= 1.0f) {
     vgl_draw_arc_dot(sm, x, y, radius_pixels);
   } else if (type == VGLU_SECTOR_FILLED) {
@@ -131,5 +138,4 @@ extern "C" void vgluArcSector2f(float x, float y, float radius, float start_angl
   } else {
     vgl_draw_arc_line(sm, arc);
   }
-  sm.arcs.full_circle = 0;
 }

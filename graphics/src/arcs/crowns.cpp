@@ -151,14 +151,10 @@ extern "C" void vgluCrown2f(float x, float y, float radius, float width, float s
   if (vgluFloatIsEqual(sweep, 0.0f)) {
     return;
   }
-  sm.arcs.full_circle = vgluFloatIsEqual(sweep, 360.0f);
-  sm.arcs.crown = 1;
   const vgl_crown crown = describe_crown(sm, x, y, radius, inner * c, inner * s, width, direction, sweep);
   if (type == VGLU_CROWN_OUTLINE) {
     draw_outline_crown(crown);
   } else {
     draw_filled_crown(sm, crown);
   }
-  sm.arcs.crown = 0;
-  sm.arcs.full_circle = 0;
 }

@@ -119,14 +119,12 @@ extern "C" void vgluArcEllipse2f(float x, float y, float rx, float ry, float sta
   }
   const float sweep =
       direction == 0 ? vgluModuloAngle(phi_end - phi_start) : vgluModuloAngle(phi_start - phi_end);
-  sm.arcs.full_circle = vgluFloatIsEqual(sweep, 360.0f);
-  sm.arcs.ellipse = 1;
-  const vgl_arc arc = {x, y, start.point.x, start.point.y, rx, ry, direction, sweep};
+  const vgl_arc arc = {
+      x,   y, start.point.x, start.point.y, rx, ry, direction, sweep, vgluFloatIsEqual(sweep, 360.0f) != 0,
+      true};
   if (type == VGLU_ELLIPSE_FILLED) {
     vgl_draw_filled_arc_shape(sm, arc);
   } else {
     vgl_draw_arc_line(sm, arc);
   }
-  sm.arcs.full_circle = 0;
-  sm.arcs.ellipse = 0;
 }

@@ -81,7 +81,9 @@ struct dash_writer {
         full = true;
         return;
       }
-      vgl_simple_arc(sm, {arc.cx, arc.cy, p.x, p.y, arc.rx, arc.ry, arc.direction, sweep}, true);
+      vgl_simple_arc(
+          sm, {arc.cx, arc.cy, p.x, p.y, arc.rx, arc.ry, arc.direction, sweep, arc.full_circle, arc.ellipse},
+          true);
       return;
     }
     if (!room_for(2)) {
@@ -118,7 +120,7 @@ vgl_point vgl_stippled_arc(vgl_statemachine& sm, const vgl_arc& arc) {
   const float r = vgl_arc_radius_pixels(t, arc.rx, arc.ry);
   const float a_start = vgl_arc_angle_of(arc.sx - arc.cx, arc.sy - arc.cy, arc.rx);
   const float a1 = a_start + sign * arc.sweep;
-  dash_writer writer{sm, arc, r, sm.arcs.ellipse != 0};
+  dash_writer writer{sm, arc, r, arc.ellipse};
   const vgl_point end_point = writer.point_at(a1);
 
   const vgl_line_stipple* entry = sm.appearance.stipple;

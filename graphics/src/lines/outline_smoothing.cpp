@@ -34,7 +34,8 @@ vgl_outline_smoothing_scope::~vgl_outline_smoothing_scope() {
 }
 
 void vgl_smooth_polygon_outline(vgl_statemachine& sm) {
-  const bool curved = sm.arcs.ellipse != 0 || sm.arcs.crown != 0;
-  const vgl_outline_smoothing_scope edge(sm, curved);
+  // Curved shapes draw their own edge inside their own scope, so whatever reaches here is a
+  // shape of straight sides.
+  const vgl_outline_smoothing_scope edge(sm, false);
   vgl_render_line_primitive(sm);
 }
