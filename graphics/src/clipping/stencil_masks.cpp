@@ -52,19 +52,29 @@ void write_box_union(vgl_statemachine& sm) {
   vgl_finish_stencil_write();
 }
 
+constexpr std::uint32_t kShape1 = kVglStencilBitShape1;
+constexpr std::uint32_t kShape2 = kVglStencilBitShape2;
+constexpr std::uint32_t kBox1 = kVglStencilBitBox1;
+constexpr std::uint32_t kBox2 = kVglStencilBitBox2;
+constexpr std::uint32_t kBothShapes = kShape1 | kShape2;
+constexpr std::uint32_t kBothBoxes = kBox1 | kBox2;
+
+constexpr GLint reference_of(std::uint32_t bits) { return static_cast<GLint>(bits); }
+
 // Both shapes and both boxes in effect, or one shape with both boxes: box 1 decides.
 stencil_test three_mask_test(std::uint32_t e, bool box1_outside) {
-  const std::uint32_t shapes = e & (kVglStencilBitShape1 | kVglStencilBitShape2);
-  const bool both_shapes = shapes == (kVglStencilBitShape1 | kVglStencilBitShape2);
+  const std::uint32_t shapes = e & kBothShapes;
+  const bool both_shapes = shapes == kBothShapes;
   const auto ge = static_cast<GLint>(e);
   if (box1_outside) {
     // Outside both boxes and in the shape, or in either shape.
-    return both_shapes ? stencil_test{true, GL_LESS, 12, e, false}
+    return both_shapes ? stencil_test{true, GL_LESS, reference_of(kBothBoxes), e, false}
                        : stencil_test{true, GL_LEQUAL, ge, e, false};
   }
-  // Inside the union of the boxes (bit 16) and in the shape, or in either shape.
+  // Inside the union of the boxes and in the shape, or in either shape.
   if (both_shapes) {
-    return {true, GL_LEQUAL, 25, 19, true};
+    return {true, GL_LEQUAL, reference_of(kVglStencilBitBoxUnion | kBox2 | kShape1),
+            kVglStencilBitBoxUnion | kBothShapes, true};
   }
   const std::uint32_t bits = shapes + kVglStencilBitBoxUnion;
   return {true, GL_LEQUAL, static_cast<GLint>(bits), bits, true};
@@ -86,25 +96,25 @@ stencil_test comparison_for(const vgl_clipping_state& clip) {
   switch (e) {
     case 0:
       return {false, GL_ALWAYS, 0, 0, false};
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 8:
+    case kShape1:
+    case kShape2:
+    case kBothShapes:
+    case kBox1:
+    case kBox2:
       return {true, GL_NOTEQUAL, 0, e, false};  // any of the masks
-    case 5:
-    case 6:
-    case 9:
-    case 10:
+    case kBox1 | kShape1:
+    case kBox1 | kShape2:
+    case kBox2 | kShape1:
+    case kBox2 | kShape2:
       return {true, GL_LEQUAL, ge, e, false};  // all of the masks
-    case 7:
-      return {true, GL_LESS, 4, 7, false};  // box 1 and either shape
-    case 11:
-      return {true, GL_LESS, 8, 11, false};  // box 2 and either shape
-    case 12:
+    case kBox1 | kBothShapes:
+      return {true, GL_LESS, reference_of(kBox1), e, false};  // box 1 and either shape
+    case kBox2 | kBothShapes:
+      return {true, GL_LESS, reference_of(kBox2), e, false};  // box 2 and either shape
+    case kBothBoxes:
       // Two outside boxes: outside both; two inside boxes: their union.
-      return box1.outside != 0 ? stencil_test{true, GL_EQUAL, kVglAllStencilBits, 12, false}
-                               : stencil_test{true, GL_NOTEQUAL, 0, 12, false};
+      return box1.outside != 0 ? stencil_test{true, GL_EQUAL, kVglAllStencilBits, e, false}
+                               : stencil_test{true, GL_NOTEQUAL, 0, e, false};
     default:
       return three_mask_test(e, box1.outside != 0);
   }
