@@ -25,6 +25,11 @@ class vgl_font_line_width_scope {
   std::int32_t line_width_index_;
 };
 
+// Selects how the following lines draw their halo: VGL_HALO_OFF, VGL_HALO_AND_LINE,
+// VGL_HALO_ONLY (the halo pass of stroke glyphs) or VGL_LINE_AT_HALO_WIDTH. Text calls set
+// the caller's choice aside with a vgl_appearance_scope.
+void vgl_set_halo_mode(std::uint8_t mode);
+
 // Where a bitmap run starts. While the transformation neither rotates nor scales, the origin
 // moves to the nearest whole device pixel, so that the glyph images, whose offsets and sizes
 // are whole pixels, are sampled texel for pixel and stay as crisp wherever the run is

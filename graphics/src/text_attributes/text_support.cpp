@@ -26,6 +26,8 @@ vgl_font_line_width_scope::~vgl_font_line_width_scope() {
   sm.appearance.line_width_index = line_width_index_;
 }
 
+void vgl_set_halo_mode(std::uint8_t mode) { vgl_state().appearance.halo_mode = mode; }
+
 vgl_vertex vgl_snap_run_origin(float x, float y) {
   const vgl_transform_state& t = vgl_state().transform;
   const vgl_matrix& m = t.matrix;

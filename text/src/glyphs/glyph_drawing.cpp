@@ -31,7 +31,7 @@ float vex_fonts_draw_stroke_character(const vgl_font& font, const vgl_glyph& gly
                                       std::int32_t colour_index, bool halo_pass) {
   vglIndexLineWidthi(line_width_index);
   if (halo_pass) {
-    vgl_state().appearance.halo_mode = VGL_HALO_ONLY;
+    vgl_set_halo_mode(VGL_HALO_ONLY);
   } else {
     vexUpdateColor(colour_index);
   }

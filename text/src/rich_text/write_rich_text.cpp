@@ -7,6 +7,7 @@
 #include <array>
 
 #include "drawing/appearance_scope.h"
+#include "drawing/text_support.h"
 #include "glyphs/glyph_drawing.h"
 #include "glyphs/text_context.h"
 #include "rich_text/rich_text_layout.h"
@@ -241,7 +242,7 @@ void glfWriteAttributedComplexText(float x, float y, std::int32_t font, const ch
   const vgl_color colour = text_colour(sm);
   vexSelectFont(font);
   if (sm.appearance.halo_mode != VGL_HALO_OFF) {
-    sm.appearance.halo_mode = VGL_LINE_AT_HALO_WIDTH;  // no black halo pass for rich text
+    vgl_set_halo_mode(VGL_LINE_AT_HALO_WIDTH);  // no black halo pass for rich text
   }
   glf_write_attributed_rich_text(x, y, text, sm.text.width_slot_base, colour);
 }
