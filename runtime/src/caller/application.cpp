@@ -122,6 +122,8 @@ void stop_drawing_thread(Application& a) {
     return;
   }
   a.drawingThread.join();
+  // The thread has left its window, GL context and connection to this thread (see teardown).
+  a.host.reset();
 }
 
 }  // namespace harrow::runtime
