@@ -2,6 +2,7 @@
 // would while the test drives the panel through the seven exports as a simulator does. Each test
 // loads its own copy of the library from a directory of its own, so its preferences file is its own.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,9 +21,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Mesa unloads its GL driver when the process's last X connection closes; kept loaded, the leak
+// checker can name the driver's own allocations at exit (suppressed as the driver's).
+void keep_gl_driver_loaded() {
+  static const bool pinned = [] {
+    for (const char* library :
+         {"libGLX_mesa.so.0", "swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+      dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+    }
+    return true;
+  }();
+  (void)pinned;
+}
+
 class PluginInXWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    keep_gl_driver_loaded();
     std::string error;
     server_ = XvfbServer::start(1280, 1024, &error);
     ASSERT_NE(server_, nullptr) << error;
