@@ -46,6 +46,10 @@ class Walker {
                         std::to_string(kMaxDepth)};
       if (s.count < 0 || (s.count > 0 && s.entries == nullptr))
         throw Malformed{"the mapping tables are malformed: " + scopeName(s) + " has no entries"};
+      if (++w.visits_ > kMaxScopeVisits) {
+        throw Malformed{"the mapping tables are malformed: more than " + std::to_string(kMaxScopeVisits) +
+                        " scope visits (scopes that fan out to each other)"};
+      }
       w.open_.push_back(&s);
     }
     ~Enter() { w_.open_.pop_back(); }
@@ -126,6 +130,7 @@ class Walker {
 
   std::vector<Variable>& out_;
   std::vector<const PmiScope*> open_;
+  std::size_t visits_ = 0;
 };
 
 }  // namespace

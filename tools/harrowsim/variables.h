@@ -29,12 +29,15 @@ struct Variable {
   std::int32_t ownerKind;
 };
 
-// More variables than any generated model has; a table that fans out to more is malformed.
-constexpr std::size_t kMaxVariables = 1'000'000;
+// Far more variables and scope visits than any generated model has; tables that fan out to
+// more (two instances of a scope that holds two instances of the next, forty deep) are
+// malformed.
+constexpr std::size_t kMaxVariables = 200'000;
+constexpr std::size_t kMaxScopeVisits = 200'000;
 
 // Walks the tables from the top scope, in table order. Array variables are followed by
 // their elements. Malformed tables (a scope that contains itself, an entry without a name,
-// a scope without entries, too many variables) give nothing and an explanation in `error`.
+// a scope without entries, too many variables or scope visits) give nothing and an explanation in `error`.
 std::optional<std::vector<Variable>> collectVariables(const PmiScope& top, std::string& error);
 
 // The same walk for callers that trust the tables: malformed ones throw std::runtime_error.
