@@ -46,14 +46,15 @@ function(harrow_flavoured_library name)
   endforeach()
 endfunction()
 
-# A GoogleTest program, registered with CTest test by test.
+# A GoogleTest program, registered with CTest test by test (ENVIRONMENT: VAR=value entries
+# set for each test, such as LP_NUM_THREADS=1 for GL tests run in parallel).
 function(harrow_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   harrow_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS "${ARG_LABELS}"
+                       PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
