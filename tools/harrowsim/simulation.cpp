@@ -720,6 +720,10 @@ class Run {
       if (cosimulation)
         panel_->unlockIo();
     }
+    if (!cycles && cosimulation && !windowExpected()) {
+      err_ << "harrowSim: note: the panel draws without a window; the run goes on until it is interrupted"
+              " (give --cycles or --inputs to end it)\n";
+    }
     std::optional<InterruptGuard> interrupts;
     if (cosimulation)
       interrupts.emplace();
@@ -751,6 +755,14 @@ class Run {
     }
   }
 
+  // Whether the panel can open a window: it draws headless when asked to or without a display.
+  static bool windowExpected() {
+    const char* headless = std::getenv("HARROW_HEADLESS");
+    const char* display = std::getenv("DISPLAY");
+    return !(headless != nullptr && std::strcmp(headless, "1") == 0) && display != nullptr &&
+           *display != '\0';
+  }
+
   void cycleOnce(std::ostream& out, long long cycle) {
     copyLinks(true);
     if (static_cast<std::size_t>(cycle) <= inputRows_.size())
@@ -771,6 +783,9 @@ class Run {
   void prepareStateFile() {
     if (options_.saveState.empty())
       return;
+    std::error_code ec;
+    if (fs::is_directory(options_.saveState, ec))
+      throw Failure{"cannot write " + options_.saveState + ": " + reasonOf(EISDIR)};
     temporaryState_ = options_.saveState + ".tmp" + std::to_string(getpid());
     errno = 0;
     stateFile_.open(temporaryState_, std::ios::binary | std::ios::trunc);

@@ -257,6 +257,7 @@ TEST_F(HarrowSim, BadValuesAnywhereInTheInputsStopTheRunBeforeItStarts) {
       {{GYREX_LIBRARY, "--save-state", path("missing/state.bin")},
        "cannot write " + path("missing/state.bin")},
       {{GYREX_LIBRARY, "--save-state", state, "-s", "mode=off"}, "mode is an output of the model"},
+      {{GYREX_LIBRARY, "--save-state", dir.string()}, "cannot write " + dir.string() + ": Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
