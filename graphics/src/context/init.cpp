@@ -6,8 +6,14 @@
 #include "context/default_tables.h"
 #include "state/statemachine.h"
 #include "vgl/context.h"
+#include "vgl/statemachine_storage.h"
 
 vgl_statemachine* glob_pr_vglStatemachine = nullptr;
+
+// A caller may embed the record in a block of the published storage size and alignment.
+static_assert(sizeof(vgl_statemachine) <= VGL_STATEMACHINE_STORAGE_SIZE &&
+                  alignof(vgl_statemachine) <= VGL_STATEMACHINE_STORAGE_ALIGN,
+              "vgl_statemachine no longer fits VGL_STATEMACHINE_STORAGE_SIZE: raise it");
 
 namespace {
 

@@ -102,11 +102,13 @@ static_assert(sizeof(ContextName) == 132 && offsetof(ContextName, id) == 128);
 static_assert(offsetof(LayerDescriptor, scaleX) == 1024 && offsetof(LayerDescriptor, alloc) == 1032 &&
               offsetof(LayerDescriptor, draw) == 1064 && offsetof(LayerDescriptor, reserved) == 1072 &&
               sizeof(LayerDescriptor) == 1088);
-static_assert(offsetof(PanelDescriptor, asynchronousDraw) == 1024 && offsetof(PanelDescriptor, screenWidth) == 1028 &&
-              offsetof(PanelDescriptor, periodMs) == 1036 && offsetof(PanelDescriptor, resetBehaviours) == 1040 &&
+static_assert(offsetof(PanelDescriptor, asynchronousDraw) == 1024 &&
+              offsetof(PanelDescriptor, screenWidth) == 1028 && offsetof(PanelDescriptor, periodMs) == 1036 &&
+              offsetof(PanelDescriptor, resetBehaviours) == 1040 &&
               offsetof(PanelDescriptor, colorTable) == 1088 && offsetof(PanelDescriptor, fontTable) == 1144 &&
               offsetof(PanelDescriptor, loadTextures) == 1152 &&
-              offsetof(PanelDescriptor, textureSlotCount) == 1160 && offsetof(PanelDescriptor, layers) == 1168 &&
+              offsetof(PanelDescriptor, textureSlotCount) == 1160 &&
+              offsetof(PanelDescriptor, layers) == 1168 &&
               offsetof(PanelDescriptor, pointerContextNames) == 1184 &&
               offsetof(PanelDescriptor, keyboardContextNames) == 1200 && sizeof(PanelDescriptor) == 1208);
 

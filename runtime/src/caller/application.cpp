@@ -1,0 +1,402 @@
+// The caller's side of the runtime: the record's life, the draw request, the I/O lock and the
+// accessors. Everything here may run on the caller's thread while the drawing thread draws.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "application_record.h"
+#include "harrow/platform/files.h"
+#include "preferences.h"
+#include "vgl/context.h"
+#include "window_geometry.h"
+
+namespace harrow::runtime {
+namespace {
+
+constexpr auto kSynchronousPoll = std::chrono::milliseconds(5);
+constexpr std::int32_t kDefaultPosition = 50;
+
+template <class T>
+T* allocate_zeroed(std::uint32_t count) {
+  if (count == 0) {
+    return nullptr;
+  }
+  return static_cast<T*>(std::calloc(count, sizeof(T)));
+}
+
+void restore_context_ids(Application& a) {
+  const PanelDescriptor& d = *a.descriptor;
+  for (std::uint32_t i = 0; i < d.keyboardContextCount; ++i) {
+    a.keyboardContexts[i] = KeyboardContext{};
+    a.keyboardContexts[i].id = d.keyboardContextNames[i].id;
+  }
+  for (std::uint32_t i = 0; i < d.pointerContextCount; ++i) {
+    a.pointerContexts[i] = PointerContext{};
+    a.pointerContexts[i].id = d.pointerContextNames[i].id;
+  }
+}
+
+void release_record(Application* a) {
+  const PanelDescriptor& d = *a->descriptor;
+  if (a->layerContexts != nullptr) {
+    for (std::uint32_t i = 0; i < d.layerCount; ++i) {
+      if (a->layerContexts[i] != nullptr && d.layers[i].free != nullptr) {
+        d.layers[i].free(a->layerContexts[i]);
+      }
+    }
+  }
+  std::free(static_cast<void*>(a->layerContexts));
+  std::free(a->keyboardContexts);
+  std::free(a->pointerContexts);
+  std::free(a->textureSlots);
+  delete a;
+}
+
+bool descriptor_valid(const PanelDescriptor* d) {
+  return d != nullptr && (d->layerCount == 0 || d->layers != nullptr) &&
+         (d->pointerContextCount == 0 || d->pointerContextNames != nullptr) &&
+         (d->keyboardContextCount == 0 || d->keyboardContextNames != nullptr);
+}
+
+bool environment_flag(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+}
+
+void post_paint(Application& a) {
+  if (!a.paintPosted.exchange(true)) {
+    a.wakeup.signal();
+  }
+}
+
+void read_placement(Application& a) {
+  const auto design_width = static_cast<std::int32_t>(a.descriptor->screenWidth);
+  const auto design_height = static_cast<std::int32_t>(a.descriptor->screenHeight);
+  const std::string state = read_preference(a.preferencesPath, "Window", "State", "0");
+  if (auto parsed = parse_state(state)) {
+    a.windowState = *parsed;
+  }
+  const std::string fallback =
+      format_position({kDefaultPosition, kDefaultPosition, design_width, design_height});
+  const Placement p = parse_position(read_preference(a.preferencesPath, "Window", "Position", fallback),
+                                     design_width, design_height);
+  a.windowX = p.x;
+  a.windowY = p.y;
+  a.clientWidth = p.width;
+  a.clientHeight = p.height;
+}
+
+}  // namespace
+
+std::uint32_t first_pointer_id(const Application& a) {
+  return a.descriptor->pointerContextCount > 0 ? a.descriptor->pointerContextNames[0].id : 0;
+}
+
+void start_drawing_thread(Application& a) {
+  a.stopRequested = false;
+  a.paintPosted = false;
+  a.drawRequested = 0;
+  a.threadRunning = true;
+  try {
+    a.drawingThread = std::thread(read_messages, &a);
+  } catch (...) {
+    a.threadRunning = false;
+    std::puts("cannot create thread.");
+    std::fflush(stdout);
+    return;
+  }
+  a.readyEvent.wait();
+}
+
+void stop_drawing_thread(Application& a) {
+  if (!a.drawingThread.joinable()) {
+    return;
+  }
+  a.stopRequested = true;
+  a.wakeup.signal();
+  if (on_drawing_thread(a)) {
+    // Called from the panel's own code on the drawing thread: it ends after this frame; a
+    // thread never joins itself, so the caller's next stop joins it.
+    return;
+  }
+  a.drawingThread.join();
+}
+
+}  // namespace harrow::runtime
+
+using namespace harrow::runtime;
+
+extern "C" {
+
+Application* Application_Allocate(const PanelDescriptor* descriptor, const void* moduleHandle) {
+  if (!descriptor_valid(descriptor)) {
+    return nullptr;
+  }
+  auto* a = new (std::nothrow) Application();
+  if (a == nullptr) {
+    return nullptr;
+  }
+  a->descriptor = descriptor;
+  a->moduleHandle = moduleHandle;
+  a->aspectRatio = 1.0;
+  const PanelDescriptor& d = *descriptor;
+  bool ok = a->wakeup.valid();
+  if (ok && d.layerCount > 0) {
+    a->layerContexts = allocate_zeroed<void*>(d.layerCount);
+    ok = a->layerContexts != nullptr;
+    for (std::uint32_t i = 0; ok && i < d.layerCount; ++i) {
+      if (d.layers[i].alloc != nullptr) {
+        a->layerContexts[i] = d.layers[i].alloc();
+        ok = a->layerContexts[i] != nullptr;
+      }
+    }
+  }
+  if (ok && d.keyboardContextCount > 0) {
+    a->keyboardContexts = allocate_zeroed<KeyboardContext>(d.keyboardContextCount);
+    ok = a->keyboardContexts != nullptr;
+  }
+  if (ok && d.pointerContextCount > 0) {
+    a->pointerContexts = allocate_zeroed<PointerContext>(d.pointerContextCount);
+    ok = a->pointerContexts != nullptr;
+  }
+  if (ok && d.textureSlotCount > 0) {
+    a->textureSlots = allocate_zeroed<vgl_texture>(d.textureSlotCount);
+    ok = a->textureSlots != nullptr;
+  }
+  if (!ok) {
+    release_record(a);
+    return nullptr;
+  }
+  restore_context_ids(*a);
+  a->headlessRequested = environment_flag("HARROW_HEADLESS");
+  if (const char* snapshot = std::getenv("HARROW_SNAPSHOT"); snapshot != nullptr) {
+    a->snapshotPath = snapshot;
+  }
+  const std::string module = harrow::platform::module_path(moduleHandle);
+  if (!module.empty()) {
+    a->preferencesPath = preferences_path(module);
+  }
+  return a;
+}
+
+void Application_Free(Application* application) {
+  if (application == nullptr) {
+    return;
+  }
+  stop_drawing_thread(*application);
+  if (application->drawingThread.joinable()) {
+    // Freed from its own drawing thread: the record must outlive that thread, so it stays.
+    return;
+  }
+  if (glob_pr_vglStatemachine == reinterpret_cast<vgl_statemachine*>(application->graphicsContext)) {
+    glob_pr_vglStatemachine = nullptr;
+  }
+  application->moduleHandle = nullptr;
+  release_record(application);
+}
+
+void Application_Reset(Application* application) {
+  if (application == nullptr) {
+    return;
+  }
+  Application& a = *application;
+  const PanelDescriptor& d = *a.descriptor;
+  // With a drawing thread the panel must not change in the middle of a frame.
+  const bool lock = a.threadRunning.load();
+  if (lock) {
+    a.drawMutex.lock();
+  }
+  for (std::uint32_t i = 0; i < d.layerCount; ++i) {
+    if (d.layers[i].init != nullptr) {
+      d.layers[i].init(a.layerContexts[i]);
+    }
+  }
+  {
+    std::lock_guard guard(a.eventMutex);
+    restore_context_ids(a);
+  }
+  if (d.resetBehaviours != nullptr) {
+    d.resetBehaviours();
+  }
+  {
+    std::lock_guard guard(a.eventMutex);
+    a.mouseQueue.clear();
+    a.keyboardQueue.clear();
+  }
+  if (lock) {
+    a.drawMutex.unlock();
+  }
+}
+
+int Application_CreateWindow(Application* application, ApplicationWindow parentWindow) {
+  if (application == nullptr) {
+    return 0;
+  }
+  Application& a = *application;
+  Application_Reset(application);
+  if (a.window.load() != 0) {
+    return 1;
+  }
+  const PanelDescriptor& d = *a.descriptor;
+  if (d.screenWidth == 0 || d.screenHeight == 0 || d.screenWidth > kMaxClientSide ||
+      d.screenHeight > kMaxClientSide) {
+    return 0;
+  }
+  a.aspectRatio = static_cast<double>(d.screenWidth) / static_cast<double>(d.screenHeight);
+  a.maxWindowWidth = static_cast<std::int32_t>(d.screenWidth);
+  a.maxWindowHeight = static_cast<std::int32_t>(d.screenHeight);
+  a.parentWindow = parentWindow;
+  stop_drawing_thread(a);
+  if (a.drawingThread.joinable()) {
+    return 0;  // called from the drawing thread itself
+  }
+  const bool headless = a.headlessRequested.load() || environment_flag("HARROW_HEADLESS");
+  a.headlessRequested = headless;
+  if (parentWindow != 0 || headless) {
+    a.windowX = 0;
+    a.windowY = 0;
+    a.clientWidth =
+        a.requestedClientWidth > 0 ? a.requestedClientWidth : static_cast<std::int32_t>(d.screenWidth);
+    a.clientHeight =
+        a.requestedClientHeight > 0 ? a.requestedClientHeight : static_cast<std::int32_t>(d.screenHeight);
+    a.windowState = kStateNormal;
+  } else {
+    read_placement(a);
+  }
+  start_drawing_thread(a);
+  return a.window.load() != 0 ? 1 : 0;
+}
+
+int Application_Draw(Application* application) {
+  if (application == nullptr) {
+    return 0;
+  }
+  Application& a = *application;
+  const PanelDescriptor& d = *a.descriptor;
+  if (d.setAsynchronousAck != nullptr) {
+    d.setAsynchronousAck();
+  }
+  if (a.threadRunning.load() && a.cancelled.load() == 0) {
+    if (d.asynchronousDraw == 0) {
+      a.drawRequested = 1;
+      post_paint(a);
+      // Every exit of the drawing thread sets `cancelled`, so this never waits for a thread
+      // that is gone.
+      while (a.drawRequested.load() != 0 && a.cancelled.load() == 0 && a.threadRunning.load()) {
+        std::this_thread::sleep_for(kSynchronousPoll);
+      }
+    } else if (a.drawRequested.load() == 0) {
+      post_paint(a);
+    }
+  }
+  if (auto refresh = a.refreshCallback.load(); refresh != nullptr) {
+    refresh();
+  }
+  return 0;
+}
+
+int Application_RefreshCallback(Application* application, void (*function)()) {
+  if (application == nullptr) {
+    return 1;
+  }
+  application->refreshCallback = function;
+  return 0;
+}
+
+std::uint32_t Application_Cancelled(Application* application) {
+  return application != nullptr ? application->cancelled.load() : 0;
+}
+
+void Application_EnterIOMutex(Application* application) {
+  if (application != nullptr) {
+    application->drawMutex.lock();
+  }
+}
+
+void Application_EndIOMutex(Application* application) {
+  if (application != nullptr) {
+    application->drawMutex.unlock();
+  }
+}
+
+void Application_setBackgroundColorIndex(Application* application, const vgl_color* colorTable,
+                                         std::uint32_t index) {
+  if (application == nullptr || colorTable == nullptr) {
+    return;
+  }
+  const PanelDescriptor& d = *application->descriptor;
+  // Out of the descriptor's table the entry does not exist: keep the colour.
+  if (colorTable == d.colorTable && d.colorCount != nullptr && index >= *d.colorCount) {
+    return;
+  }
+  application->backgroundColor[0] = colorTable[index].red;
+  application->backgroundColor[1] = colorTable[index].green;
+  application->backgroundColor[2] = colorTable[index].blue;
+}
+
+const PanelDescriptor* Application_GetParams(Application* application) {
+  return application != nullptr ? application->descriptor : nullptr;
+}
+
+ApplicationWindow Application_GetWindow(Application* application) {
+  return application != nullptr ? application->window.load() : 0;
+}
+
+void* Application_GetLayerContext(Application* application, std::uint32_t index) {
+  if (application == nullptr || index >= application->descriptor->layerCount) {
+    return nullptr;
+  }
+  return application->layerContexts[index];
+}
+
+KeyboardContext* Application_GetKeyboardContext(Application* application, std::uint32_t index) {
+  if (application == nullptr || index >= application->descriptor->keyboardContextCount) {
+    return nullptr;
+  }
+  return &application->keyboardContexts[index];
+}
+
+PointerContext* Application_GetPointerContext(Application* application, std::uint32_t index) {
+  if (application == nullptr || index >= application->descriptor->pointerContextCount) {
+    return nullptr;
+  }
+  return &application->pointerContexts[index];
+}
+
+KeyboardContext* Application_FindKeyboardContext(Application* application, std::int32_t id) {
+  if (application == nullptr) {
+    return nullptr;
+  }
+  for (std::uint32_t i = 0; i < application->descriptor->keyboardContextCount; ++i) {
+    if (id == -1 || application->keyboardContexts[i].id == static_cast<std::uint32_t>(id)) {
+      return &application->keyboardContexts[i];
+    }
+  }
+  return nullptr;
+}
+
+PointerContext* Application_FindPointerContext(Application* application, std::int32_t id) {
+  if (application == nullptr) {
+    return nullptr;
+  }
+  for (std::uint32_t i = 0; i < application->descriptor->pointerContextCount; ++i) {
+    if (id == -1 || application->pointerContexts[i].id == static_cast<std::uint32_t>(id)) {
+      return &application->pointerContexts[i];
+    }
+  }
+  return nullptr;
+}
+
+int Application_SetClientSize(Application* application, std::int32_t width, std::int32_t height) {
+  if (application == nullptr || application->window.load() != 0 || width <= 0 || height <= 0 ||
+      width > kMaxClientSide || height > kMaxClientSide) {
+    return 0;
+  }
+  application->requestedClientWidth = width;
+  application->requestedClientHeight = height;
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,299 @@
+// The drawing thread: window (or headless drawable) set-up, the message loop, and the frame.
+
+#include <GL/gl.h>
+#include <fenv.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "application_record.h"
+#include "vgl/context.h"
+#include "vgl/font.h"
+#include "vgl/transform.h"
+#include "window_geometry.h"
+
+namespace harrow::runtime {
+
+thread_local Application* tls_drawing_application = nullptr;
+
+namespace {
+
+constexpr std::uint32_t kTextureBufferBytesSide = kTextureBufferSide;
+
+vgl_statemachine* graphics_context(Application& a) {
+  return reinterpret_cast<vgl_statemachine*>(a.graphicsContext);
+}
+
+// The graphics library's initialisation with the panel's tables, textures and fonts.
+bool initialize_vex(Application& a) {
+  const PanelDescriptor& d = *a.descriptor;
+  const vgl_init_parameters parameters{d.screenWidth,
+                                       d.screenHeight,
+                                       a.textureBuffer,
+                                       kTextureBufferBytesSide,
+                                       kTextureBufferSide,
+                                       a.textureSlots,
+                                       a.textureSlots != nullptr ? d.textureSlotCount : 0};
+  if (vglInit(graphics_context(a), &parameters) == 0) {
+    return false;
+  }
+  vglViewport(0, 0, static_cast<std::int32_t>(d.screenWidth), static_cast<std::int32_t>(d.screenHeight));
+  if (d.colorTable != nullptr && d.colorCount != nullptr) {
+    vglColorPointerf(d.colorTable, *d.colorCount);
+    if (d.backgroundColorIndex != nullptr) {
+      Application_setBackgroundColorIndex(&a, d.colorTable, *d.backgroundColorIndex);
+    }
+  }
+  if (d.lineWidthTable != nullptr && d.lineWidthCount != nullptr) {
+    vglLineWidthPointerf(d.lineWidthTable, *d.lineWidthCount);
+  }
+  if (d.lineStippleTable != nullptr && d.lineStippleCount != nullptr) {
+    vglLineStipplePointer(d.lineStippleTable, *d.lineStippleCount);
+  }
+  if (d.loadTextures != nullptr) {
+    d.loadTextures();
+  }
+  vgluLoadFonts(d.fontTable);
+  vglSetRenderMode(d.renderMode != 0 ? 1 : 0);
+  return true;
+}
+
+void report(const char* line) {
+  std::puts(line);
+  std::fflush(stdout);
+}
+
+// 0 on success, -2 without a window, -3 without a GL context (or when the graphics library
+// refuses to start on it).
+int setup_window(Application& a) {
+  const PanelDescriptor& d = *a.descriptor;
+  platform::HostError error;
+  if (!a.headlessRequested.load()) {
+    platform::WindowRequest request;
+    request.client = {a.windowX, a.windowY, a.clientWidth, a.clientHeight};
+    request.parent = a.parentWindow;
+    request.transparent = d.transparentWindow != 0;
+    const std::size_t name_length = strnlen(d.name, kPanelNameSize);
+    const std::string name(d.name, name_length);
+    request.title = kPluginBuild ? name : "Doridivod Ededo - " + name;
+    request.aspect_ratio = a.aspectRatio;
+    request.max_width = a.maxWindowWidth;
+    request.max_height = a.maxWindowHeight;
+    a.host = platform::create_x11_host(request, &error);
+    if (a.host == nullptr && error.code == 0) {
+      // No X display: draw headless at the design size.
+      a.headlessRequested = true;
+      a.windowX = 0;
+      a.windowY = 0;
+      a.clientWidth =
+          a.requestedClientWidth > 0 ? a.requestedClientWidth : static_cast<std::int32_t>(d.screenWidth);
+      a.clientHeight =
+          a.requestedClientHeight > 0 ? a.requestedClientHeight : static_cast<std::int32_t>(d.screenHeight);
+      a.windowState = kStateNormal;
+    }
+  }
+  if (a.headlessRequested.load()) {
+    a.host = platform::create_headless_host(a.clientWidth, a.clientHeight, &error);
+  }
+  if (a.host == nullptr) {
+    report(error.code == -3 ? "no device context." : "Failed to create window...");
+    return error.code == -3 ? -3 : -2;
+  }
+  a.window = a.host->handle();
+  if (!initialize_vex(a)) {
+    a.host.reset();
+    a.window = 0;
+    return -3;
+  }
+  // The program (drawing synchronously with input on) keeps no copy of its frames unless a
+  // snapshot was asked for; a headless panel always does.
+  a.pixelCacheEnabled = d.asynchronousDraw != 0 || a.useSystemEvents.load() == 0 || a.host->headless() ||
+                        !a.snapshotPath.empty();
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
+  glPixelTransferi(GL_INDEX_SHIFT, 0);
+  glPixelTransferi(GL_INDEX_OFFSET, 0);
+  a.host->set_swap_interval(0);
+  a.host->set_input_enabled(a.useSystemEvents.load() != 0);
+  if (a.parentWindow == 0 && !a.host->headless()) {
+    load_screen_state(a, a.windowState);
+  }
+  a.cancelled = 0;
+  return 0;
+}
+
+void ensure_pixel_cache(Application& a) {
+  if (!a.pixelCacheEnabled) {
+    return;
+  }
+  const std::size_t bytes =
+      static_cast<std::size_t>(a.clientWidth) * static_cast<std::size_t>(a.clientHeight) * 4;
+  if (a.pixelCache.size() != bytes) {
+    a.pixelCache.assign(bytes, 0);
+    a.pixelCacheWidth = 0;
+    a.pixelCacheHeight = 0;
+  }
+}
+
+void teardown(Application& a, bool connection_lost) {
+  if (!connection_lost && a.host != nullptr) {
+    if (!a.snapshotPath.empty()) {
+      a.snapshotResult = write_snapshot_file(a, a.snapshotPath) ? 1 : 0;
+    }
+    if (a.parentWindow == 0 && !a.host->headless()) {
+      write_window_preferences(a);
+    }
+  }
+  if (glob_pr_vglStatemachine == graphics_context(a)) {
+    glob_pr_vglStatemachine = nullptr;
+  }
+  a.window = 0;
+  a.host.reset();
+  a.cancelled = 1;
+}
+
+}  // namespace
+
+void read_messages(Application* application) {
+  Application& a = *application;
+  tls_drawing_application = &a;
+  // A host with floating-point traps on must not have them on this thread: the panel's
+  // drawing yields infinities and NaNs instead.
+  feclearexcept(FE_ALL_EXCEPT);
+  fedisableexcept(FE_ALL_EXCEPT);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+
+  if (setup_window(a) != 0) {
+    a.window = 0;
+    a.cancelled = 1;
+    a.threadRunning = false;
+    a.readyEvent.signal();
+    return;
+  }
+  a.readyEvent.signal();
+  a.messages.reserve(64);
+  bool connection_lost = false;
+  const bool asynchronous = a.descriptor->asynchronousDraw != 0;
+  while (!a.stopRequested.load() && a.window.load() != 0) {
+    a.messages.clear();
+    if (a.host->wait_messages(a.wakeup.fd(), -1, a.messages) == platform::WaitResult::kConnectionLost) {
+      connection_lost = true;
+      break;
+    }
+    a.wakeup.drain();
+    if (a.paintPosted.exchange(false)) {
+      a.messages.push_back({.kind = platform::MessageKind::kPaint});
+    }
+    if (a.inputStateChanged.exchange(false)) {
+      a.host->set_input_enabled(a.useSystemEvents.load() != 0);
+    }
+    perform_pending_warp(a);
+    for (const platform::WindowMessage& message : a.messages) {
+      window_procedure(a, message);
+      if (a.window.load() == 0 || a.stopRequested.load()) {
+        break;
+      }
+    }
+    if (a.window.load() == 0 || a.stopRequested.load()) {
+      break;
+    }
+    if (a.drawRequested.load() != 0) {
+      const bool drawn = display_scene(a);
+      // A skipped frame leaves the back buffer undefined: it is not shown.
+      if (drawn) {
+        a.host->swap_buffers();
+      }
+      if (!asynchronous || !drawn) {
+        a.drawRequested = 0;
+      }
+    }
+  }
+  teardown(a, connection_lost);
+  tls_drawing_application = nullptr;
+  a.threadRunning = false;
+}
+
+bool display_scene(Application& a) {
+  if (!a.drawMutex.try_lock_for(kDrawLockTimeout)) {
+    return false;
+  }
+  const PanelDescriptor& d = *a.descriptor;
+  if (d.asynchronousDraw != 0) {
+    // Taken for this frame: a request made from now on asks for the next one.
+    a.drawRequested = 0;
+  }
+  ensure_pixel_cache(a);
+  vglReset();
+  vglViewport(0, 0, a.clientWidth, a.clientHeight);
+  glDisable(GL_DEPTH_TEST);
+  if (kPluginBuild && d.transparentWindow != 0) {
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  } else {
+    glClearColor(a.backgroundColor[0], a.backgroundColor[1], a.backgroundColor[2], 0.0f);
+  }
+  glStencilMask(~0u);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+  const int saved_traps = fegetexcept();
+  feclearexcept(FE_ALL_EXCEPT);
+  fedisableexcept(FE_ALL_EXCEPT);
+  perform_draw(a);
+  glFlush();
+  feclearexcept(FE_ALL_EXCEPT);
+  if (saved_traps != 0) {
+    feenableexcept(saved_traps);
+  }
+  fill_pixel_cache(a);
+  a.drawMutex.unlock();
+  return true;
+}
+
+void perform_draw(Application& a) {
+  const PanelDescriptor& d = *a.descriptor;
+  pop_keyboard_event(a);
+  pop_mouse_event(a);
+  if (d.keyboardBehaviour != nullptr) {
+    for (std::uint32_t i = 0; i < d.keyboardContextCount; ++i) {
+      d.keyboardBehaviour(&a.keyboardContexts[i]);
+    }
+  }
+  if (d.pointerBehaviour != nullptr) {
+    for (std::uint32_t i = 0; i < d.pointerContextCount; ++i) {
+      d.pointerBehaviour(&a.pointerContexts[i]);
+    }
+  }
+  if (d.cursorPosRequest != nullptr) {
+    d.cursorPosRequest(cursor_pos_request_callback, &a);
+  }
+  for (std::uint32_t i = 0; i < d.layerCount; ++i) {
+    const LayerDescriptor& layer = d.layers[i];
+    if constexpr (kPluginBuild) {
+      vglOrtho(0.0f, static_cast<float>(d.screenWidth) * layer.scaleX, 0.0f,
+               static_cast<float>(d.screenHeight) * layer.scaleY);
+    } else {
+      vglOrtho(0.0f, static_cast<float>(d.screenWidth - 1u) * layer.scaleX, 0.0f,
+               static_cast<float>(d.screenHeight - 1u) * layer.scaleY);
+    }
+    if (layer.predraw != nullptr) {
+      layer.predraw(a.layerContexts[i]);
+    }
+    if (layer.draw != nullptr) {
+      for (std::uint32_t pass = 0; pass < kLayerPassCount; ++pass) {
+        layer.draw(a.layerContexts[i], pass);
+      }
+    }
+  }
+  if (d.stepBehaviours != nullptr) {
+    d.stepBehaviours();
+  }
+}
+
+}  // namespace harrow::runtime

@@ -1,0 +1,238 @@
+// harrowPanel through the runtime's real frame path on a headless drawable: frames requested with
+// Application_Draw, inputs written under the I/O lock, pointer input recorded by the window
+// procedure into the runtime's queues, pixels read from the runtime's own snapshot.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "application_record.h"
+#include "harrow/panel/control_panel.h"
+#include "harrow/panel/descriptor.h"
+#include "harrow/runtime/application.h"
+#include "png_file.h"
+
+namespace harrow::runtime {
+namespace {
+
+using platform::MessageKind;
+using platform::WindowMessage;
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb colour(std::uint32_t index) {
+  const vgl_color& c = g_application_data.colorTable[index];
+  return {static_cast<int>(std::lround(c.red * 255)), static_cast<int>(std::lround(c.green * 255)),
+          static_cast<int>(std::lround(c.blue * 255))};
+}
+
+class PanelThroughRuntime : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 768;
+  static constexpr int kHeight = 400;
+
+  void SetUp() override {
+    setenv("HARROW_HEADLESS", "1", 1);
+    unsetenv("HARROW_SNAPSHOT");
+    last_pointer_event = 0;
+    application_ = Application_Allocate(&g_application_data, nullptr);
+    ASSERT_NE(application_, nullptr);
+    Application_UseSystemEvents(application_, 1);
+    ASSERT_EQ(Application_CreateWindow(application_, 0), 1);
+    panel_ = static_cast<control_panel*>(Application_GetLayerContext(application_, 0));
+    ASSERT_NE(panel_, nullptr);
+  }
+  void TearDown() override { Application_Free(application_); }
+
+  void frame() { Application_Draw(application_); }
+
+  template <class Write>
+  void write_inputs(Write write) {
+    Application_EnterIOMutex(application_);
+    write(*panel_);
+    Application_EndIOMutex(application_);
+  }
+
+  control_panel outputs() {
+    Application_EnterIOMutex(application_);
+    const control_panel copy = *panel_;
+    Application_EndIOMutex(application_);
+    return copy;
+  }
+
+  // The pointer at a panel position, as the window reports it (client origin top left); the
+  // window procedure records it and the button events that follow carry it.
+  void pointer_at(float x, float y) {
+    window_procedure(*application_, {.kind = MessageKind::kPointerMove,
+                                     .x = static_cast<std::int32_t>(std::lround(x)),
+                                     .y = static_cast<std::int32_t>(std::lround(kHeight - y))});
+  }
+  void button(MessageKind kind) { window_procedure(*application_, {.kind = kind, .button = 1}); }
+
+  // The last frame, rows bottom-up, from the runtime's snapshot file.
+  std::vector<std::uint8_t> last_frame() {
+    const std::string path =
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".bmp";
+    EXPECT_EQ(Application_TakeSnapshot(application_, path.c_str()), 1);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    std::vector<std::uint8_t> rgba;
+    if (file.size() != 54u + kWidth * kHeight * 4u) {
+      ADD_FAILURE() << "snapshot of " << file.size() << " bytes";
+      return rgba;
+    }
+    for (std::size_t i = 54; i < file.size(); i += 4)
+      rgba.insert(rgba.end(), {file[i + 2], file[i + 1], file[i], 255});
+    return rgba;
+  }
+
+  static Rgb at(const std::vector<std::uint8_t>& frame, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
+    return {frame[i], frame[i + 1], frame[i + 2]};
+  }
+
+  struct Probe {
+    const char* what;
+    int x;
+    int y;
+    Rgb expected;
+  };
+
+  void expect_probes(const std::vector<std::uint8_t>& frame, std::initializer_list<Probe> probes) {
+    bool all = true;
+    for (const Probe& p : probes) {
+      const Rgb seen = at(frame, p.x, p.y);
+      const bool ok = std::abs(seen.r - p.expected.r) <= 12 && std::abs(seen.g - p.expected.g) <= 12 &&
+                      std::abs(seen.b - p.expected.b) <= 12;
+      EXPECT_TRUE(ok) << p.what << " at (" << p.x << ", " << p.y << "): " << seen.r << ", " << seen.g << ", "
+                      << seen.b;
+      all = all && ok;
+    }
+    if (!all)
+      save(frame);
+  }
+
+  void save(const std::vector<std::uint8_t>& frame) {
+    const std::string name = std::string("PanelThroughRuntime.") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
+    harrow::testing::write_png(name, kWidth, kHeight, frame);
+    ADD_FAILURE() << "frame written to " << name;
+  }
+
+  // Clicks the toggle button: press and release over it in two frames.
+  void click_toggle() {
+    pointer_at(383, 53);
+    frame();
+    button(MessageKind::kButtonDown);
+    frame();
+    button(MessageKind::kButtonUp);
+    frame();
+  }
+
+  // Takes the knob's grip at the top and drags it once round clockwise, then lets go.
+  void drag_grip_once_round() {
+    const float cx = 384.0f;
+    const float cy = 199.5f;
+    const float r = 37.5f;
+    pointer_at(cx, cy + r);
+    frame();  // the grip sees the pointer (hovered)
+    button(MessageKind::kButtonDown);
+    frame();
+    for (int step = 1; step <= 12; ++step) {
+      const double a = (90.0 - 30.0 * step) * std::numbers::pi / 180.0;
+      pointer_at(cx + r * static_cast<float>(std::cos(a)), cy + r * static_cast<float>(std::sin(a)));
+      frame();
+    }
+    button(MessageKind::kButtonUp);
+    frame();
+  }
+
+  Application* application_ = nullptr;
+  control_panel* panel_ = nullptr;
+};
+
+TEST_F(PanelThroughRuntime, FramesShowTheScaleHalvesAndTurnThemWithScaleAngle) {
+  frame();
+  const std::vector<std::uint8_t> level = last_frame();
+  expect_probes(level, {{"background", 20, 20, colour(127)},
+                        {"blue upper half", 280, 340, colour(61)},
+                        {"green lower half", 260, 70, colour(42)},
+                        {"unlit left LED", 244, 200, colour(5)}});
+  write_inputs([](control_panel& p) { p.scaleAngle = 90.0f; });
+  frame();
+  const std::vector<std::uint8_t> turned = last_frame();
+  expect_probes(turned, {{"background", 20, 20, colour(127)},
+                         {"green now left", 280, 340, colour(42)},
+                         {"blue now right", 490, 340, colour(61)}});
+  // The widgets do not turn: the LEDs, the toggle button and the knob keep every pixel.
+  struct Disc {
+    int x, y, r;
+  };
+  for (const Disc d : {Disc{244, 200, 17}, Disc{524, 199, 17}, Disc{383, 53, 26}, Disc{384, 200, 50}}) {
+    for (int y = -d.r; y <= d.r; ++y) {
+      for (int x = -d.r; x <= d.r; ++x) {
+        if (x * x + y * y > d.r * d.r)
+          continue;
+        const Rgb a = at(level, d.x + x, d.y + y);
+        const Rgb b = at(turned, d.x + x, d.y + y);
+        ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b)
+            << "widget at (" << d.x << ", " << d.y << ") changed";
+      }
+    }
+  }
+}
+
+TEST_F(PanelThroughRuntime, TwoFramesWithTheSameInputsAreIdentical) {
+  write_inputs([](control_panel& p) {
+    p.leftWarning = 1;
+    p.mode = 2;
+    p.scaleAngle = -20.0f;
+  });
+  frame();
+  const std::vector<std::uint8_t> first = last_frame();
+  frame();
+  const std::vector<std::uint8_t> second = last_frame();
+  if (first != second)
+    save(second);
+  EXPECT_EQ(at(second, 244, 200).r, 255) << "lit red warning";
+}
+
+TEST_F(PanelThroughRuntime, ClickOnTheToggleSetsToggleStateOnTheRelease) {
+  pointer_at(383, 53);
+  frame();
+  button(MessageKind::kButtonDown);
+  frame();
+  EXPECT_EQ(outputs().toggleState, 0) << "not on the press";
+  button(MessageKind::kButtonUp);
+  frame();
+  EXPECT_EQ(outputs().toggleState, 1) << "on the release";
+  click_toggle();
+  EXPECT_EQ(outputs().toggleState, 0) << "a second click turns it off";
+}
+
+TEST_F(PanelThroughRuntime, DraggingTheGripOnceRoundRaisesKnobValueByOneTurnWhileTheToggleIsOn) {
+  click_toggle();
+  ASSERT_EQ(outputs().toggleState, 1);
+  drag_grip_once_round();
+  // The pointer sits on whole client pixels: the final angle is within a degree of the top.
+  EXPECT_NEAR(outputs().knobValue, outputs().infiniteKnob.valuePerTurn, 0.5f);
+  EXPECT_EQ(outputs().infiniteKnob.valuePerTurn, 50.0f);
+}
+
+TEST_F(PanelThroughRuntime, DraggingTheGripWithTheToggleOffLeavesKnobValue) {
+  drag_grip_once_round();
+  EXPECT_EQ(outputs().toggleState, 0);
+  EXPECT_EQ(outputs().knobValue, 0.0f);
+}
+
+}  // namespace
+}  // namespace harrow::runtime
