@@ -175,6 +175,21 @@ TEST_F(Cosimulation, ClosingThePanelEndsTheRunWithStatusZero) {
   EXPECT_EQ(log().frames.size(), 4u);
 }
 
+// Without a window and without an end, Ctrl-C ends the run; the panel is still unloaded
+// properly, so its snapshot is written.
+TEST_F(Cosimulation, AnInterruptEndsAnEndlessRunCleanly) {
+  SimRun run = panelRun({"--snapshot", path("last.txt"), "-p", "gyrex"}, {{"HARROW_HEADLESS", "1"}});
+  run.interruptAfterSeconds = 1.0;
+  const SimResult r = runSim(run);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "the run goes on until it is interrupted")) << r.err;
+  const PanelLog panel = log();
+  EXPECT_GT(panel.frames.size(), 3u) << "paced at 33 ms for a second";
+  EXPECT_EQ(lines(r.out).size(), 1 + panel.frames.size()) << "one row per frame drawn";
+  EXPECT_TRUE(fs::exists(path("last.txt")));
+}
+
 TEST_F(Cosimulation, CyclesArePacedAtThePeriod) {
   const SimResult r = runSim(panelRun({"-n", "6", "--period", "40", "-p", "gyrex"}));
   ASSERT_EQ(r.status, 0) << r.err;

@@ -59,8 +59,15 @@ SimResult runSim(const SimRun& run) {
   if (child < 0)
     return result;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(run.timeoutSeconds);
+  const auto interruptAt =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(run.interruptAfterSeconds);
+  bool interrupted = run.interruptAfterSeconds <= 0;
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
+    if (!interrupted && std::chrono::steady_clock::now() > interruptAt) {
+      kill(child, SIGINT);
+      interrupted = true;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);

@@ -27,6 +27,7 @@ struct SimRun {
   std::string stdoutFile = {};                                // empty: captured into `out`
   std::string workingDirectory = {};                          // empty: the test's
   double timeoutSeconds = 60;
+  double interruptAfterSeconds = 0;  // > 0: SIGINT is sent after that long
   std::string program = HARROWSIM_PROGRAM;
 };
 
