@@ -32,6 +32,6 @@ fi
 
 snapshot="$build_dir/harrow-run.bmp"
 echo "harrow: no display: the panel headless on the rate model, joystick command -40 .. 40, button pressed"
-sweep | HARROW_HEADLESS=1 "$sim" "$model" --panel "$panel" --inputs - --fast --snapshot "$snapshot" \
+sweep | HARROW_HEADLESS=1 "$sim" "$model" --panel "$panel" --inputs - --snapshot "$snapshot" \
   --print "$printed"
 echo "harrow: the last frame is in $snapshot"

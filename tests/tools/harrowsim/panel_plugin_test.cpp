@@ -118,8 +118,8 @@ TEST_F(PanelPlugin, HeadlessSweepTurnsTheScaleAndLightsTheWarning) {
 
   // The same model held at 0: nothing lit, the scale straight.
   const std::string still = path("still.bmp");
-  SimRun zero{{GYREX_LIBRARY, "--panel", PANEL_LIBRARY, "-s", "onButtonIsPressed=true", "-n", "5", "--fast",
-               "--snapshot", still},
+  SimRun zero{{GYREX_LIBRARY, "--panel", PANEL_LIBRARY, "-s", "onButtonIsPressed=true", "-n", "5", "--period",
+               "10", "--snapshot", still},
               {{"HARROW_HEADLESS", "1"}, {"LP_NUM_THREADS", "1"}}};
   ASSERT_EQ(runSim(zero).status, 0);
 
