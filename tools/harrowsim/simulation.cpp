@@ -195,6 +195,7 @@ class Run {
       openPanel();
     std::ostream& out = openOutput();
     run(out);
+    settlePanel();
     if (!options_.saveState.empty())
       saveState();
     pmi().stop();
@@ -761,6 +762,13 @@ class Run {
     const char* display = std::getenv("DISPLAY");
     return !(headless != nullptr && std::strcmp(headless, "1") == 0) && display != nullptr &&
            *display != '\0';
+  }
+
+  // The panel draws on its own thread: after the last cycle of a fast run it is given one
+  // period to draw the last cycle's frame before it is unloaded (and writes its snapshot).
+  void settlePanel() {
+    if (panel_ && options_.fast && !panel_->cancelled())
+      std::this_thread::sleep_for(std::chrono::milliseconds(options_.periodMs));
   }
 
   void cycleOnce(std::ostream& out, long long cycle) {
