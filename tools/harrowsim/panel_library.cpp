@@ -46,7 +46,7 @@ std::unique_ptr<PanelLibrary> PanelLibrary::open(const std::string& path, std::s
     error = reason != nullptr ? reason : "cannot load " + path;
     return nullptr;
   }
-  std::unique_ptr<PanelLibrary> panel(new PanelLibrary(handle));
+  std::unique_ptr<PanelLibrary> panel(new PanelLibrary(handle, path));
   // The record's address is returned whole: it is pointer-sized, never cut to 32 bits.
   void* (*controlPanel)() = nullptr;
   if (!lookUp(handle, "PNL1_harrowPanel_L_control_panel", controlPanel, error) ||
@@ -67,5 +67,17 @@ std::unique_ptr<PanelLibrary> PanelLibrary::open(const std::string& path, std::s
 }
 
 PanelLibrary::~PanelLibrary() { dlclose(handle_); }
+
+bool PanelLibrary::unload(std::unique_ptr<PanelLibrary> panel) {
+  if (!panel)
+    return true;
+  const std::string path = panel->path_;
+  panel.reset();
+  void* const resident = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (resident == nullptr)
+    return true;
+  dlclose(resident);
+  return false;
+}
 
 }  // namespace harrow::sim

@@ -56,6 +56,11 @@ class PanelLibrary {
   // when it cannot be loaded, an export is missing or the library holds no control_panel record.
   static std::unique_ptr<PanelLibrary> open(const std::string& path, std::string& error);
 
+  // Unloads the library, which frees the panel's record, stops its drawing thread and writes
+  // its snapshot. False when the library stays in memory all the same (a library the loader
+  // cannot unload); it is then released when the process ends.
+  static bool unload(std::unique_ptr<PanelLibrary> panel);
+
   ~PanelLibrary();
   PanelLibrary(const PanelLibrary&) = delete;
   PanelLibrary& operator=(const PanelLibrary&) = delete;
@@ -75,9 +80,10 @@ class PanelLibrary {
   unsigned char* record() const { return record_; }
 
  private:
-  explicit PanelLibrary(void* handle) : handle_(handle) {}
+  PanelLibrary(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
 
   void* handle_;
+  std::string path_;
   unsigned char* record_ = nullptr;
   int (*init_)() = nullptr;
   int (*lockio_)() = nullptr;

@@ -645,10 +645,14 @@ class Run {
   void closePanel() {
     if (!panel_)
       return;
-    panel_.reset();  // the panel stops its drawing thread and writes its snapshot
+    // Unloading stops the panel's drawing thread and writes its snapshot.
+    const bool unloaded = PanelLibrary::unload(std::move(panel_));
     if (!options_.snapshot.empty()) {
       std::error_code ec;
-      if (fs::exists(options_.snapshot, ec))
+      if (!unloaded)
+        err_ << "harrowSim: the panel writes the snapshot of its last frame to " << options_.snapshot
+             << " as harrowSim ends\n";
+      else if (fs::exists(options_.snapshot, ec))
         err_ << "harrowSim: snapshot of the last frame: " << options_.snapshot << '\n';
       else
         err_ << "harrowSim: the panel wrote no snapshot to " << options_.snapshot << '\n';

@@ -188,7 +188,8 @@ class Xvfb {
 };
 
 std::string xdotool(const std::string& display, const std::string& args) {
-  const std::string command = "DISPLAY=" + display + " xdotool " + args + " 2>&1";
+  // Every call is bounded: a window that never appears must fail the test, not hang it.
+  const std::string command = "DISPLAY=" + display + " timeout 20 xdotool " + args + " 2>&1";
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buffer[256];
@@ -215,8 +216,12 @@ TEST_F(PanelPlugin, TheUserTurnsTheKnobInTheWindowUnderXvfb) {
     _exit(127);
   }
   const std::string window = xdotool(x.display(), "search --sync --onlyvisible --name '^harrowPanel$'");
-  ASSERT_FALSE(window.empty());
   const std::string w = window.substr(0, window.find('\n'));
+  if (w.empty() || w.find_first_not_of("0123456789") != std::string::npos) {
+    kill(sim, SIGKILL);
+    waitpid(sim, nullptr, 0);
+    FAIL() << "no panel window appeared: " << window;
+  }
   const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
   xdotool(x.display(), "windowfocus --sync " + w);
   pause();
