@@ -4,13 +4,19 @@
 # and watch the scale turn and the mode and warning lights follow; closing the window ends the
 # run. Without a display (or with HARROW_HEADLESS=1), the panel draws headless while a scripted
 # sweep of joystick commands (button pressed) drives the model; the CSV of the run is printed
-# and the last frame is written as a picture.
+# and the last frame is written as a bitmap.
+# Until the display plug-in is built, the panel program harrowPanel runs alone.
 set -euo pipefail
 build_dir=${1:-build/default}
 sim="$build_dir/tools/harrowsim/harrowSim"
 model="$build_dir/models/Gyrex__Gyrex.so"
-panel="$build_dir/plugin/PNL1_harrowPanel.so"
+plugin="$build_dir/plugin/PNL1_harrowPanel.so"
+program="$build_dir/panel/harrowPanel"
 printed=joystickCmd,onButtonIsPressed,gyrex,panel.scaleAngle,mode,leftWarning,rightWarning
+
+have_display() {
+  [ "${HARROW_HEADLESS:-0}" != 1 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
+}
 
 sweep() {
   echo joystickCmd,onButtonIsPressed
@@ -18,20 +24,27 @@ sweep() {
   seq -38 2 40 | sed 's/$/,/'
 }
 
-if [ ! -f "$panel" ]; then
-  echo "harrow: the display plug-in is not built yet ($panel);"
-  echo "harrow: rate model Gyrex__Gyrex alone in harrowSim, joystick command -40 .. 40, button pressed"
-  sweep | "$sim" "$model" --inputs - --print "${printed/,panel.scaleAngle/}"
+if [ ! -f "$plugin" ]; then
+  echo "harrow: the display plug-in is not built ($plugin): the panel program alone"
+  if have_display; then
+    echo "harrow: harrowPanel in a window (click the ON button, drag the knob's grip, F11: full screen)"
+    exec "$program"
+  fi
+  snapshot="$(pwd)/$build_dir/harrowPanel-snapshot.bmp"
+  frames=60
+  echo "harrow: no display, harrowPanel headless for $frames frames"
+  "$program" --headless --frames "$frames" --snapshot "$snapshot"
+  echo "harrow: last frame written to $snapshot"
   exit 0
 fi
 
-if [ "${HARROW_HEADLESS:-0}" != 1 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+if have_display; then
   echo "harrow: the panel on the rate model. Switch the toggle on and turn the knob; close the window to stop."
-  exec "$sim" "$model" --panel "$panel" --print "$printed"
+  exec "$sim" "$model" --panel "$plugin" --print "$printed"
 fi
 
-snapshot="$build_dir/harrow-run.bmp"
+snapshot="$(pwd)/$build_dir/harrow-run.bmp"
 echo "harrow: no display: the panel headless on the rate model, joystick command -40 .. 40, button pressed"
-sweep | HARROW_HEADLESS=1 "$sim" "$model" --panel "$panel" --inputs - --snapshot "$snapshot" \
+sweep | HARROW_HEADLESS=1 "$sim" "$model" --panel "$plugin" --inputs - --snapshot "$snapshot" \
   --print "$printed"
 echo "harrow: the last frame is in $snapshot"
