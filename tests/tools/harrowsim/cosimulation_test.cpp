@@ -195,9 +195,10 @@ TEST_F(Cosimulation, CyclesArePacedAtThePeriod) {
   ASSERT_EQ(r.status, 0) << r.err;
   const PanelLog panel = log();
   ASSERT_EQ(panel.frames.size(), 6u);
-  // Five periods at least between the first frame and the last (a lower bound: a loaded
-  // machine may only be slower).
-  EXPECT_GE(panel.frames.back().microseconds - panel.frames.front().microseconds, 5 * 40'000 - 2'000);
+  // Frame k is drawn k - 1 periods after the first deadline plus the time its cycle took, so
+  // the last comes five periods after the first less the first cycle's time (a lower bound: a
+  // loaded machine may only be slower; without pacing the six frames take microseconds).
+  EXPECT_GE(panel.frames.back().microseconds - panel.frames.front().microseconds, 5 * 40'000 - 20'000);
 }
 
 TEST_F(Cosimulation, SnapshotIsAskedForBeforeThePanelIsLoaded) {
