@@ -452,7 +452,7 @@ TEST_F(HarrowSim, OnlyInputsCanBeSetAndEachOnlyOnce) {
   EXPECT_TRUE(contains(r.err, "rows.csv has 5 rows; --cycles 3 runs only the first 3")) << r.err;
 }
 
-TEST_F(HarrowSim, BareModelNamesAreLookedUpOnlyWhereDocumented) {
+TEST_F(HarrowSim, BareModelNamesAreLookedUpOnlyInTheModelFolders) {
   fs::create_directories(dir / "models");
   fs::copy_file(GYREX_LIBRARY, dir / "Local__Model.so");
   fs::copy_file(GYREX_LIBRARY, dir / "models" / "Other__Model.so");
