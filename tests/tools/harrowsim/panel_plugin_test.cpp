@@ -4,6 +4,8 @@
 
 #include "sim_runner.h"
 
+#include <harrow/testing/xvfb.h>
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -145,69 +147,16 @@ TEST_F(PanelPlugin, HeadlessSweepTurnsTheScaleAndLightsTheWarning) {
 
 // ---- Under Xvfb with real input --------------------------------------------------------------
 
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0)
-      return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char buffer[32] = {};
-    std::size_t got = 0;
-    while (got < sizeof buffer - 1) {
-      const ssize_t n = read(fds[0], buffer + got, sizeof buffer - 1 - got);
-      if (n <= 0 || std::memchr(buffer, '\n', got + n) != nullptr) {
-        got += n > 0 ? n : 0;
-        break;
-      }
-      got += n;
-    }
-    close(fds[0]);
-    if (got > 0)
-      display_ = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-std::string xdotool(const std::string& display, const std::string& args) {
-  // Every call is bounded: a window that never appears must fail the test, not hang it.
-  const std::string command = "DISPLAY=" + display + " timeout 20 xdotool " + args + " 2>&1";
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p) != nullptr)
-      out += buffer;
-    pclose(p);
-  }
-  return out;
-}
-
 TEST_F(PanelPlugin, TheUserTurnsTheKnobInTheWindowUnderXvfb) {
-  const Xvfb x;
-  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  std::string why;
+  const auto server = testing::XvfbServer::start(1024, 768, &why);
+  ASSERT_NE(server, nullptr) << why;
+  const std::string& display = server->display();
   const std::string csv = path("run.csv");
   // harrowSim runs in the background; the test is the user.
   const pid_t sim = fork();
   if (sim == 0) {
-    setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("DISPLAY", display.c_str(), 1);
     setenv("LP_NUM_THREADS", "1", 1);
     unsetenv("HARROW_HEADLESS");
     execl(HARROWSIM_PROGRAM, HARROWSIM_PROGRAM, GYREX_LIBRARY, "--panel", PANEL_LIBRARY, "-o", csv.c_str(),
@@ -215,32 +164,34 @@ TEST_F(PanelPlugin, TheUserTurnsTheKnobInTheWindowUnderXvfb) {
           static_cast<char*>(nullptr));
     _exit(127);
   }
-  const std::string window = xdotool(x.display(), "search --sync --onlyvisible --name '^harrowPanel$'");
-  const std::string w = window.substr(0, window.find('\n'));
+  // Every wait is bounded: a window that never appears must fail the test, not hang it.
+  const testing::CommandResult found = testing::run_on_display(
+      display, {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^harrowPanel$"});
+  const std::string w = found.output.substr(0, found.output.find('\n'));
   if (w.empty() || w.find_first_not_of("0123456789") != std::string::npos) {
     kill(sim, SIGKILL);
     waitpid(sim, nullptr, 0);
-    FAIL() << "no panel window appeared: " << window;
+    FAIL() << "no panel window appeared: " << found.output;
   }
   const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
-  xdotool(x.display(), "windowfocus --sync " + w);
+  testing::xdotool(display, {"windowfocus", "--sync", w});
   pause();
   // Click the toggle on, then drag the knob's grip around its centre.
-  xdotool(x.display(), "mousemove --window " + w + " " + std::to_string(kToggle[0]) + " " +
-                           std::to_string(kToggle[1]) + " click 1");
+  testing::xdotool(display, {"mousemove", "--window", w, std::to_string(kToggle[0]),
+                             std::to_string(kToggle[1]), "click", "1"});
   pause();
-  xdotool(x.display(), "mousemove --window " + w + " " + std::to_string(kKnobGrip[0]) + " " +
-                           std::to_string(kKnobGrip[1]) + " mousedown 1");
+  testing::xdotool(display, {"mousemove", "--window", w, std::to_string(kKnobGrip[0]),
+                             std::to_string(kKnobGrip[1]), "mousedown", "1"});
   pause();
   for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{20, 5}, {35, 25}, {40, 40}, {30, 60}}) {
-    xdotool(x.display(), "mousemove --window " + w + " " + std::to_string(kKnobGrip[0] + dx) + " " +
-                             std::to_string(kKnobGrip[1] + dy));
+    testing::xdotool(display, {"mousemove", "--window", w, std::to_string(kKnobGrip[0] + dx),
+                               std::to_string(kKnobGrip[1] + dy)});
     pause();
   }
-  xdotool(x.display(), "mouseup 1");
+  testing::xdotool(display, {"mouseup", "1"});
   pause();
-  // Closing the window ends harrowSim with status 0.
-  xdotool(x.display(), "windowclose " + w);
+  // Closing the window (as a window manager's close button does) ends harrowSim with status 0.
+  ASSERT_TRUE(testing::send_close_request(display, std::stoull(w)));
   int status = -1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (waitpid(sim, &status, WNOHANG) == 0) {
