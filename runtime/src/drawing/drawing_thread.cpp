@@ -157,12 +157,18 @@ void teardown(Application& a, bool connection_lost) {
     glob_pr_vglStatemachine = nullptr;
   }
   a.window = 0;
-  if (a.joinPending.load() && a.host != nullptr) {
-    // Stopped by a caller that joins this thread: the caller releases the window, its GL context
-    // and its connection once this thread has ended. Closing them may unload driver modules,
-    // which needs the loader's lock, and that caller may be the display plug-in's unload hook,
-    // which runs inside the loader holding it: done here, both threads would wait for ever.
-    a.host->release_current();
+  if (a.host != nullptr && !connection_lost) {
+    // The GL context and the connection are released by whoever joins this thread: by the
+    // caller that stopped it, or, after the user closed the window, by the next stop
+    // (Application_Free, Application_CreateWindow). Closing them may unload driver modules,
+    // which needs the loader's lock, and the joining caller may be the display plug-in's unload
+    // hook, which runs inside the loader holding it: done here, both threads would wait for
+    // ever. A window the user closed still leaves the screen at once.
+    if (a.joinPending.load()) {
+      a.host->release_current();
+    } else {
+      a.host->close_window();
+    }
   } else {
     a.host.reset();
   }
