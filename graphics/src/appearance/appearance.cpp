@@ -48,7 +48,7 @@ bool switch_capability(vgl_statemachine& sm, std::int32_t capability, bool on) {
       return true;
     case VGL_TEXTURE_MODULATE:
       a.texture_modulate = flag;
-      vgl_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, on ? GL_MODULATE : GL_REPLACE);
+      vgl_set_texture_env(sm, on);
       return true;
     default:
       return false;

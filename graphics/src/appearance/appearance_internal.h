@@ -27,4 +27,16 @@ inline bool vgl_recording_static_sequence(const vgl_statemachine& sm) {
   return sm.vertices.static_sequence_recording != 0;
 }
 
+// Sets GL's texture environment mode to GL_MODULATE (true) or GL_REPLACE unless GL has it
+// already; while a static sequence is recorded the call always reaches GL.
+void vgl_set_texture_env(vgl_statemachine& sm, bool modulate);
+
+// Records a texture environment mode given to GL directly (nothing while recording, when the
+// call does not execute).
+inline void vgl_note_texture_env(vgl_statemachine& sm, bool modulate) {
+  if (!vgl_recording_static_sequence(sm)) {
+    sm.appearance.gl_texture_env = modulate ? kVglTextureEnvModulate : kVglTextureEnvReplace;
+  }
+}
+
 #endif

@@ -75,6 +75,17 @@ void set_capability(std::uint32_t gl_cap, bool on) {
 
 }  // namespace
 
+void vgl_set_texture_env(vgl_statemachine& sm, bool modulate) {
+  const std::uint8_t wanted = modulate ? kVglTextureEnvModulate : kVglTextureEnvReplace;
+  if (!vgl_recording_static_sequence(sm)) {
+    if (sm.appearance.gl_texture_env == wanted) {
+      return;
+    }
+    sm.appearance.gl_texture_env = wanted;
+  }
+  vgl_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, modulate ? GL_MODULATE : GL_REPLACE);
+}
+
 extern "C" void vexColor4f(float r, float g, float b, float a) {
   if (!vgl_has_context()) {
     return;

@@ -52,6 +52,7 @@ void reset_fixed_gl_state(vgl_statemachine& sm) {
   vgl_gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
   sm.vertices.texcoord_array_enabled = 1;
   vgl_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  sm.appearance.gl_texture_env = kVglTextureEnvReplace;
 }
 
 }  // namespace

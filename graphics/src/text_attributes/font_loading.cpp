@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "appearance/appearance_internal.h"
 #include "gl/gl_table.h"
 #include "state/statemachine.h"
 #include "text_attributes/font_pages.h"
@@ -40,6 +41,7 @@ std::span<std::uint8_t> work_buffer(vgl_statemachine& sm) {
 
 GLuint upload_page(vgl_statemachine& sm, const vgl_font_page& page) {
   vgl_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  vgl_note_texture_env(sm, false);
   GLuint name = 0;
   vgl_gl.GenTextures(1, &name);
   vgl_gl.BindTexture(GL_TEXTURE_2D, name);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "appearance/appearance_internal.h"
 #include "gl/gl_table.h"
 #include "state/statemachine.h"
 #include "textures/texture_images.h"
@@ -99,6 +100,7 @@ void upload_work_buffer(vgl_statemachine& sm, vgl_texture& entry, std::int32_t k
                         bool stretched) {
   const GlFormat format = gl_format_of(kind);
   set_texture_parameters(stretched);
+  vgl_note_texture_env(sm, false);
   vgl_gl.TexImage2D(GL_TEXTURE_2D, 0, format.internal_format, static_cast<GLsizei>(target.width),
                     static_cast<GLsizei>(target.height), 0, format.format, GL_UNSIGNED_BYTE,
                     sm.textures.work_buffer);
