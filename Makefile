@@ -5,7 +5,7 @@ CMAKE ?= cmake
 CTEST ?= ctest
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test deps build build-sanitize build-fuzz test-default test-sanitize test-fuzz clean
+.PHONY: run test deps build build-sanitize build-fuzz build-tsan test-default test-sanitize test-fuzz test-tsan clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -22,6 +22,10 @@ build-fuzz: deps
 	$(CMAKE) --preset fuzz
 	$(CMAKE) --build --preset fuzz -j $(JOBS)
 
+build-tsan: deps
+	$(CMAKE) --preset tsan
+	$(CMAKE) --build --preset tsan -j $(JOBS)
+
 test-default: build
 	$(CTEST) --preset default -j $(JOBS)
 
@@ -31,9 +35,14 @@ test-sanitize: build-sanitize
 test-fuzz: build-fuzz
 	$(CTEST) --preset fuzz -j $(JOBS)
 
+# The threaded tests (label tsan: runtime, plug-in, co-simulation) under the thread sanitizer.
+test-tsan: build-tsan
+	$(CTEST) --preset tsan -j $(JOBS)
+
 # The whole suite in a normal build, then in an address + undefined-behaviour build,
-# then the fuzz targets for a short fixed number of runs.
-test: test-default test-sanitize test-fuzz
+# then the fuzz targets for a short fixed number of runs, then the threaded tests under the
+# thread sanitizer.
+test: test-default test-sanitize test-fuzz test-tsan
 
 run: build
 	@./scripts/run.sh build/default

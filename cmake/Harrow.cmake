@@ -7,6 +7,11 @@ if(HARROW_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(HARROW_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 function(harrow_warnings target)
   target_compile_options(${target} PRIVATE ${HARROW_WARNINGS})
 endfunction()
@@ -46,15 +51,20 @@ function(harrow_flavoured_library name)
   endforeach()
 endfunction()
 
-# A GoogleTest program, registered with CTest test by test (ENVIRONMENT: VAR=value entries
-# set for each test, such as LP_NUM_THREADS=1 for GL tests run in parallel).
+# A GoogleTest program, registered with CTest test by test. LABELS: one label (test discovery
+# does not carry lists; a folder adds more with its LABELS directory property). ENVIRONMENT:
+# "NAME=value" entries set for each of its tests (GL tests set LP_NUM_THREADS=1); they are
+# given through `env`, which carries any number of them.
 function(harrow_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   harrow_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARG_ENVIRONMENT)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${ARG_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}"
+                       PROPERTIES LABELS "${ARG_LABELS}"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
@@ -83,6 +93,6 @@ if(HARROW_BUILD_TESTS AND NOT HARROW_FUZZ)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()
-if(HARROW_BUILD_BENCH AND NOT HARROW_FUZZ AND NOT HARROW_SANITIZE)
+if(HARROW_BUILD_BENCH AND NOT HARROW_FUZZ AND NOT HARROW_SANITIZE AND NOT HARROW_TSAN)
   find_package(benchmark REQUIRED)
 endif()

@@ -1,5 +1,6 @@
 // Text throughput in glyphs per millisecond (items_per_second / 1000), CPU time of the calling
-// thread: single-line text in font 1, a wrapped text area, and the area's line breaking alone.
+// thread: single-line text in font 1, a wrapped text area, and the area's line breaking alone;
+// rich text against plain text of the same glyphs; and numbers (items: calls).
 // Argument 0 draws through Mesa in a headless context (llvmpipe rasterises on its own
 // threads); argument 1 swaps in a counting GL table, so only the library's own work is timed.
 
@@ -13,6 +14,8 @@
 #include "harrow/bench/panel_context.h"
 #include "layout/line_break.h"
 #include "vgl/font.h"
+#include "vgl/numeric_text.h"
+#include "vgl/rich_text.h"
 #include "vgl/vgl.h"
 
 namespace {
@@ -97,6 +100,76 @@ void BM_TextAreaLineBreakingOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(codes.size()));
 }
 BENCHMARK(BM_TextAreaLineBreakingOnly);
+
+// A panel-like rich text: colour changes, an underlined and a framed stretch, a background,
+// bold and a repeat; and the same glyphs as plain text.
+const std::string kRichLine =
+    "Mode \x1b"
+    "A\x01NOMINAL\x1b"
+    "A\x02 rate \x1bH12.5\x1bI deg/s \x1bN"
+    "LEFT\x1bO "
+    "\x1b"
+    "B\x01RIGHT \x1bJwarn\x1bK \x1bP\x02<>\x1bQ end";
+const std::string kRichGlyphs = "Mode NOMINAL rate 12.5 deg/s LEFT RIGHT warn <><><> end";
+
+void BM_RichText(benchmark::State& state) {
+  if (!start_frame(state)) {
+    return;
+  }
+  const GlTableChoice gl(state);
+  for (auto _ : state) {
+    vgluWriteRichText(10.0f, 200.0f, kRichLine.c_str(), static_cast<std::int32_t>(kRichLine.size()));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRichGlyphs.size()));
+}
+BENCHMARK(BM_RichText)->ArgName("library_only")->Arg(0)->Arg(1);
+
+// The rich-text path on text without markup: its two passes without any decoration.
+void BM_RichTextWithoutMarkup(benchmark::State& state) {
+  if (!start_frame(state)) {
+    return;
+  }
+  const GlTableChoice gl(state);
+  for (auto _ : state) {
+    vgluWriteRichText(10.0f, 200.0f, kRichGlyphs.c_str(), static_cast<std::int32_t>(kRichGlyphs.size()));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRichGlyphs.size()));
+}
+BENCHMARK(BM_RichTextWithoutMarkup)->ArgName("library_only")->Arg(0)->Arg(1);
+
+void BM_PlainTextOfTheRichGlyphs(benchmark::State& state) {
+  if (!start_frame(state)) {
+    return;
+  }
+  const GlTableChoice gl(state);
+  for (auto _ : state) {
+    vgluWriteText(10.0f, 200.0f, kRichGlyphs.c_str(), static_cast<std::int32_t>(kRichGlyphs.size()));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRichGlyphs.size()));
+}
+BENCHMARK(BM_PlainTextOfTheRichGlyphs)->ArgName("library_only")->Arg(0)->Arg(1);
+
+// The knob's value: three integral and two fractional digits, the last in a second font.
+void BM_WriteFloat(benchmark::State& state) {
+  if (!start_frame(state)) {
+    return;
+  }
+  vglSetSecondFontAttributes(0, 0, 0);
+  vglu_float_format format{};
+  format.integral_digits = 3;
+  format.fractional_digits = 2;
+  format.font_split = 2;
+  format.sign_mode = VGLU_SIGN_NEGATIVE_ONLY;
+  format.decimal_point = '.';
+  const GlTableChoice gl(state);
+  float value = -12.345f;
+  for (auto _ : state) {
+    vgluWriteFloat(400.0f, 200.0f, value, &format);
+    value += 0.01f;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WriteFloat)->ArgName("library_only")->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -86,6 +86,19 @@ std::string format_position(const Placement& placement);
 // The stored state: one decimal integer in 0..3, else nullopt.
 std::optional<std::int32_t> parse_state(std::string_view text);
 
+// Caption buttons a top-level window of the plug-in keeps for its client width: none below one
+// button width, the window menu below two, plus minimise below three, else all three.
+inline constexpr std::int32_t kCaptionButtonWidth = 24;
+constexpr int caption_buttons_for_width(std::int32_t client_width) {
+  if (client_width < kCaptionButtonWidth)
+    return 0;
+  if (client_width < 2 * kCaptionButtonWidth)
+    return 1;
+  if (client_width < 3 * kCaptionButtonWidth)
+    return 2;
+  return 3;
+}
+
 // The preferences file of a module: the extension of the last path component replaced by
 // ".ini", or ".ini" appended when that component has none.
 std::string preferences_path(std::string_view module_path);

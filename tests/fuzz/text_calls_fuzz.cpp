@@ -1,10 +1,14 @@
-// The six text calls with arbitrary input: a few bytes choose the call, the encoding, the font,
+// The text calls with arbitrary input: a few bytes choose the call, the encoding, the font,
 // the font line width, the alignment, the halo, the transform and the area; the rest is the
 // text, repeated on request so that long texts reach the length limits and the line table's
 // end. Byte strings and code arrays are copied into exact heap blocks so that any read past
-// their end is caught. Afterwards the line table may only point into the code buffer. GL is
-// a counting table: the fuzzer is about the library's own memory, not pixels.
+// their end is caught: a byte string given with its exact length has no terminating 0 behind
+// it, one given with a longer length has. Rich text and the bounds queries take the same
+// texts; numbers take a format record made of any bytes and any float (NaN, infinities).
+// Afterwards the line table may only point into the code buffer. GL is a counting table: the
+// fuzzer is about the library's own memory, not pixels.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -15,6 +19,9 @@
 #include "layout/code_buffer.h"
 #include "state/statemachine.h"
 #include "vgl/font.h"
+#include "vgl/numeric_text.h"
+#include "vgl/rich_text.h"
+#include "vgl/text_bounds.h"
 #include "vgl/vgl.h"
 
 namespace {
@@ -22,6 +29,10 @@ namespace {
 constexpr std::uint32_t kBufferSide = 1024;
 constexpr std::size_t kSettingBytes = 8;
 constexpr std::size_t kLongText = 4500;  // beyond every limit of the code buffer
+
+// Calls 0-5 write text, 6-9 take byte strings (rich text and the byte-string bounds), 10-11 the
+// Unicode bounds, 12 writes a number and asks for its bounds.
+constexpr std::uint8_t kCallCount = 13;
 
 struct Panel {
   std::unique_ptr<vgl_statemachine> vgl;
@@ -58,7 +69,7 @@ struct Settings {
 };
 
 Settings settings_from(const std::uint8_t* data) {
-  return {static_cast<std::uint8_t>(data[0] % 6),
+  return {static_cast<std::uint8_t>(data[0] % kCallCount),
           static_cast<std::uint8_t>(data[1] % 4),
           static_cast<std::int8_t>(data[2]) % 8,
           data[3] % 9,
@@ -111,49 +122,116 @@ std::vector<std::uint8_t> text_from(const Settings& s, const std::uint8_t* paylo
   return text;
 }
 
+// The bytes of a text call. Rich text counts its length in bytes: given its exact length it
+// gets exactly `size` bytes without a terminating 0 behind them, given a longer length a
+// 0-terminated string. The other calls count characters, which may take several bytes each,
+// so their strings are always 0-terminated.
+std::unique_ptr<char[]> byte_string(const Settings& s, const std::uint8_t* text, std::size_t size,
+                                    std::int32_t claimed) {
+  const bool byte_length = s.call == 6 || s.call == 7;
+  const bool terminated = !byte_length || claimed < 0 || static_cast<std::size_t>(claimed) > size;
+  auto bytes = std::make_unique<char[]>(size + (terminated ? 1 : 0));
+  if (size > 0)
+    std::memcpy(bytes.get(), text, size);
+  if (terminated)
+    bytes[size] = 0;
+  return bytes;
+}
+
+void write_bytes(const Settings& s, const std::uint8_t* text, std::size_t size, std::int32_t claimed) {
+  auto bytes = byte_string(s, text, size, claimed);
+  const float x2 = 300.0f + s.corner_x;
+  const float y2 = 200.0f + s.corner_y;
+  vgl_text_bounds bounds{};
+  switch (s.call) {
+    case 0:
+      vgluWriteText(10.0f, 20.0f, bytes.get(), claimed);
+      break;
+    case 1:
+      vgluWriteTextMultiline(10.0f, 300.0f, bytes.get(), claimed);
+      break;
+    case 2:
+      vgluWriteTextArea(300.0f, 200.0f, x2, y2, bytes.get(), claimed);
+      break;
+    case 6:
+      vgluWriteRichText(10.0f, 200.0f, bytes.get(), claimed);
+      break;
+    case 7:
+      vglGetRichTextBounds(&bounds, 10.0f, 200.0f, bytes.get(), claimed, s.font, s.align_x, s.align_y);
+      break;
+    case 8:
+      vglGetTextMultilineBounds(&bounds, 10.0f, 200.0f, bytes.get(), claimed, s.font, s.align_x, s.align_y);
+      break;
+    default:
+      vglGetTextAreaBounds(&bounds, 300.0f, 200.0f, x2, y2, bytes.get(), claimed, s.font, s.align_x,
+                           s.align_y);
+      break;
+  }
+}
+
+void write_codes(const Settings& s, const std::uint8_t* text, std::size_t size, std::int32_t claimed) {
+  const float x2 = 300.0f + s.corner_x;
+  const float y2 = 200.0f + s.corner_y;
+  const std::size_t count = size / 2;
+  auto codes = std::make_unique<std::int32_t[]>(count + 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    // Mostly plain 16-bit codes, now and then a negative or out-of-range value.
+    const auto low = static_cast<std::uint16_t>(text[2 * i] | (text[2 * i + 1] << 8));
+    codes[i] = (low & 0xFFF0) == 0xFFF0 ? -static_cast<std::int32_t>(low & 0xF) : low;
+  }
+  codes[count] = 0;
+  const auto n = static_cast<std::int32_t>(count);
+  vgl_text_bounds bounds{};
+  switch (s.call) {
+    case 3:
+      vgluWriteTextUnicode(10.0f, 20.0f, codes.get(), claimed < 0 ? -1 : n);
+      break;
+    case 4:
+      vgluWriteTextMultilineUnicode(10.0f, 300.0f, codes.get(), n);
+      break;
+    case 5:
+      vgluWriteTextAreaUnicode(300.0f, 200.0f, x2, y2, codes.get(), n);
+      break;
+    case 10:
+      vglGetTextMultilineUnicodeBounds(&bounds, 10.0f, 200.0f, codes.get(), n, s.font, s.align_x, s.align_y);
+      break;
+    default:
+      vglGetTextAreaUnicodeBounds(&bounds, 300.0f, 200.0f, x2, y2, codes.get(), n, s.font, s.align_x,
+                                  s.align_y);
+      break;
+  }
+}
+
+// A format record of any bytes and a float of any bits, written and measured.
+void write_number(const Settings& s, const std::uint8_t* payload, std::size_t size) {
+  vglu_float_format format{};
+  float value = 0.0f;
+  if (size > 0)
+    std::memcpy(&format, payload, std::min(size, sizeof format));
+  if (size > sizeof format)
+    std::memcpy(&value, payload + sizeof format, std::min(size - sizeof format, sizeof value));
+  vglSetSecondFontAttributes(static_cast<std::int8_t>(s.flags), s.font - 2, s.font_line_width - 1);
+  const vglu_float_format measured = format;
+  vgl_text_bounds bounds{};
+  vglGetFloatBounds(&bounds, 10.0f, 200.0f, value, &measured, s.font, s.align_x, s.align_y, s.font + 1);
+  if (std::memcmp(&measured, &format, sizeof format) != 0)
+    __builtin_trap();  // the bounds query never writes the format
+  vgluWriteFloat(10.0f, 200.0f, value, &format);
+  if (vglu_write_float_detected_errors(&format) != 0)
+    __builtin_trap();  // the record was corrected
+}
+
 void write(const Settings& s, const std::uint8_t* text, std::size_t size) {
   const bool in_primitive = (s.flags & 16) != 0;
   if (in_primitive)
     vglBegin(VGL_LINE_STRIP);
   const std::int32_t claimed = claimed_length(s.flags, size);
-  const float x2 = 300.0f + s.corner_x;
-  const float y2 = 200.0f + s.corner_y;
-  if (s.call < 3) {
-    auto bytes = std::make_unique<char[]>(size + 1);
-    if (size > 0)
-      std::memcpy(bytes.get(), text, size);
-    bytes[size] = 0;
-    switch (s.call) {
-      case 0:
-        vgluWriteText(10.0f, 20.0f, bytes.get(), claimed);
-        break;
-      case 1:
-        vgluWriteTextMultiline(10.0f, 300.0f, bytes.get(), claimed);
-        break;
-      default:
-        vgluWriteTextArea(300.0f, 200.0f, x2, y2, bytes.get(), claimed);
-        break;
-    }
+  if (s.call == 12) {
+    write_number(s, text, size);
+  } else if (s.call <= 2 || (s.call >= 6 && s.call <= 9)) {
+    write_bytes(s, text, size, claimed);
   } else {
-    const std::size_t count = size / 2;
-    auto codes = std::make_unique<std::int32_t[]>(count + 1);
-    for (std::size_t i = 0; i < count; ++i) {
-      // Mostly plain 16-bit codes, now and then a negative or out-of-range value.
-      const auto low = static_cast<std::uint16_t>(text[2 * i] | (text[2 * i + 1] << 8));
-      codes[i] = (low & 0xFFF0) == 0xFFF0 ? -static_cast<std::int32_t>(low & 0xF) : low;
-    }
-    codes[count] = 0;
-    switch (s.call) {
-      case 3:
-        vgluWriteTextUnicode(10.0f, 20.0f, codes.get(), claimed < 0 ? -1 : static_cast<std::int32_t>(count));
-        break;
-      case 4:
-        vgluWriteTextMultilineUnicode(10.0f, 300.0f, codes.get(), static_cast<std::int32_t>(count));
-        break;
-      default:
-        vgluWriteTextAreaUnicode(300.0f, 200.0f, x2, y2, codes.get(), static_cast<std::int32_t>(count));
-        break;
-    }
+    write_codes(s, text, size, claimed);
   }
   if (in_primitive)
     vglEnd();

@@ -6,6 +6,7 @@
 
 #include "harrow/panel/numbered_calls.h"
 #include "panel_fixture.h"
+#include "state/statemachine.h"
 
 namespace harrow::testing {
 namespace {
@@ -73,10 +74,36 @@ TEST_F(PluginPanelTest, SliderThumbOutlinesCoverTheirShape) {
     // The lower-left corner pixel: inside a rectangle and a pentagon, outside rounded outlines.
     const Rgba corner = read_pixel(300, 150);
     EXPECT_EQ(!near(corner, table_colour(127), 20), c.corner_covered) << "corner " << corner;
+    if (std::getenv("HARROW_PANEL_SAVE_FRAMES") != nullptr) {
+      save_frame("_shape" + std::to_string(c.shape) + "_" + std::to_string(static_cast<int>(c.w)));
+    }
     if (HasFailure()) {
       ADD_FAILURE() << "frame written to " << save_frame("_shape" + std::to_string(c.shape));
       return;
     }
+  }
+}
+
+// The capsule's shading is laid over its straight part: two points per axis, no more.
+TEST_F(PluginPanelTest, CapsuleShadingSpansItsStraightPart) {
+  struct Case {
+    float w, h;
+    float min_x, min_y, extent_x, extent_y;
+  };
+  for (const Case c : {Case{80, 30, 15, 0, 50, 30}, Case{30, 80, 0, 15, 30, 50}}) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
+    begin_frame();
+    SliderThumb_1 thumb;
+    HARROW_PANEL(SliderThumb_1_init)(&thumb);
+    thumb.width = c.w;
+    thumb.height = c.h;
+    thumb.shape = 3;
+    HARROW_PANEL(SliderThumb_1_draw)(&thumb, 0);
+    const vgl_texture_mapping& m = statemachine_->textures.mapping;
+    EXPECT_EQ(m.shape_min_x, c.min_x);
+    EXPECT_EQ(m.shape_min_y, c.min_y);
+    EXPECT_EQ(m.shape_extent_x, c.extent_x);
+    EXPECT_EQ(m.shape_extent_y, c.extent_y);
   }
 }
 

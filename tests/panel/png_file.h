@@ -35,7 +35,10 @@ inline bool write_png(const std::string& path, int width, int height, const std:
   for (int row = height - 1; row >= 0; --row) {
     raw.push_back(0);
     const std::uint8_t* line = rgba.data() + static_cast<std::size_t>(row) * width * 4;
-    raw.insert(raw.end(), line, line + static_cast<std::size_t>(width) * 4);
+    for (int x = 0; x < width; ++x) {
+      raw.insert(raw.end(), line + x * 4, line + x * 4 + 3);
+      raw.push_back(255);  // opaque, as the window shows the frame
+    }
   }
   std::vector<std::uint8_t> z = {0x78, 0x01};
   std::uint32_t a = 1, b = 0;

@@ -206,6 +206,14 @@ TEST(PreferencesPath, ReplacesTheExtensionOfTheLastComponentOnly) {
   }
 }
 
+TEST(CaptionButtons, NarrowPluginWindowsKeepOnlyTheButtonsThatFit) {
+  const std::pair<std::int32_t, int> cases[] = {{10, 0}, {23, 0}, {24, 1}, {47, 1},
+                                                {48, 2}, {71, 2}, {72, 3}, {768, 3}};
+  for (const auto& [width, buttons] : cases) {
+    EXPECT_EQ(caption_buttons_for_width(width), buttons) << width;
+  }
+}
+
 TEST(PointerPosition, ScalesClientPixelsToPanelUnitsInFloatingPoint) {
   // A half-size window: client (192, 100) is the panel's centre.
   auto p = client_to_panel(192, 100, 384, 200, 768, 400);

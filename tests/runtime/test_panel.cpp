@@ -83,7 +83,13 @@ void layer_draw(void* context, std::uint32_t pass) {
 void reset_behaviours() { note("reset"); }
 void step_behaviours() { note("step"); }
 void asynchronous_ack() { note("ack"); }
+PointerContext last_pointer{};
+
 void pointer_behaviour(PointerContext* c) {
+  if (c->pressed || c->released) {
+    std::lock_guard guard(log_mutex);
+    last_pointer = *c;
+  }
   note("pointer " + std::to_string(c->button) + (c->pressed ? " pressed" : "") +
        (c->released ? " released" : ""));
 }
@@ -157,10 +163,16 @@ void TestPanel::reset_log() {
     std::lock_guard guard(log_mutex);
     calls.clear();
     completed_frames = 0;
+    last_pointer = {};
   }
   divide_by_zero = false;
   fail_alloc = false;
   last_key = 0;
+}
+
+PointerContext TestPanel::last_pointer_event() {
+  std::lock_guard guard(log_mutex);
+  return last_pointer;
 }
 
 std::vector<std::string> TestPanel::log() {

@@ -33,6 +33,8 @@ struct TestPanel {
   static std::atomic<bool> fail_alloc;      // the layer's alloc returns null
   static std::atomic<int> live_contexts;    // layer contexts allocated and not freed
   static std::atomic<int> last_key;         // key seen by the keyboard behaviour (pressed)
+  // The pointer context of the last press or release the pointer behaviour saw.
+  static PointerContext last_pointer_event();
 };
 
 }  // namespace harrow::testing

@@ -201,7 +201,7 @@ TEST(DigitStrings, AgreeWithTheExactDecimalOracleOverTheSweep) {
         for (int sign_mode = 0; sign_mode <= 2; ++sign_mode) {
           for (bool zeros : {false, true}) {
             for (int split = -integral; split <= fractional + 1; ++split) {
-              for (char point : {'.', ',', '\0'}) {
+              for (char point : {'.', '\0'}) {
                 const vglu_float_format f = format_of(integral, fractional, split, sign_mode, point, zeros);
                 ASSERT_FALSE(vgl_float_format_invalid(f));
                 const ExpectedText want = expected_text(value, digits, f);

@@ -78,6 +78,11 @@ int setup_window(Application& a) {
     const std::size_t name_length = strnlen(d.name, kPanelNameSize);
     const std::string name(d.name, name_length);
     request.title = kPluginBuild ? name : "Doridivod Ededo - " + name;
+    if constexpr (kPluginBuild) {
+      // The plug-in's narrow windows drop the caption buttons that would not fit.
+      a.windowStyle = static_cast<std::uint32_t>(caption_buttons_for_width(a.clientWidth));
+      request.caption_buttons = static_cast<int>(a.windowStyle);
+    }
     request.aspect_ratio = a.aspectRatio;
     request.max_width = a.maxWindowWidth;
     request.max_height = a.maxWindowHeight;

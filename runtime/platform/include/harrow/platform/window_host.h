@@ -81,6 +81,7 @@ struct WindowRequest {
   std::uintptr_t parent = 0;  // 0: top-level window
   bool transparent = false;   // an ARGB visual instead of a depth-24 one
   std::string title;          // UTF-8
+  int caption_buttons = 3;    // window-menu, minimise and maximise buttons kept (0..3)
   double aspect_ratio = 1.0;  // size hints for a window manager
   std::int32_t max_width = 0;
   std::int32_t max_height = 0;

@@ -1,0 +1,194 @@
+#include "harrow/testing/xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace harrow::testing {
+namespace {
+
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (auto& s : strings)
+    pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// The current environment with DISPLAY replaced.
+std::vector<std::string> environment_with_display(const std::string& display) {
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+      env.emplace_back(*e);
+  }
+  env.push_back("DISPLAY=" + display);
+  return env;
+}
+
+void set_error(std::string* error, const std::string& what) {
+  if (error != nullptr)
+    *error = what;
+}
+
+}  // namespace
+
+std::unique_ptr<XvfbServer> XvfbServer::start(int width, int height, std::string* error) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    set_error(error, "pipe failed");
+    return nullptr;
+  }
+  // The write end is the child's -displayfd; it must survive the exec.
+  const int child_fd = fcntl(fds[1], F_DUPFD, 10);
+  close(fds[1]);
+  std::vector<std::string> argv = {
+      "Xvfb",      "-displayfd", std::to_string(child_fd),
+      "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+      "-nolisten", "tcp",        "-noreset"};
+  auto args = c_strings(argv);
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t parent = getpid();
+  // fork + exec rather than spawn, so the server can be told to end with the test process
+  // (a test that aborts never runs the destructor). Only async-signal-safe calls in the child.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+      _exit(127);
+    if (null_fd >= 0)
+      dup2(null_fd, 2);
+    execvp("Xvfb", args.data());
+    _exit(127);
+  }
+  if (null_fd >= 0)
+    close(null_fd);
+  close(child_fd);
+  if (pid < 0) {
+    close(fds[0]);
+    set_error(error, "cannot start Xvfb");
+    return nullptr;
+  }
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0)
+      continue;
+    char c = 0;
+    const ssize_t n = read(fds[0], &c, 1);
+    if (n <= 0 || c == '\n')
+      break;
+    number.push_back(c);
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    set_error(error, "Xvfb did not report a display");
+    return nullptr;
+  }
+  return std::unique_ptr<XvfbServer>(new XvfbServer(pid, ":" + number));
+}
+
+XvfbServer::~XvfbServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void XvfbServer::kill_now() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
+CommandResult run_on_display(const std::string& display, const std::vector<std::string>& argv_in) {
+  CommandResult result;
+  std::vector<std::string> argv = argv_in;
+  std::vector<std::string> env = environment_with_display(display);
+  auto args = c_strings(argv);
+  auto envp = c_strings(env);
+  int out[2];
+  if (argv.empty() || pipe2(out, O_CLOEXEC) != 0)
+    return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    return result;
+  }
+  char buffer[512];
+  ssize_t n = 0;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0)
+      result.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+bool xdotool(const std::string& display, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return run_on_display(display, argv).status == 0;
+}
+
+std::optional<WindowGeometry> window_geometry(const std::string& display, std::uint64_t window) {
+  const CommandResult r =
+      run_on_display(display, {"xdotool", "getwindowgeometry", "--shell", std::to_string(window)});
+  if (r.status != 0)
+    return std::nullopt;
+  WindowGeometry g;
+  int found = 0;
+  for (const char* key : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
+    const std::size_t at = r.output.find(std::string("\n") + key);
+    const std::size_t start =
+        at == std::string::npos ? (r.output.rfind(key, 0) == 0 ? 0 : std::string::npos) : at + 1;
+    if (start == std::string::npos)
+      continue;
+    const int value = std::atoi(r.output.c_str() + start + std::strlen(key));
+    ++found;
+    if (key[0] == 'X')
+      g.x = value;
+    if (key[0] == 'Y')
+      g.y = value;
+    if (key[0] == 'W')
+      g.width = value;
+    if (key[0] == 'H')
+      g.height = value;
+  }
+  if (found != 4)
+    return std::nullopt;
+  return g;
+}
+
+bool send_close_request(const std::string& display, std::uint64_t window) {
+  return run_on_display(display, {HARROW_SEND_CLOSE_PROGRAM, std::to_string(window)}).status == 0;
+}
+
+}  // namespace harrow::testing
