@@ -26,10 +26,16 @@
 // Argument kept_memory:1 makes the allocator settings harrowPanel makes at start
 // (harrow_keep_freed_memory); kept_memory:0 runs with the C library's defaults.
 //
+// BM_PluginDrawLatency loads the display plug-in PNL1_harrowPanel.so with dlopen as a simulator
+// does, headless, and per cycle takes the I/O lock, changes the inputs and calls __draw; the time
+// is from the __draw call until the drawing thread has swapped that frame's buffers (the
+// benchmark sees the swap by wrapping eglSwapBuffers).
+//
 // BM_StartupToFirstFrame spawns `harrowPanel --headless --frames 1` and times it to its exit:
 // process start, panel and graphics start-up, the first frame and its swap, and the exit.
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -39,8 +45,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -63,6 +71,10 @@ void __libc_free(void* pointer);
 
 extern char** environ;
 
+// The library is built with hidden symbols; the functions this benchmark puts in front of the C
+// library's and EGL's must be seen by the shared libraries too.
+#define HARROW_BENCH_EXPORT __attribute__((visibility("default")))
+
 namespace {
 
 // ---- Allocation counting ----------------------------------------------------------------
@@ -80,28 +92,28 @@ void note_allocation() {
 }  // namespace
 
 extern "C" {
-void* malloc(std::size_t size) {
+HARROW_BENCH_EXPORT void* malloc(std::size_t size) {
   note_allocation();
   return __libc_malloc(size);
 }
-void* calloc(std::size_t count, std::size_t size) {
+HARROW_BENCH_EXPORT void* calloc(std::size_t count, std::size_t size) {
   note_allocation();
   return __libc_calloc(count, size);
 }
-void* realloc(void* pointer, std::size_t size) {
+HARROW_BENCH_EXPORT void* realloc(void* pointer, std::size_t size) {
   note_allocation();
   return __libc_realloc(pointer, size);
 }
-void free(void* pointer) { __libc_free(pointer); }
-void* memalign(std::size_t alignment, std::size_t size) {
+HARROW_BENCH_EXPORT void free(void* pointer) { __libc_free(pointer); }
+HARROW_BENCH_EXPORT void* memalign(std::size_t alignment, std::size_t size) {
   note_allocation();
   return __libc_memalign(alignment, size);
 }
-void* aligned_alloc(std::size_t alignment, std::size_t size) {
+HARROW_BENCH_EXPORT void* aligned_alloc(std::size_t alignment, std::size_t size) {
   note_allocation();
   return __libc_memalign(alignment, size);
 }
-int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+HARROW_BENCH_EXPORT int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
   if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) {
     return EINVAL;
   }
@@ -488,6 +500,90 @@ BENCHMARK(BM_PanelFrame)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Swaps seen since the process started; waiters are woken at each.
+std::mutex g_swap_mutex;
+std::condition_variable g_swapped;
+std::uint64_t g_swaps = 0;
+
+}  // namespace
+
+// Every buffer swap of the process, the plug-in's included, passes here on its way to EGL.
+extern "C" HARROW_BENCH_EXPORT unsigned int eglSwapBuffers(void* display, void* surface) {
+  using Swap = unsigned int (*)(void*, void*);
+  static const auto real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "eglSwapBuffers"));
+  const unsigned int result = real != nullptr ? real(display, surface) : 0;
+  {
+    const std::lock_guard lock(g_swap_mutex);
+    ++g_swaps;
+  }
+  g_swapped.notify_all();
+  return result;
+}
+
+namespace {
+
+#ifdef HARROW_PLUGIN_LIBRARY
+template <class F>
+F plugin_export(void* library, const char* name) {
+  return reinterpret_cast<F>(dlsym(library, name));
+}
+
+void BM_PluginDrawLatency(benchmark::State& state) {
+  setenv("HARROW_HEADLESS", "1", 1);
+  void* library = dlopen(HARROW_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    state.SkipWithError("cannot load PNL1_harrowPanel.so");
+    return;
+  }
+  using IntFunction = int (*)();
+  const auto init = plugin_export<IntFunction>(library, "PNL1_harrowPanel__init");
+  const auto draw = plugin_export<IntFunction>(library, "PNL1_harrowPanel__draw");
+  const auto lockio = plugin_export<IntFunction>(library, "PNL1_harrowPanel__lockio");
+  const auto record = plugin_export<std::uintptr_t (*)()>(library, "PNL1_harrowPanel_L_control_panel");
+  if (init == nullptr || draw == nullptr || lockio == nullptr || record == nullptr || init() != 1) {
+    state.SkipWithError("the plug-in does not start headless");
+    return;
+  }
+  auto* panel = reinterpret_cast<control_panel*>(record());
+  std::int64_t frame = 0;
+  const auto cycle = [&] {
+    lockio();
+    if (panel != nullptr) {
+      panel->scaleAngle = static_cast<float>(frame % 720) * 0.5f - 180.0f;
+      panel->leftWarning = static_cast<std::uint8_t>((frame / 30) % 2);
+      panel->mode = static_cast<std::int32_t>((frame / 60) % 4);
+    }
+    ++frame;
+    std::unique_lock lock(g_swap_mutex);
+    const std::uint64_t swaps = g_swaps;
+    lock.unlock();
+    const auto start = std::chrono::steady_clock::now();
+    draw();
+    lock.lock();
+    if (!g_swapped.wait_for(lock, std::chrono::seconds(2), [&] { return g_swaps != swaps; })) {
+      return -1.0;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (int i = 0; i < 30; ++i) {
+    if (cycle() < 0.0) {
+      state.SkipWithError("no frame swapped within 2 s of __draw");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    const double seconds = cycle();
+    if (seconds < 0.0) {
+      state.SkipWithError("no frame swapped within 2 s of __draw");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  // The library stays loaded: its drawing thread ends with the process.
+}
+BENCHMARK(BM_PluginDrawLatency)->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_StartupToFirstFrame(benchmark::State& state) {
   char program[] = HARROW_PANEL_PROGRAM;
