@@ -19,6 +19,8 @@
 //                          sequence tests: the alpha test around a haloed glyph, the masks of
 //                          a mask write, and vglReset, which tells GL its whole-frame state
 //                          at the start of every frame whatever GL holds.
+//   page_faults            minor page faults of the whole process per frame (memory handed back
+//                          to the system and touched again faults anew)
 //   allocations            heap allocations made by harrow while drawing (malloc, calloc,
 //                          realloc, aligned allocations and operator new on the drawing thread
 //                          inside the panel's entry points), not counting what the GL
@@ -39,6 +41,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 
@@ -415,6 +418,13 @@ const PanelDescriptor* timed_descriptor() {
   return &g_descriptor;
 }
 
+// Minor page faults of the whole process so far (every thread, GL's included).
+long minor_page_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 // The model's side of a frame: the scale turns, the warnings and the mode switch now and then.
 void change_inputs(Application* application, std::int64_t frame) {
   auto* panel = static_cast<control_panel*>(Application_GetLayerContext(application, 0));
@@ -466,6 +476,7 @@ void BM_PanelFrame(benchmark::State& state) {
   g_redundant = 0;
   g_redundant_by_kind = {};
   g_counting = true;
+  const long faults_before = minor_page_faults();
   double wall_ms = 0.0;
   for (auto _ : state) {
     change_inputs(application, frame++);
@@ -474,6 +485,7 @@ void BM_PanelFrame(benchmark::State& state) {
     wall_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   g_counting = false;
+  const long faults = minor_page_faults() - faults_before;
   Application_Free(application);
   vgl_gl = saved;
 
@@ -488,6 +500,7 @@ void BM_PanelFrame(benchmark::State& state) {
           static_cast<double>(g_redundant_by_kind[kind]) / frames;
     }
   }
+  state.counters["page_faults"] = static_cast<double>(faults) / frames;
   state.counters["allocations"] = static_cast<double>(g_allocations.load()) / frames;
 }
 // The runs with the C library's allocator settings come first: the program's settings, once
