@@ -57,12 +57,12 @@
 #include <string>
 #include <utility>
 
+#include "gl/gl_counting_table.h"
 #include "gl/gl_table.h"
 #include "harrow/panel/control_panel.h"
 #include "harrow/panel/descriptor.h"
 #include "harrow/runtime/application.h"
 #include "harrow/runtime/program.h"
-#include "harrow/testing/gl_counting_table.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -452,7 +452,7 @@ void BM_PanelFrame(benchmark::State& state) {
   static GlStateSeen seen;
   seen.forget();
   g_seen = &seen;
-  g_next = library_only ? harrow::testing::gl_counting_table() : vgl_gl_system;
+  g_next = library_only ? vgl_counting::gl_counting_table() : vgl_gl_system;
   const vgl_gl_table saved = vgl_gl;
   vgl_gl = observing_table();
 

@@ -23,20 +23,16 @@ bool vgl_stipple_draws_dashes(const vgl_line_stipple& entry);
 void vgl_set_line_mode(vgl_statemachine& sm);
 void vgl_set_fill_mode(vgl_statemachine& sm);
 
+// The texture environment: GL_MODULATE (the texture tinted by the current colour) or
+// GL_REPLACE. vgl_apply_texture_env always issues the GL call (and notes what GL then has);
+// vgl_set_texture_modulate records the choice in the appearance, which static sequences and
+// vglRestoreStates put back, and calls GL only when GL has another mode (always while a static
+// sequence is recorded).
+void vgl_apply_texture_env(bool modulate);
+void vgl_set_texture_modulate(vgl_statemachine& sm, bool modulate);
+
 inline bool vgl_recording_static_sequence(const vgl_statemachine& sm) {
   return sm.vertices.static_sequence_recording != 0;
-}
-
-// Sets GL's texture environment mode to GL_MODULATE (true) or GL_REPLACE unless GL has it
-// already; while a static sequence is recorded the call always reaches GL.
-void vgl_set_texture_env(vgl_statemachine& sm, bool modulate);
-
-// Records a texture environment mode given to GL directly (nothing while recording, when the
-// call does not execute).
-inline void vgl_note_texture_env(vgl_statemachine& sm, bool modulate) {
-  if (!vgl_recording_static_sequence(sm)) {
-    sm.appearance.gl_texture_env = modulate ? kVglTextureEnvModulate : kVglTextureEnvReplace;
-  }
 }
 
 #endif

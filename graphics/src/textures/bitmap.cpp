@@ -63,8 +63,7 @@ extern "C" void vgluDrawBitmap(std::int32_t index, float x, float y) {
   const bool modulate_was_on = sm.appearance.texture_modulate != 0;
   // The image's own colours, not tinted by the current colour.
   if (modulate_was_on || sm.vertices.static_sequence_recording != 0) {
-    sm.appearance.texture_modulate = 0;
-    vgl_set_texture_env(sm, false);
+    vgl_set_texture_modulate(sm, false);
   }
   draw_textured_quad(index, {x, y}, corner, share(entry->width, gl_size.width),
                      share(entry->height, gl_size.height));
@@ -72,7 +71,6 @@ extern "C" void vgluDrawBitmap(std::int32_t index, float x, float y) {
     vglDisable(VGL_TEXTURE);
   }
   if (modulate_was_on) {
-    sm.appearance.texture_modulate = 1;
-    vgl_set_texture_env(sm, true);
+    vgl_set_texture_modulate(sm, true);
   }
 }

@@ -61,7 +61,7 @@ std::span<std::uint8_t> work_buffer(vgl_statemachine& sm) {
 void set_texture_parameters(bool stretched) {
   const GLint wrap = stretched ? GL_REPEAT : GL_CLAMP;
   const GLint filter = stretched ? GL_LINEAR : GL_NEAREST;
-  vgl_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  vgl_apply_texture_env(false);
   vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -100,7 +100,6 @@ void upload_work_buffer(vgl_statemachine& sm, vgl_texture& entry, std::int32_t k
                         bool stretched) {
   const GlFormat format = gl_format_of(kind);
   set_texture_parameters(stretched);
-  vgl_note_texture_env(sm, false);
   vgl_gl.TexImage2D(GL_TEXTURE_2D, 0, format.internal_format, static_cast<GLsizei>(target.width),
                     static_cast<GLsizei>(target.height), 0, format.format, GL_UNSIGNED_BYTE,
                     sm.textures.work_buffer);
