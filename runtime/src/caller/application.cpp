@@ -97,6 +97,7 @@ std::uint32_t first_pointer_id(const Application& a) {
 
 void start_drawing_thread(Application& a) {
   a.stopRequested = false;
+  a.joinPending = false;
   a.paintPosted = false;
   a.drawRequested = 0;
   a.threadRunning = true;
@@ -115,6 +116,7 @@ void stop_drawing_thread(Application& a) {
   if (!a.drawingThread.joinable()) {
     return;
   }
+  a.joinPending = !on_drawing_thread(a);
   a.stopRequested = true;
   a.wakeup.signal();
   if (on_drawing_thread(a)) {
@@ -123,6 +125,8 @@ void stop_drawing_thread(Application& a) {
     return;
   }
   a.drawingThread.join();
+  // The thread has left its window, GL context and connection to this thread (see teardown).
+  a.host.reset();
 }
 
 }  // namespace harrow::runtime

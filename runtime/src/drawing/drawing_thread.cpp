@@ -158,7 +158,15 @@ void teardown(Application& a, bool connection_lost) {
     glob_pr_vglStatemachine = nullptr;
   }
   a.window = 0;
-  a.host.reset();
+  if (a.joinPending.load() && a.host != nullptr) {
+    // Stopped by a caller that joins this thread: the caller releases the window, its GL context
+    // and its connection once this thread has ended. Closing them may unload driver modules,
+    // which needs the loader's lock, and that caller may be the display plug-in's unload hook,
+    // which runs inside the loader holding it: done here, both threads would wait for ever.
+    a.host->release_current();
+  } else {
+    a.host.reset();
+  }
   a.cancelled = 1;
 }
 
