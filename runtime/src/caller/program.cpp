@@ -1,5 +1,7 @@
 // The panel program: options, the panel's window, the frame loop.
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +74,21 @@ std::int64_t monotonic_ms() {
       .count();
 }
 
+// The frame frees and takes back the same blocks every period (the GL implementation's command
+// and scene buffers among them). With the C library's defaults a freed block above the mmap
+// threshold, or a heap top above the trim threshold, goes back to the system and comes back as
+// fresh pages that fault in again in the next frame. The program owns its process, so it keeps
+// freed memory; the display plug-in leaves its host's allocator alone and never calls this.
+extern "C" void harrow_keep_freed_memory() {
+  if constexpr (kPluginBuild) {
+    return;
+  }
+  constexpr int kKeep = 512 * 1024 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kKeep);
+  mallopt(M_TRIM_THRESHOLD, kKeep);
+  mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+}
+
 }  // namespace harrow::runtime
 
 using namespace harrow::runtime;
@@ -80,6 +97,7 @@ extern "C" int harrow_run_program(const PanelDescriptor* descriptor, int argc, c
   if (descriptor == nullptr) {
     return 1;
   }
+  harrow_keep_freed_memory();
   std::vector<std::string> arguments;
   for (int i = 1; i < argc && argv != nullptr; ++i) {
     if (argv[i] != nullptr) {

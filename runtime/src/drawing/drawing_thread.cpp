@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "application_record.h"
+#include "draw_request.h"
 #include "vgl/context.h"
 #include "vgl/font.h"
 #include "vgl/transform.h"
@@ -230,7 +231,7 @@ void read_messages(Application* application) {
         a.host->swap_buffers();
       }
       if (!asynchronous || !drawn) {
-        a.drawRequested = 0;
+        clear_and_wake(a.drawRequested);
       }
     }
   }
