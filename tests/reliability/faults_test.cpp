@@ -1,6 +1,7 @@
 // The real panel (program build) on a headless drawable under faults a host may bring: an I/O
-// lock held for seconds, a burst of input between two frames, floating-point traps on, file
-// writes that fail part-way, and a process killed while it writes its preferences.
+// lock held for seconds, a burst of input between two frames, file writes that fail part-way,
+// and a process killed while it writes its preferences. (Floating-point traps: the panel soak's
+// --traps run.)
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -82,7 +83,9 @@ TEST_F(HeadlessPanel, AnIoLockHeldTwoSecondsSkipsFramesWithoutBlockingAndThePane
   // Every synchronous draw while the lock is held is given up after the half-second wait.
   int draws = 0;
   const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < 1600ms) {
+  // Each draw gives up within about half a second; the last one starts early enough to end
+  // before the lock is released.
+  while (std::chrono::steady_clock::now() - start < 900ms) {
     const auto t = std::chrono::steady_clock::now();
     Application_Draw(application_);
     EXPECT_LT(std::chrono::steady_clock::now() - t, 1200ms);
@@ -107,7 +110,8 @@ TEST_F(HeadlessPanel, A1025EventBurstBetweenTwoFramesKeepsTheFirst1024InOrder) {
   for (int i = 0; i < 1025; ++i) {
     window_procedure(*application_,
                      {.kind = i % 2 == 0 ? MessageKind::kButtonDown : MessageKind::kButtonUp, .button = 1});
-    window_procedure(*application_, {.kind = MessageKind::kKeyDown, .character = 'a' + (i % 26)});
+    window_procedure(*application_,
+                     {.kind = MessageKind::kKeyDown, .character = static_cast<std::uint32_t>('a' + i % 26)});
   }
   {
     std::lock_guard guard(application_->eventMutex);
@@ -141,53 +145,6 @@ TEST_F(HeadlessPanel, A1025EventBurstBetweenTwoFramesKeepsTheFirst1024InOrder) {
   Application_EnterIOMutex(application_);
   EXPECT_EQ(panel_->toggleState, 1);
   Application_EndIOMutex(application_);
-}
-
-// A simulator that runs with floating-point traps on: the panel's whole life on its thread and
-// hostile inputs in every frame raise nothing, and the host's traps are still on afterwards.
-TEST(FloatingPointTraps, TheWholePanelLifeWithTrapsOnInTheHost) {
-  setenv("HARROW_HEADLESS", "1", 1);
-  unsetenv("HARROW_SNAPSHOT");
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int traps = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
-    feenableexcept(traps);
-    Application* a = Application_Allocate(&g_application_data, nullptr);
-    if (a == nullptr)
-      _exit(10);
-    Application_UseSystemEvents(a, 1);
-    if (Application_CreateWindow(a, 0) != 1)
-      _exit(11);
-    auto* panel = static_cast<control_panel*>(Application_GetLayerContext(a, 0));
-    const float hostile[] = {std::numeric_limits<float>::quiet_NaN(),
-                             std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity(),
-                             std::numeric_limits<float>::max(),
-                             std::numeric_limits<float>::denorm_min(),
-                             1e30f,
-                             0.0f,
-                             -0.0f};
-    for (int frame = 0; frame < 40; ++frame) {
-      Application_EnterIOMutex(a);
-      panel->scaleAngle = hostile[frame % 8];
-      panel->knobValue = hostile[(frame + 3) % 8];
-      panel->mode = frame * 0x01010101;
-      panel->leftWarning = static_cast<std::uint8_t>(frame * 37);
-      window_procedure(*a, {.kind = MessageKind::kPointerMove, .x = frame * 1000 - 20000, .y = 32767});
-      window_procedure(*a, {.kind = MessageKind::kButtonDown, .button = 1});
-      Application_EndIOMutex(a);
-      Application_Draw(a);
-    }
-    Application_Reset(a);
-    Application_Draw(a);
-    Application_Free(a);
-    _exit(fegetexcept() == traps ? 0 : 12);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 class Folder : public ::testing::Test {
@@ -313,7 +270,9 @@ TEST_F(Folder, KilledAtRandomMomentsWhileWritingPreferencesTheFileIsAlwaysWhole)
   std::size_t leftovers = 0;
   for (const auto& name : entries())
     leftovers += name != "harrowPanel.ini";
-  RecordProperty("temporary_files_left", static_cast<int>(leftovers));
+  // A killed writer leaves no temporary file behind either (a kill in the instant between
+  // naming the finished file and renaming it over the old one may leave one).
+  EXPECT_LE(leftovers, 1u);
   std::printf("%d kills: %d with a, %d with b, %zu temporary files left by killed writers\n", kKills, seen_a,
               seen_b, leftovers);
 }

@@ -6,8 +6,14 @@
 // resident memory, threads and open descriptors after a warm-up and at the end, and fails when
 // they grew.
 //
+// With --traps 1 the host's thread runs with floating-point traps on (invalid, division by zero,
+// overflow, underflow) for the panel's whole life, as some simulators do: nothing may trap, and
+// the traps are still on at the end.
+//
 //   reliability_panel_soak[_plugin] [--frames N] [--seed S] [--warmup W] [--memory-slack-kib K]
+//                                   [--traps 0|1]
 
+#include <fenv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +46,7 @@ struct Options {
   std::uint64_t seed = 1;
   std::uint64_t warmup = 0;  // 0: a tenth of the frames, at least 20 and at most 2000
   std::int64_t memory_slack_kib = 8192;
+  bool traps = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -55,6 +62,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.seed = v;
     } else if (a == "--warmup") {
       o.warmup = v;
+    } else if (a == "--traps") {
+      o.traps = v != 0;
     } else if (a == "--memory-slack-kib") {
       o.memory_slack_kib = static_cast<std::int64_t>(v);
     } else {
@@ -158,11 +167,18 @@ class Inputs {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s [--frames N] [--seed S] [--warmup W] [--memory-slack-kib K]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--frames N] [--seed S] [--warmup W] [--memory-slack-kib K] [--traps 0|1]\n",
+                 argv[0]);
     return 2;
   }
   setenv("HARROW_HEADLESS", "1", 1);
   unsetenv("HARROW_SNAPSHOT");
+  constexpr int kTraps = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
+  if (options.traps) {
+    feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(kTraps);
+  }
   const ProcessFigures before_open = process_figures();
   Application* application = Application_Allocate(&g_application_data, nullptr);
   if (application == nullptr) {
@@ -228,6 +244,10 @@ int main(int argc, char** argv) {
   std::printf("before open: %s\nafter free:  %s\n", before_open.text().c_str(), after_free.text().c_str());
 
   bool flat = true;
+  if (options.traps && fegetexcept() != kTraps) {
+    std::fprintf(stderr, "the host's floating-point traps were changed: %#x\n", fegetexcept());
+    flat = false;
+  }
   if (end.threads != warm.threads) {
     std::fprintf(stderr, "threads went from %lld to %lld\n", static_cast<long long>(warm.threads),
                  static_cast<long long>(end.threads));
