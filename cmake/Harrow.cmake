@@ -52,15 +52,19 @@ function(harrow_flavoured_library name)
 endfunction()
 
 # A GoogleTest program, registered with CTest test by test. LABELS: one label (test discovery
-# does not carry lists; a folder adds more with its LABELS directory property). ENVIRONMENT: one
-# "NAME=value" set for each of its tests (GL tests set LP_NUM_THREADS=1).
+# does not carry lists; a folder adds more with its LABELS directory property). ENVIRONMENT:
+# "NAME=value" entries set for each of its tests (GL tests set LP_NUM_THREADS=1); they are
+# given through `env`, which carries any number of them.
 function(harrow_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   harrow_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARG_ENVIRONMENT)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${ARG_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}"
+                       PROPERTIES LABELS "${ARG_LABELS}"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 

@@ -1,7 +1,6 @@
 // The panel's descriptor and its colour, line-width and stipple tables.
 
 #include <array>
-#include <cstring>
 
 #include "harrow/flavour.h"
 #include "harrow/panel/behaviours.h"
@@ -120,26 +119,6 @@ void control_panel_draw(void* context, std::uint32_t pass) {
   HARROW_PANEL(control_panel_draw)(static_cast<control_panel*>(context), pass);
 }
 
-LayerDescriptor make_layer() {
-  LayerDescriptor layer{};
-  std::memcpy(layer.name, "control_panel", sizeof("control_panel"));
-  layer.scaleX = 1.0f;
-  layer.scaleY = 1.0f;
-  layer.alloc = control_panel_alloc;
-  layer.free = control_panel_free;
-  layer.init = control_panel_init;
-  layer.predraw = control_panel_predraw;
-  layer.draw = control_panel_draw;
-  return layer;
-}
-
-ContextName make_context_name(const char* text, std::uint32_t id) {
-  ContextName context{};
-  std::strncpy(context.name, text, sizeof(context.name) - 1);
-  context.id = id;
-  return context;
-}
-
 }  // namespace
 
 extern "C" {
@@ -174,46 +153,58 @@ const vgl_line_stipple HARROW_PANEL(line_stipple_table)[kPanelLineStippleCount] 
 };
 const std::uint32_t HARROW_PANEL(line_stipple_table_size) = kPanelLineStippleCount;
 
-const LayerDescriptor g_layers_data[1] = {make_layer()};
-const ContextName g_pointers_data[1] = {make_context_name("_ptr0", 0)};
-const ContextName g_keyboards_data[1] = {make_context_name("_kbd0", 0)};
+// Aggregates of address constants only, so the compiler lays them out as static data: they are
+// complete before any code of the module runs, also in the display plug-in, whose load hook
+// hands the descriptor to the runtime while the library's initialisers are still running.
+const LayerDescriptor g_layers_data[1] = {{
+    .name = "control_panel",
+    .scaleX = 1.0f,
+    .scaleY = 1.0f,
+    .alloc = control_panel_alloc,
+    .free = control_panel_free,
+    .init = control_panel_init,
+    .predraw = control_panel_predraw,
+    .draw = control_panel_draw,
+    .reserved = {},
+}};
+const ContextName g_pointers_data[1] = {{.name = "_ptr0", .id = 0}};
+const ContextName g_keyboards_data[1] = {{.name = "_kbd0", .id = 0}};
 
-const PanelDescriptor g_application_data = [] {
-  PanelDescriptor d{};
-  std::memcpy(d.name, "harrowPanel", sizeof("harrowPanel"));
-  d.asynchronousDraw = harrow::kPluginBuild ? 1 : 0;
-  d.transparentWindow = 0;
-  d.renderMode = 1;
-  d.screenWidth = 768;
-  d.screenHeight = 400;
-  d.periodMs = 33;
-  d.resetBehaviours = BHVR_Reset;
-  d.stepBehaviours = BHVR_Step;
-  d.setAsynchronousAck = BHVR_SetAsynchronousACK;
-  d.pointerBehaviour = BHVR_Pointer;
-  d.keyboardBehaviour = BHVR_Keyboard;
-  d.cursorPosRequest = BHVR_CursorPosRequest;
-  d.colorTable = HARROW_PANEL(color_table).data();
-  d.colorCount = &HARROW_PANEL(color_table_size);
-  d.backgroundColorIndex = &HARROW_PANEL(color_table_background_index);
-  d.lineWidthTable = HARROW_PANEL(line_width_table);
-  d.lineWidthCount = &HARROW_PANEL(line_width_table_size);
-  d.lineStippleTable = HARROW_PANEL(line_stipple_table);
-  d.lineStippleCount = &HARROW_PANEL(line_stipple_table_size);
+const PanelDescriptor g_application_data = {
+    .name = "harrowPanel",
+    .asynchronousDraw = harrow::kPluginBuild ? 1 : 0,
+    .transparentWindow = 0,
+    .renderMode = 1,
+    .reserved = 0,
+    .screenWidth = 768,
+    .screenHeight = 400,
+    .periodMs = 33,
+    .resetBehaviours = BHVR_Reset,
+    .stepBehaviours = BHVR_Step,
+    .setAsynchronousAck = BHVR_SetAsynchronousACK,
+    .pointerBehaviour = BHVR_Pointer,
+    .keyboardBehaviour = BHVR_Keyboard,
+    .cursorPosRequest = BHVR_CursorPosRequest,
+    .colorTable = HARROW_PANEL(color_table).data(),
+    .colorCount = &HARROW_PANEL(color_table_size),
+    .backgroundColorIndex = &HARROW_PANEL(color_table_background_index),
+    .lineWidthTable = HARROW_PANEL(line_width_table),
+    .lineWidthCount = &HARROW_PANEL(line_width_table_size),
+    .lineStippleTable = HARROW_PANEL(line_stipple_table),
+    .lineStippleCount = &HARROW_PANEL(line_stipple_table_size),
 #if HARROW_PLUGIN_BUILD
-  d.fontTable = harrow::fonts::plugin_font_table();
+    .fontTable = reinterpret_cast<const vgl_loadable_font_set*>(PNL1_harrowPanel_glyphbank),
 #else
-  d.fontTable = harrow::fonts::program_font_table();
+    .fontTable = reinterpret_cast<const vgl_loadable_font_set*>(harrowPanel_glyphbank),
 #endif
-  d.loadTextures = HARROW_PANEL(texture_table);
-  d.textureSlotCount = harrow::kPluginBuild ? 255 : 253;
-  d.layerCount = 1;
-  d.layers = g_layers_data;
-  d.pointerContextCount = 1;
-  d.pointerContextNames = g_pointers_data;
-  d.keyboardContextCount = 1;
-  d.keyboardContextNames = g_keyboards_data;
-  return d;
-}();
+    .loadTextures = HARROW_PANEL(texture_table),
+    .textureSlotCount = harrow::kPluginBuild ? 255u : 253u,
+    .layerCount = 1,
+    .layers = g_layers_data,
+    .pointerContextCount = 1,
+    .pointerContextNames = g_pointers_data,
+    .keyboardContextCount = 1,
+    .keyboardContextNames = g_keyboards_data,
+};
 
 }  // extern "C"

@@ -143,6 +143,29 @@ TEST_F(HeadlessPanel, ARequestMadeWhileAFrameFinishesIsNotLost) {
   }
 }
 
+TEST_F(HeadlessPanel, AResetFromTheCallerWaitsForTheFrameBeingDrawn) {
+  ASSERT_NE(open(TestPanel::asynchronous()), nullptr);
+  TestPanel::block_frames();
+  Application_Draw(application_);
+  ASSERT_TRUE(TestPanel::wait_until_blocked(5000));
+  TestPanel::reset_log();
+  std::atomic<bool> reset_done{false};
+  std::thread resetter([&] {
+    Application_Reset(application_);
+    reset_done = true;
+  });
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(reset_done.load());  // the panel is not changed in the middle of a frame
+  TestPanel::unblock_frames();
+  resetter.join();
+  const auto log = TestPanel::log();
+  const auto step = std::find(log.begin(), log.end(), "step");
+  const auto init = std::find(log.begin(), log.end(), "init");
+  ASSERT_NE(step, log.end());
+  ASSERT_NE(init, log.end());
+  EXPECT_LT(step - log.begin(), init - log.begin());  // the frame ended before the reset began
+}
+
 TEST_F(HeadlessPanel, CreateFreeCreateBringsThreadsAndDescriptorsBack) {
   const auto round = [&] {
     ASSERT_NE(open(TestPanel::asynchronous()), nullptr);
@@ -167,16 +190,19 @@ TEST_F(HeadlessPanel, CreateFreeCreateBringsThreadsAndDescriptorsBack) {
 TEST_F(HeadlessPanel, DrawingWithoutAThreadNeverWaits) {
   application_ = Application_Allocate(&TestPanel::synchronous(), nullptr);
   ASSERT_NE(application_, nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Application_Draw(application_), 0);
+  const auto timed_draw = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    Application_Draw(application_);
+    return std::chrono::steady_clock::now() - start;
+  };
+  EXPECT_LT(timed_draw(), 500ms);
   ASSERT_EQ(Application_CreateWindow(application_, 0), 1);
   EXPECT_EQ(Application_Cancelled(application_), 0u);
   // Every end of the drawing thread sets `cancelled`; a draw afterwards returns at once.
   stop_drawing_thread(*application_);
   EXPECT_EQ(Application_Cancelled(application_), 1u);
   EXPECT_EQ(Application_GetWindow(application_), 0u);
-  Application_Draw(application_);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_LT(timed_draw(), 500ms);
   // A new window brings the panel back.
   ASSERT_EQ(Application_CreateWindow(application_, 0), 1);
   EXPECT_EQ(Application_Cancelled(application_), 0u);

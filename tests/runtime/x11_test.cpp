@@ -2,6 +2,7 @@
 // from xdotool: placement from the preferences file, pointer and keyboard input, F11, closing
 // the window, and the loss of the X server.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -40,9 +41,24 @@ bool logged(const std::string& entry) {
   return std::find(log.begin(), log.end(), entry) != log.end();
 }
 
+// Mesa unloads its GL driver when the last X connection of the process closes. Keeping it loaded
+// lets the leak checker name the driver's own allocations at exit (they are suppressed as the
+// driver's), instead of reporting them from an unknown module.
+void keep_gl_driver_loaded() {
+  static const bool pinned = [] {
+    for (const char* library :
+         {"libGLX_mesa.so.0", "swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+      dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+    }
+    return true;
+  }();
+  (void)pinned;
+}
+
 class X11Panel : public ::testing::Test {
  protected:
   void SetUp() override {
+    keep_gl_driver_loaded();
     std::string error;
     server_ = harrow::testing::XvfbServer::start(1920, 1080, &error);
     ASSERT_NE(server_, nullptr) << error;
@@ -50,7 +66,9 @@ class X11Panel : public ::testing::Test {
     unsetenv("HARROW_HEADLESS");
     unsetenv("HARROW_SNAPSHOT");
     TestPanel::reset_log();
-    preferences_ = preferences_path(platform::module_path(nullptr));
+    // Tests run in parallel: each has a preferences file of its own beside the program's.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    preferences_ = preferences_path(platform::module_path(nullptr)) + "." + info->name() + ".ini";
     std::filesystem::remove(preferences_);
   }
   void TearDown() override {
@@ -66,6 +84,7 @@ class X11Panel : public ::testing::Test {
     application_ = Application_Allocate(&descriptor, nullptr);
     if (application_ == nullptr)
       return nullptr;
+    application_->preferencesPath = preferences_;
     Application_UseSystemEvents(application_, 1);
     if (Application_CreateWindow(application_, 0) != 1)
       return nullptr;

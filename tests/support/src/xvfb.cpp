@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,16 +59,26 @@ std::unique_ptr<XvfbServer> XvfbServer::start(int width, int height, std::string
       "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
       "-nolisten", "tcp",        "-noreset"};
   auto args = c_strings(argv);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t parent = getpid();
+  // fork + exec rather than spawn, so the server can be told to end with the test process
+  // (a test that aborts never runs the destructor). Only async-signal-safe calls in the child.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+      _exit(127);
+    if (null_fd >= 0)
+      dup2(null_fd, 2);
+    execvp("Xvfb", args.data());
+    _exit(127);
+  }
+  if (null_fd >= 0)
+    close(null_fd);
   close(child_fd);
-  if (spawned != 0) {
+  if (pid < 0) {
     close(fds[0]);
-    set_error(error, "cannot start Xvfb (is it installed?)");
+    set_error(error, "cannot start Xvfb");
     return nullptr;
   }
   std::string number;

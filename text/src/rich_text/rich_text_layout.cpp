@@ -164,7 +164,9 @@ struct rich_text_definition {
 vgl_rich_text_measure vgl_define_characters_decoration(const vgl_rich_text_copy& text, float x,
                                                        const vgl_rich_text_start& start) {
   const vgl_statemachine& sm = vgl_state();
-  loc_char_decoration.positions.fill({0, kVglNoColour, start.foreground});
+  // Only the positions of this text (1..length) are read back.
+  std::fill_n(loc_char_decoration.positions.begin(), text.length + 1,
+              vgl_char_decoration{0, kVglNoColour, start.foreground});
   rich_text_definition d{sm,
                          x,
                          sm.text.align_factor_x,
