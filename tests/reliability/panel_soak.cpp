@@ -258,6 +258,11 @@ int main(int argc, char** argv) {
                  static_cast<long long>(end.descriptors));
     flat = false;
   }
+  if (end.heap_kib - warm.heap_kib > 256) {
+    std::fprintf(stderr, "the heap in use grew by %lld KiB\n",
+                 static_cast<long long>(end.heap_kib - warm.heap_kib));
+    flat = false;
+  }
   if (end.resident_kib - warm.resident_kib > options.memory_slack_kib) {
     std::fprintf(stderr, "resident memory grew by %lld KiB (slack %lld)\n",
                  static_cast<long long>(end.resident_kib - warm.resident_kib),

@@ -134,10 +134,15 @@ int headless_cycles() {
   return n > 1 ? n : 20;
 }
 
-void expect_back(const ProcessFigures& first, const ProcessFigures& last, std::int64_t memory_slack_kib) {
+// Threads, descriptors and the heap in use back where they were after the first cycle. Resident
+// memory outside the heap grows with each load of the GL driver (code and data of the driver's
+// libraries, its compiled shaders): it is bounded, not flat.
+void expect_back(const ProcessFigures& first, const ProcessFigures& last, int cycles,
+                 std::int64_t resident_per_cycle_kib) {
   EXPECT_EQ(last.threads, first.threads);
   EXPECT_EQ(last.descriptors, first.descriptors);
-  EXPECT_LE(last.resident_kib - first.resident_kib, memory_slack_kib);
+  EXPECT_LE(last.heap_kib - first.heap_kib, 256) << "the heap grew";
+  EXPECT_LE(last.resident_kib - first.resident_kib, resident_per_cycle_kib * cycles);
 }
 
 TEST_F(PluginCopy, LoadedOpenedDrivenAndUnloadedManyTimesHeadless) {
@@ -164,7 +169,7 @@ TEST_F(PluginCopy, LoadedOpenedDrivenAndUnloadedManyTimesHeadless) {
       "%d headless cycles, %.1f s\nbefore the first: %s\nafter the first:  %s\nafter the last:   %s\n",
       cycles, seconds, before.text().c_str(), first.text().c_str(), last.text().c_str());
   EXPECT_EQ(refreshes.load(), cycles * 30);
-  expect_back(first, last, 8192);
+  expect_back(first, last, cycles, 1024);
   EXPECT_FALSE(fs::exists(preferences())) << "a headless panel has no window placement to keep";
 }
 
@@ -212,7 +217,7 @@ TEST_F(PluginOnXvfb, LoadedOpenedDrivenAndUnloadedTwentyTimesInAWindowKeepingIts
   const ProcessFigures last = process_figures();
   std::printf("20 cycles in a window\nafter the first: %s\nafter the last:  %s\n", first.text().c_str(),
               last.text().c_str());
-  expect_back(first, last, 16384);
+  expect_back(first, last, 20, 4096);
 }
 
 TEST_F(PluginOnXvfb, TheXServerKilledWhileThePluginDrawsLeavesTheHostAliveAndThePanelCancelled) {

@@ -5,6 +5,7 @@
 // read from /proc.
 
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,12 +19,14 @@ struct ProcessFigures {
   std::int64_t resident_kib = -1;
   std::int64_t threads = -1;
   std::int64_t descriptors = -1;
+  std::int64_t heap_kib = -1;  // allocated and not yet freed through malloc
 
   std::string text() const {
-    char line[128];
-    std::snprintf(line, sizeof line, "resident %lld KiB, threads %lld, descriptors %lld",
-                  static_cast<long long>(resident_kib), static_cast<long long>(threads),
-                  static_cast<long long>(descriptors));
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "resident %lld KiB (heap in use %lld KiB), threads %lld, descriptors %lld",
+                  static_cast<long long>(resident_kib), static_cast<long long>(heap_kib),
+                  static_cast<long long>(threads), static_cast<long long>(descriptors));
     return line;
   }
 };
@@ -52,6 +55,8 @@ inline ProcessFigures process_figures() {
     closedir(fds);
     f.descriptors = n - 1;  // the listing's own descriptor
   }
+  const struct mallinfo2 heap = mallinfo2();
+  f.heap_kib = static_cast<std::int64_t>((heap.uordblks + heap.hblkhd) / 1024);
   return f;
 }
 

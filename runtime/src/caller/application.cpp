@@ -114,14 +114,19 @@ void stop_drawing_thread(Application& a) {
   if (!a.drawingThread.joinable()) {
     return;
   }
+  const bool joining = !on_drawing_thread(a);
+  a.hostReleasedByJoiner = joining;
   a.stopRequested = true;
   a.wakeup.signal();
-  if (on_drawing_thread(a)) {
+  if (!joining) {
     // Called from the panel's own code on the drawing thread: it ends after this frame; a
     // thread never joins itself, so the caller's next stop joins it.
     return;
   }
   a.drawingThread.join();
+  // The window and its connection, when the drawing thread left them to this thread.
+  a.host.reset();
+  a.hostReleasedByJoiner = false;
 }
 
 }  // namespace harrow::runtime

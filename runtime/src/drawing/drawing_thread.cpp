@@ -157,7 +157,14 @@ void teardown(Application& a, bool connection_lost) {
     glob_pr_vglStatemachine = nullptr;
   }
   a.window = 0;
-  a.host.reset();
+  if (a.hostReleasedByJoiner.load() && a.host != nullptr && !a.host->headless()) {
+    // Closing an X connection makes the GL library unload its driver, which takes the dynamic
+    // loader's lock. A plug-in's unload hook joins this thread while the loader holds that lock
+    // for it, so the window and its connection are released by the joining thread instead.
+    a.host->release_current();
+  } else {
+    a.host.reset();
+  }
   a.cancelled = 1;
 }
 
