@@ -27,27 +27,44 @@ endfunction()
 
 # One source, two builds: `name` is the program flavour, `name_plugin` the display plug-in
 # flavour. The sources see HARROW_PLUGIN_BUILD as 0 or 1.
+# PRIVATE_INCLUDES are seen by the library's own sources only (its src/ folder).
+# INTERNAL_INCLUDES hold the area's internal interface: the library's sources see them, and
+# so does whoever links the interface targets `name_internal` / `name_internal_plugin`
+# (another area's library or a test that needs the internals), never a plain user of `name`.
+# INTERNAL_LIBS are other areas' internal interfaces the library's sources and its own
+# internal interface build on.
 function(harrow_flavoured_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_INCLUDES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" ""
+    "SOURCES;PUBLIC_INCLUDES;PRIVATE_INCLUDES;INTERNAL_INCLUDES;PUBLIC_LIBS;PRIVATE_LIBS;INTERNAL_LIBS" ${ARGN})
   foreach(flavour IN ITEMS 0 1)
     if(flavour EQUAL 0)
       set(target ${name})
+      set(internal ${name}_internal)
     else()
       set(target ${name}_plugin)
+      set(internal ${name}_internal_plugin)
     endif()
     add_library(${target} STATIC ${ARG_SOURCES})
     harrow_warnings(${target})
     target_compile_definitions(${target} PUBLIC HARROW_PLUGIN_BUILD=${flavour})
-    target_include_directories(${target} PUBLIC ${ARG_PUBLIC_INCLUDES})
-    set(public_libs)
-    foreach(lib IN LISTS ARG_PUBLIC_LIBS)
-      if(flavour EQUAL 1 AND TARGET ${lib}_plugin)
-        list(APPEND public_libs ${lib}_plugin)
-      else()
-        list(APPEND public_libs ${lib})
-      endif()
+    target_include_directories(${target} PUBLIC ${ARG_PUBLIC_INCLUDES}
+                                         PRIVATE ${ARG_PRIVATE_INCLUDES} ${ARG_INTERNAL_INCLUDES})
+    foreach(kind IN ITEMS PUBLIC PRIVATE INTERNAL)
+      set(${kind}_flavoured)
+      foreach(lib IN LISTS ARG_${kind}_LIBS)
+        if(flavour EQUAL 1 AND TARGET ${lib}_plugin)
+          list(APPEND ${kind}_flavoured ${lib}_plugin)
+        else()
+          list(APPEND ${kind}_flavoured ${lib})
+        endif()
+      endforeach()
     endforeach()
-    target_link_libraries(${target} PUBLIC ${public_libs} PRIVATE ${ARG_PRIVATE_LIBS})
+    target_link_libraries(${target} PUBLIC ${PUBLIC_flavoured} PRIVATE ${PRIVATE_flavoured} ${INTERNAL_flavoured})
+    if(ARG_INTERNAL_INCLUDES)
+      add_library(${internal} INTERFACE)
+      target_include_directories(${internal} INTERFACE ${ARG_INTERNAL_INCLUDES})
+      target_link_libraries(${internal} INTERFACE ${target} ${INTERNAL_flavoured})
+    endif()
   endforeach()
 endfunction()
 
@@ -107,3 +124,36 @@ endif()
 if(HARROW_BUILD_BENCH AND NOT HARROW_FUZZ AND NOT HARROW_SANITIZE AND NOT HARROW_TSAN)
   find_package(benchmark REQUIRED)
 endif()
+
+# Adds the listed sub-folders of the current folder and stops the configuration when a
+# sub-folder with a CMakeLists.txt is not in the list, so that no folder of tests or
+# benchmarks is ever skipped without anyone noticing. IGNORE names folders built elsewhere.
+function(harrow_add_listed_subdirectories)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;IGNORE" ${ARGN})
+  foreach(folder IN LISTS ARG_FOLDERS)
+    add_subdirectory(${folder})
+  endforeach()
+  file(GLOB present RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(file IN LISTS present)
+    get_filename_component(folder ${file} DIRECTORY)
+    if(NOT folder IN_LIST ARG_FOLDERS AND NOT folder IN_LIST ARG_IGNORE)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${folder} has a CMakeLists.txt but is not listed in "
+                          "${CMAKE_CURRENT_LIST_FILE}: add it to the list")
+    endif()
+  endforeach()
+endfunction()
+
+# Includes the listed `.cmake` files of the current folder and stops the configuration when
+# another `.cmake` file lies there unlisted.
+function(harrow_include_listed_files)
+  foreach(name IN LISTS ARGN)
+    include(${CMAKE_CURRENT_SOURCE_DIR}/${name}.cmake)
+  endforeach()
+  file(GLOB present RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  foreach(file IN LISTS present)
+    get_filename_component(name ${file} NAME_WE)
+    if(NOT name IN_LIST ARGN)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${file} is not listed in ${CMAKE_CURRENT_LIST_FILE}")
+    endif()
+  endforeach()
+endfunction()

@@ -9,8 +9,8 @@
 #include <array>
 #include <cstdint>
 
+#include "gl/gl_counting_table.h"
 #include "harrow/bench/panel_context.h"
-#include "harrow/testing/gl_counting_table.h"
 #include "vgl/vgl.h"
 
 namespace {
@@ -34,7 +34,7 @@ class LibraryOnly {
 
 void report_gl_calls(benchmark::State& state, std::int64_t calls_before) {
   state.counters["gl_calls_per_shape"] =
-      benchmark::Counter(static_cast<double>(harrow::testing::gl_call_counts.calls - calls_before),
+      benchmark::Counter(static_cast<double>(vgl_counting::gl_call_counts.calls - calls_before),
                          benchmark::Counter::kAvgIterations);
 }
 
@@ -45,7 +45,7 @@ void BM_FilledCircle(benchmark::State& state) {
   }
   const auto radius = static_cast<float>(state.range(0));
   vglIndexColori(1);
-  const std::int64_t before = harrow::testing::gl_call_counts.calls;
+  const std::int64_t before = vgl_counting::gl_call_counts.calls;
   for (auto _ : state) {
     vgluArcSector2f(384.0f, 200.0f, radius, 0.0f, 360.0f, 0, VGLU_SECTOR_FILLED);
   }

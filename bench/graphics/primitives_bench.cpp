@@ -10,9 +10,9 @@
 #include <array>
 #include <cmath>
 
+#include "gl/gl_counting_table.h"
 #include "gl/gl_table.h"
 #include "harrow/bench/panel_context.h"
-#include "harrow/testing/gl_counting_table.h"
 #include "vgl/vgl.h"
 
 namespace {
@@ -110,7 +110,7 @@ void BM_FrameWorkload_LibraryOnly(benchmark::State& state) {
     return;
   }
   install_tables();
-  using harrow::testing::gl_call_counts;
+  using vgl_counting::gl_call_counts;
   {
     const harrow::bench::CountingGl counting;
     gl_call_counts = {};

@@ -16,6 +16,7 @@
 #include "vgl/font.h"
 #include "vgl/numeric_text.h"
 #include "vgl/rich_text.h"
+#include "vgl/text.h"
 #include "vgl/vgl.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harrow/fonts/font_table_data.h"
+#include "harrow/testing/symbols.h"
 
 namespace {
 
@@ -35,24 +36,9 @@ TEST(Glyphbank, TableIsByteIdenticalToTheProgramsCopy) {
   EXPECT_EQ(std::memcmp(theirs, ours.data(), ours.size()), 0);
 }
 
-std::vector<std::string> defined_dynamic_symbols(const std::string& library) {
-  const std::string command = std::string(NM_PATH) + " -D --defined-only '" + library + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::vector<std::string> names;
-  if (!pipe)
-    return names;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    if (fields >> address >> type >> name)
-      names.push_back(name);
-  }
-  return names;
-}
-
 TEST(Glyphbank, ExportsGetFontsTableAndNothingElse) {
-  EXPECT_EQ(defined_dynamic_symbols(GLYPHBANK_PATH), std::vector<std::string>{"getFontsTable"});
+  EXPECT_EQ(harrow::testing::defined_dynamic_symbols(GLYPHBANK_PATH),
+            std::vector<std::string>{"getFontsTable"});
 }
 
 }  // namespace

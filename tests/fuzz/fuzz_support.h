@@ -9,8 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "gl/gl_counting_table.h"
 #include "gl/gl_table.h"
-#include "harrow/testing/gl_counting_table.h"
 #include "state/statemachine.h"
 #include "vgl/context.h"
 
@@ -47,7 +47,7 @@ class Input {
 // run of the process; false when vglInit refuses.
 inline bool start_library_only_context() {
   static const bool table_installed = [] {
-    vgl_gl = harrow::testing::gl_counting_table();
+    vgl_gl = vgl_counting::gl_counting_table();
     return true;
   }();
   (void)table_installed;

@@ -14,13 +14,14 @@
 #include <memory>
 #include <vector>
 
+#include "gl/gl_counting_table.h"
 #include "harrow/fonts/font_table_data.h"
-#include "harrow/testing/gl_counting_table.h"
 #include "layout/code_buffer.h"
 #include "state/statemachine.h"
 #include "vgl/font.h"
 #include "vgl/numeric_text.h"
 #include "vgl/rich_text.h"
+#include "vgl/text.h"
 #include "vgl/text_bounds.h"
 #include "vgl/vgl.h"
 
@@ -42,7 +43,7 @@ struct Panel {
 Panel& panel() {
   static Panel p = [] {
     Panel q;
-    vgl_gl = harrow::testing::gl_counting_table();
+    vgl_gl = vgl_counting::gl_counting_table();
     q.texture_buffer.resize(std::size_t{kBufferSide} * kBufferSide * 4);
     q.vgl = std::make_unique<vgl_statemachine>();
     std::memset(static_cast<void*>(q.vgl.get()), 0, sizeof(vgl_statemachine));

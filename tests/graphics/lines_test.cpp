@@ -239,6 +239,35 @@ TEST_F(LinesTest, HaloModesDrawBlackAroundTheColour) {
   }
 }
 
+// A thin smooth line with a wide halo: entry (1, 1, 3) puts a 1-pixel halo on each side of
+// the 1-pixel line. Darkness is summed over the rows beside the line (white over grey, so the
+// halo's black is what darkens a row): at least 0.8 pixel of solid black on each side.
+TEST_F(LinesTest, ThinSmoothLineHasItsHaloWidthOnEachSide) {
+  for (const std::int32_t mode : {VGL_RENDER_SMOOTH, VGL_RENDER_RAW}) {
+    SCOPED_TRACE(mode == VGL_RENDER_SMOOTH ? "smooth" : "raw");
+    use_width(1.0f, 1.0f, 3.0f);
+    vglSetRenderMode(mode);
+    vglIndexColori(kWhite);
+    clear_to(0.5f, 0.5f, 0.5f);
+    vglEnable(VGL_LINE_HALO);
+    primitive(VGL_LINE_STRIP, {{100.0f, 200.5f}, {300.0f, 200.5f}});
+    const PixelRegion region = read_region(150, 195, 100, 11);  // rows 195..205
+    const auto darkness = [&](int first_row, int last_row) {
+      double sum = 0.0;
+      for (int x = 150; x < 250; ++x) {
+        for (int row = first_row; row <= last_row; ++row) {
+          sum += std::max(0.0, (128.0 - region.at(x, row).g) / 128.0);
+        }
+      }
+      return sum / 100.0;  // pixels of black per column
+    };
+    EXPECT_GE(darkness(201, 205), 0.8) << "above";
+    EXPECT_GE(darkness(195, 199), 0.8) << "below";
+    EXPECT_GT(region.at(200, 200).g, 200) << "the line itself stays white";
+    vglSetRenderMode(VGL_RENDER_SMOOTH);
+  }
+}
+
 struct RawCase {
   std::int32_t mode;
   GLenum gl_mode;

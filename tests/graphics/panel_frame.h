@@ -46,8 +46,8 @@ inline LitBox lit_box(const PixelRegion& region, bool (*lit)(Rgba)) {
 
 class PanelFrameTest : public VglTest {
  protected:
-  static constexpr int kWidth = 768;
-  static constexpr int kHeight = 400;
+  static constexpr int kWidth = static_cast<int>(kPanelSize.width);
+  static constexpr int kHeight = static_cast<int>(kPanelSize.height);
 
   void SetUp() override {
     VglTest::SetUp();
@@ -56,17 +56,7 @@ class PanelFrameTest : public VglTest {
     }
   }
 
-  // With panel units of exactly one pixel (vglViewport after vglOrtho).
-  void start_frame() {
-    vglReset();
-    vglOrtho(0.0f, static_cast<float>(kWidth), 0.0f, static_cast<float>(kHeight));
-    vglViewport(0, 0, kWidth, kHeight);
-    vgl_gl_system.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    vgl_gl_system.ClearStencil(0);
-    vgl_gl_system.StencilMask(0xFF);
-    vgl_gl_system.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    vgl_gl_system.StencilMask(0);
-  }
+  void start_frame() { start_panel_frame(); }
 
   // White over the rectangle, in the current coordinates, through plain GL.
   static void fill(float x1, float y1, float x2, float y2) {

@@ -1,4 +1,4 @@
-// The dynamic symbol table of each model library: exactly the documented exports.
+// The dynamic symbol table of each model library: exactly the exported interface.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "harrow/testing/symbols.h"
 
 namespace harrow::test {
 namespace {
@@ -17,17 +19,9 @@ bool toolchainSymbol(const std::string& name) {
 }
 
 std::set<std::string> definedDynamicSymbols(const std::string& library) {
-  const std::string command = std::string(NM_PROGRAM) + " -D --defined-only --format=posix " + library;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::set<std::string> names;
-  if (!pipe)
-    return names;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
-    std::istringstream fields(line);
-    std::string name;
-    fields >> name;
-    if (!name.empty() && !toolchainSymbol(name))
+  for (const std::string& name : harrow::testing::defined_dynamic_symbols(library)) {
+    if (!toolchainSymbol(name))
       names.insert(name);
   }
   return names;
@@ -212,8 +206,8 @@ TEST(ModelExports, EachLibraryExportsItsDocumentedInterfaceOnly) {
       if (library.expected.count(name) == 0)
         extra.insert(name);
     }
-    EXPECT_TRUE(missing.empty()) << "missing: " << testing::PrintToString(missing);
-    EXPECT_TRUE(extra.empty()) << "not documented: " << testing::PrintToString(extra);
+    EXPECT_TRUE(missing.empty()) << "missing: " << ::testing::PrintToString(missing);
+    EXPECT_TRUE(extra.empty()) << "not documented: " << ::testing::PrintToString(extra);
   }
 }
 

@@ -12,12 +12,13 @@ harrow_test(model_plugin_tests
     ${CMAKE_CURRENT_LIST_DIR}/mapping_tables_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/two_libraries_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/model_exports_test.cpp
-  LIBS harrowsim_core harrow_common
+  LIBS harrowsim_core harrow_common harrow_test_symbols
   LABELS models)
 target_include_directories(model_plugin_tests PRIVATE
-  ${PROJECT_SOURCE_DIR}/models/rate ${PROJECT_SOURCE_DIR}/models/fusion
-  $<TARGET_PROPERTY:harrow_model_values,INTERFACE_INCLUDE_DIRECTORIES>)
-target_compile_definitions(model_plugin_tests PRIVATE ${model_plugin_paths} NM_PROGRAM="${CMAKE_NM}")
+  ${PROJECT_SOURCE_DIR}/models/rate ${PROJECT_SOURCE_DIR}/models/fusion)
+target_link_libraries(model_plugin_tests PRIVATE harrow_model_values_headers)
+target_compile_definitions(model_plugin_tests PRIVATE ${model_plugin_paths}
+  MAPPING_LISTINGS="${CMAKE_CURRENT_LIST_DIR}/listings")
 add_dependencies(model_plugin_tests Gyrex__Gyrex FUSION__probe)
 
 harrow_test(harrowsim_tests

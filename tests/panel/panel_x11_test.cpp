@@ -1,79 +1,55 @@
-// harrowPanel in a real X window under its own Xvfb, operated with xdotool as a user would: a
+// harrowPanel in a real X window under an Xvfb of its own, operated with xdotool as a user would: a
 // click on the ON button and a drag of the knob's grip.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "harrow/panel/control_panel.h"
 #include "harrow/panel/descriptor.h"
 #include "harrow/runtime/application.h"
+#include "harrow/testing/xvfb.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// An Xvfb of our own on a free display number (-displayfd), stopped at the end.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0)
-      return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
+// Mesa unloads its GL driver when the process's last X connection closes; kept loaded, the leak
+// checker can name the driver's own allocations at exit (suppressed as the driver's).
+void keep_gl_driver_loaded() {
+  static const bool pinned = [] {
+    for (const char* library :
+         {"libGLX_mesa.so.0", "swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+      dlopen(library, RTLD_LAZY | RTLD_NODELETE);
     }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    close(fds[0]);
-    if (!number.empty())
-      display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+    return true;
+  }();
+  (void)pinned;
+}
 
 class PanelInXWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(server_.display().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", server_.display().c_str(), 1);
+    keep_gl_driver_loaded();
+    std::string error;
+    server_ = harrow::testing::XvfbServer::start(1024, 768, &error);
+    ASSERT_NE(server_, nullptr) << error;
+    setenv("DISPLAY", server_->display().c_str(), 1);
     unsetenv("HARROW_HEADLESS");
     application_ = Application_Allocate(&g_application_data, nullptr);
     ASSERT_NE(application_, nullptr);
     Application_UseSystemEvents(application_, 1);
     ASSERT_EQ(Application_CreateWindow(application_, 0), 1);
     window_ = Application_GetWindow(application_);
-    if (window_ <= 1u) {
-      // The runtime fell back to its headless drawable: it has no X11 window backend (yet).
-      GTEST_SKIP() << "no X window on " << server_.display() << ": the runtime drew headless";
-    }
+    ASSERT_GT(window_, 1u) << "a real X window on " << server_->display() << ", not the headless drawable";
     panel_ = static_cast<control_panel*>(Application_GetLayerContext(application_, 0));
     for (int i = 0; i < 5; ++i)
       frame();
@@ -96,14 +72,16 @@ class PanelInXWindow : public ::testing::Test {
   }
 
   // xdotool against our window, at a panel position (the client area is the design size).
-  void xdotool(const std::string& arguments) {
-    const std::string command = "DISPLAY=" + server_.display() + " xdotool " + arguments;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  void xdotool(const std::vector<std::string>& arguments) {
+    ASSERT_TRUE(harrow::testing::xdotool(server_->display(), arguments)) << arguments.front();
   }
-  std::string at(float x, float y) const {
-    std::ostringstream s;
-    s << "mousemove --sync --window " << window_ << " " << std::lround(x) << " " << std::lround(400 - y);
-    return s.str();
+  std::vector<std::string> at(float x, float y) const {
+    return {"mousemove",
+            "--sync",
+            "--window",
+            std::to_string(window_),
+            std::to_string(std::lround(x)),
+            std::to_string(std::lround(400 - y))};
   }
 
   // Frames until `done` holds, at most two seconds of them.
@@ -117,7 +95,7 @@ class PanelInXWindow : public ::testing::Test {
     return done();
   }
 
-  Xvfb server_;
+  std::unique_ptr<harrow::testing::XvfbServer> server_;
   Application* application_ = nullptr;
   ApplicationWindow window_ = 0;
   control_panel* panel_ = nullptr;
@@ -127,7 +105,7 @@ TEST_F(PanelInXWindow, ClickOnTheButtonTurnsItOnAndDraggingTheGripTurnsTheKnob) 
   xdotool(at(383, 53));
   for (int i = 0; i < 3; ++i)
     frame();
-  xdotool("click 1");
+  xdotool({"click", "1"});
   ASSERT_TRUE(frames_until([&] { return outputs().toggleState == 1; })) << "the click turned the button on";
 
   // Take the grip at the top of the knob and go once round clockwise.
@@ -137,7 +115,7 @@ TEST_F(PanelInXWindow, ClickOnTheButtonTurnsItOnAndDraggingTheGripTurnsTheKnob) 
   xdotool(at(cx, cy + r));
   for (int i = 0; i < 3; ++i)
     frame();
-  xdotool("mousedown 1");
+  xdotool({"mousedown", "1"});
   for (int i = 0; i < 3; ++i)
     frame();
   for (int step = 1; step <= 12; ++step) {
@@ -146,7 +124,7 @@ TEST_F(PanelInXWindow, ClickOnTheButtonTurnsItOnAndDraggingTheGripTurnsTheKnob) 
     for (int i = 0; i < 3; ++i)
       frame();
   }
-  xdotool("mouseup 1");
+  xdotool({"mouseup", "1"});
   EXPECT_TRUE(frames_until([&] { return outputs().infiniteKnob.memory.grabbed == 0; }));
   EXPECT_NEAR(outputs().knobValue, 50.0f, 0.5f);
 }

@@ -24,6 +24,7 @@
 #include "harrow/testing/gl_fixture.h"
 #include "layout/measure.h"
 #include "vgl/font.h"
+#include "vgl/text.h"
 #include "vgl/vgl.h"
 
 namespace harrow::testing {

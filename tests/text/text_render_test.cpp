@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include "harrow/testing/gl_recorder.h"
 #include "layout/measure.h"
 #include "vgl/font.h"
+#include "vgl/text.h"
 #include "vgl/vgl.h"
 
 namespace harrow::testing {
@@ -103,11 +106,7 @@ class TextRenderTest : public GlContextTest {
 
   // What the runtime does at the start of a frame, on a grey level background.
   void new_frame(float grey = 0.0f) {
-    vglReset();
-    vglViewport(0, 0, static_cast<std::int32_t>(kPanelSize.width),
-                static_cast<std::int32_t>(kPanelSize.height));
-    vglOrtho(0.0f, static_cast<float>(kPanelSize.width), 0.0f, static_cast<float>(kPanelSize.height));
-    clear_to(grey, grey, grey);
+    start_panel_frame(grey);
     statemachine_->errors.count = 0;
   }
 
@@ -334,6 +333,66 @@ TEST_F(TextRenderTest, CodeWithoutGlyphDrawsTheMissingCharacterGlyph) {
   EXPECT_NEAR(box.width(), missing.pixel_width * scale().x, kTolerance) << box;
   EXPECT_NEAR(box.height(), missing.pixel_height * scale().y, kTolerance) << box;
   EXPECT_NEAR(box.left, 200.0f + missing.x_offset * scale().x, kTolerance) << box;
+}
+
+// Brightest pixel of the ink on the black panel (red channel of the white text).
+int brightest(const PixelRegion& region) {
+  int best = 0;
+  for (Rgba p : region.pixels) {
+    best = std::max<int>(best, p.r);
+  }
+  return best;
+}
+
+struct SnapCase {
+  const char* name;
+  std::int32_t horizontal;
+  std::int32_t vertical;
+  bool multiline;
+};
+
+// Bitmap runs start on whole pixels however they are aligned, so their glyphs are sampled
+// texel for pixel: a centred or middle-aligned word in the smallest font has stems as bright
+// as the same word left-aligned, instead of stems smeared over two columns or rows.
+TEST_F(TextRenderTest, AlignedBitmapRunsStartOnWholePixels) {
+  const std::string_view word = "Hill";
+  const vgl_run_size run = run_of(0, word);
+  // The word's half width and half height are off the pixel grid, so centring and middle
+  // alignment would put the run between pixels.
+  ASSERT_GT(std::fabs(0.5f * run.width - std::round(0.5f * run.width)), 0.2f) << run.width;
+  ASSERT_GT(std::fabs(0.5f * run.height - std::round(0.5f * run.height)), 0.2f) << run.height;
+  const auto brightest_of = [&](std::int32_t horizontal, std::int32_t vertical, bool multiline) {
+    new_frame();
+    vglIndexFonti(0);
+    vglSetTextAlignment(horizontal, vertical);
+    if (multiline) {
+      const std::string text = std::string(word) + "\r\n" + std::string(word);
+      vgluWriteTextMultiline(300.0f, 200.0f, text.data(), static_cast<std::int32_t>(text.size()));
+    } else {
+      write(300.0f, 200.0f, word);
+    }
+    return brightest(read_region(200, 150, 200, 100));
+  };
+  const int left = brightest_of(VGL_ALIGN_LEFT, VGL_ALIGN_BOTTOM, false);
+  ASSERT_GT(left, 200) << "left-aligned stems are solid";
+  constexpr std::array<SnapCase, 5> cases = {{
+      {"centred", VGL_ALIGN_CENTER, VGL_ALIGN_BOTTOM, false},
+      {"middle", VGL_ALIGN_LEFT, VGL_ALIGN_MIDDLE, false},
+      {"centred and middle", VGL_ALIGN_CENTER, VGL_ALIGN_MIDDLE, false},
+      {"right", VGL_ALIGN_RIGHT, VGL_ALIGN_TOP, false},
+      {"multi-line centred", VGL_ALIGN_CENTER, VGL_ALIGN_MIDDLE, true},
+  }};
+  for (const SnapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(brightest_of(c.horizontal, c.vertical, c.multiline), left, 0.02 * left);
+  }
+  // Under a scaling the run is not moved: the rounding applies to unscaled, unrotated text.
+  new_frame();
+  vglIndexFonti(0);
+  vglScalef(1.5f, 1.5f);
+  vglSetTextAlignment(VGL_ALIGN_CENTER, VGL_ALIGN_MIDDLE);
+  write(200.0f, 133.0f, word);
+  EXPECT_FALSE(ink().empty());
 }
 
 TEST_F(TextRenderTest, TranslucentTextColourMakesBitmapTextTranslucent) {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "gl/gl_counting_table.h"
 #include "harrow/fonts/font_table_data.h"
-#include "harrow/testing/gl_counting_table.h"
 #include "vgl/vgl.h"
 
 namespace harrow::bench {
@@ -48,7 +48,7 @@ bool start_frame(benchmark::State& state) {
   return true;
 }
 
-CountingGl::CountingGl() : saved_(vgl_gl) { vgl_gl = testing::gl_counting_table(); }
+CountingGl::CountingGl() : saved_(vgl_gl) { vgl_gl = vgl_counting::gl_counting_table(); }
 
 CountingGl::~CountingGl() { vgl_gl = saved_; }
 

@@ -9,8 +9,8 @@
 extern "C" {
 #endif
 
-/* The seven values given to vglInit. The texture buffer and the texture table were 32-bit
- * fields on the 32-bit target; they hold addresses, so they are pointer-sized here. */
+/* The seven values given to vglInit, in the exported interface's order. The texture buffer
+ * and the texture table are addresses, so they are pointer-sized; the sizes stay 32-bit. */
 typedef struct vgl_init_parameters {
   uint32_t screen_width;          /* pixels, non-zero */
   uint32_t screen_height;         /* pixels, non-zero */
@@ -51,7 +51,7 @@ static_assert(offsetof(vgl_init_parameters, texture_buffer) == sizeof(void*) &&
                   offsetof(vgl_init_parameters, texture_buffer_width) == 2 * sizeof(void*) &&
                   offsetof(vgl_init_parameters, texture_table) == 3 * sizeof(void*) &&
                   offsetof(vgl_init_parameters, texture_count) == 4 * sizeof(void*),
-              "init parameters keep their documented order, addresses naturally aligned");
+              "init parameters keep the exported field order, addresses naturally aligned");
 #endif
 
 #endif

@@ -12,7 +12,6 @@
 #include "vgl/font.h"
 #include "vgl/math.h"
 #include "vgl/primitives.h"
-#include "vgl/text.h"
 #include "vgl/texture.h"
 #include "vgl/transform.h"
 #include "vgl/types.h"

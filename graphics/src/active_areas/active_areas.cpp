@@ -4,18 +4,14 @@
 #include <cstdint>
 
 #include "clipping/clipping_internal.h"
+#include "math/near_zero.h"
 #include "state/statemachine.h"
 #include "vgl/active_areas.h"
 #include "vgl/math.h"
 
 namespace {
 
-constexpr float kNearZero = 1e-6f;
 constexpr float kSameRow = 0.5f;  // pixels
-
-bool near_zero(float v) { return std::fabs(static_cast<double>(v)) < static_cast<double>(kNearZero); }
-
-float guarded_div(float a, float b) { return near_zero(b) ? 0.0f : a / b; }
 
 struct pixel {
   float x;
@@ -37,13 +33,13 @@ pixel to_pixel(const vgl_transform_state& t, float x, float y) {
 // vertex are never counted.
 bool edge_crossed(pixel p, pixel a, pixel b) {
   const float dy = b.y - a.y;
-  if (!(std::fabs(dy) > kNearZero)) {
+  if (!(std::fabs(dy) > vgl_near_zero_limit)) {
     return false;
   }
   if (!(p.y > std::fmin(a.y, b.y) && p.y < std::fmax(a.y, b.y) && p.x < std::fmax(a.x, b.x))) {
     return false;
   }
-  return near_zero(b.x - a.x) || p.x < a.x + (b.x - a.x) * (p.y - a.y) / dy;
+  return vgl_near_zero(b.x - a.x) || p.x < a.x + (b.x - a.x) * (p.y - a.y) / dy;
 }
 
 // The polygon `vertex(i)`, i = 0..count-1, transformed to pixels, contains p.
@@ -60,14 +56,14 @@ bool polygon_contains(pixel p, std::int32_t count, Vertex vertex) {
 }
 
 bool degenerate_rectangle(float x1, float y1, float x2, float y2) {
-  return !(std::fabs(x2 - x1) > kNearZero) || !(std::fabs(y2 - y1) > kNearZero);
+  return !(std::fabs(x2 - x1) > vgl_near_zero_limit) || !(std::fabs(y2 - y1) > vgl_near_zero_limit);
 }
 
 // Position of v between a and b (in either order), 0 when they coincide.
 float rate_between(float v, float a, float b) {
   const float low = std::fmin(a, b);
   const float high = std::fmax(a, b);
-  return near_zero(high - low) ? 0.0f : (v - low) / (high - low);
+  return vgl_guarded_div(v - low, high - low);
 }
 
 struct circle_distance {
@@ -81,8 +77,8 @@ circle_distance measure_circle(const vgl_transform_state& t, pixel p, float cx, 
     return {false, 0.0f, 0.0f};
   }
   const pixel q = to_pixel(t, cx, cy);
-  const float dx = guarded_div(p.x, t.scale_x) - guarded_div(q.x, t.scale_x);
-  const float dy = guarded_div(p.y, t.scale_y) - guarded_div(q.y, t.scale_y);
+  const float dx = vgl_guarded_div(p.x, t.scale_x) - vgl_guarded_div(q.x, t.scale_x);
+  const float dy = vgl_guarded_div(p.y, t.scale_y) - vgl_guarded_div(q.y, t.scale_y);
   const float unit = (t.pixel_size_y * t.scale_y + t.pixel_size_x * t.scale_x) * 0.5f;
   if (vgluFloatIsEqual(unit, 0.0f)) {
     return {false, 0.0f, 0.0f};
@@ -156,7 +152,7 @@ extern "C" float vglCircleActiveAreaGetRate(float px, float py, float cx, float 
   }
   const vgl_transform_state& t = vgl_state().transform;
   const circle_distance d = measure_circle(t, scaled_pointer(t, px, py), cx, cy, radius);
-  if (!d.valid || near_zero(d.radius_sq)) {
+  if (!d.valid || vgl_near_zero(d.radius_sq)) {
     return 0.0f;
   }
   return mth_sqrtf(d.distance_sq / d.radius_sq);

@@ -47,8 +47,7 @@ bool switch_capability(vgl_statemachine& sm, std::int32_t capability, bool on) {
       sm.vertices.drawing_mode = kVglDrawingModeNone;
       return true;
     case VGL_TEXTURE_MODULATE:
-      a.texture_modulate = flag;
-      vgl_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, on ? GL_MODULATE : GL_REPLACE);
+      vgl_set_texture_modulate(sm, on);
       return true;
     default:
       return false;

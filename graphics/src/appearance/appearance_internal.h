@@ -23,6 +23,12 @@ bool vgl_stipple_draws_dashes(const vgl_line_stipple& entry);
 void vgl_set_line_mode(vgl_statemachine& sm);
 void vgl_set_fill_mode(vgl_statemachine& sm);
 
+// The texture environment: GL_MODULATE (the texture tinted by the current colour) or
+// GL_REPLACE. vgl_apply_texture_env issues the GL call only; vgl_set_texture_modulate also
+// records the choice in the appearance, which static sequences and vglRestoreStates put back.
+void vgl_apply_texture_env(bool modulate);
+void vgl_set_texture_modulate(vgl_statemachine& sm, bool modulate);
+
 inline bool vgl_recording_static_sequence(const vgl_statemachine& sm) {
   return sm.vertices.static_sequence_recording != 0;
 }

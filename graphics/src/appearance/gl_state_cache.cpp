@@ -75,6 +75,15 @@ void set_capability(std::uint32_t gl_cap, bool on) {
 
 }  // namespace
 
+void vgl_apply_texture_env(bool modulate) {
+  vgl_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, modulate ? GL_MODULATE : GL_REPLACE);
+}
+
+void vgl_set_texture_modulate(vgl_statemachine& sm, bool modulate) {
+  sm.appearance.texture_modulate = modulate ? 1 : 0;
+  vgl_apply_texture_env(modulate);
+}
+
 extern "C" void vexColor4f(float r, float g, float b, float a) {
   if (!vgl_has_context()) {
     return;

@@ -7,6 +7,7 @@
 
 #include "arcs/arc_hand_over.h"
 #include "arcs/arc_internal.h"
+#include "math/near_zero.h"
 #include "vgl/arcs.h"
 #include "vgl/errors.h"
 #include "vgl/math.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr float kNearZero = 1e-6f;
 constexpr float kStraightAngleLimit = 2.0f;  // degrees: smaller arcs stay straight
 constexpr float kFullTurn = 360.0f;
 
@@ -30,8 +30,8 @@ arc_edge edge_circle(std::uint8_t direction, float angle, float x1, float y1, fl
   arc_edge e{};
   e.chord = mth_norm(x1, y1, x2, y2);
   const float divisor = 2.0f * mth_cos_degree((180.0f - angle) * 0.5f);
-  e.radius = std::fabs(divisor) < kNearZero ? 0.0f : e.chord / divisor;
-  if (e.chord > kNearZero) {
+  e.radius = vgl_guarded_div(e.chord, divisor);
+  if (e.chord > vgl_near_zero_limit) {
     const float sign = direction == 1 ? -1.0f : 1.0f;
     const float h = mth_cos_degree(angle * 0.5f) * e.radius * sign;
     e.cx = (x1 + x2) * 0.5f - h * (y2 - y1) / e.chord;
@@ -96,7 +96,7 @@ void vgl_add_arc_segment(float x1, float y1, float x2, float y2) {
   const float angle = sm.arcs.segment_angle;
   const std::uint8_t direction = sm.arcs.segment_direction;
   const arc_edge e = edge_circle(direction, angle, x1, y1, x2, y2);
-  if (!(e.chord > kNearZero)) {
+  if (!(e.chord > vgl_near_zero_limit)) {
     vglVertex2f(x2, y2);
     return;
   }
@@ -137,7 +137,7 @@ extern "C" void vglGetArcSegmentBounds(std::uint8_t direction, float angle, floa
     return;
   }
   const arc_edge e = edge_circle(direction, angle, x1, y1, x2, y2);
-  if (!(e.chord > kNearZero)) {
+  if (!(e.chord > vgl_near_zero_limit)) {
     store(xmin, x1);
     store(ymin, y1);
     store(xmax, x2);

@@ -7,6 +7,7 @@
 
 #include "arcs/arc_internal.h"
 #include "lines/line_rendering.h"
+#include "math/near_zero.h"
 #include "vgl/appearance.h"
 #include "vgl/arcs.h"
 #include "vgl/errors.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr float kNearZero = 1e-6f;
 // A full ring at the finest step (3.4 degrees) has 106 steps.
 constexpr std::size_t kMaxCrownSteps = 128;
 
@@ -55,7 +55,7 @@ vgl_crown describe_crown(const vgl_statemachine& sm, float x, float y, float rad
   const vgl_arc_steps steps = vgl_arc_step_count(r, sweep);
   const float sign = direction == 1 ? -1.0f : 1.0f;
   const float ratio = sweep / steps.step;
-  c.step_angle = std::fabs(ratio) < kNearZero ? 0.0f : sign * (sweep / ratio);
+  c.step_angle = vgl_near_zero(ratio) ? 0.0f : sign * (sweep / ratio);
   c.step_count = std::clamp<std::int32_t>(steps.count, 1, static_cast<std::int32_t>(kMaxCrownSteps));
   c.start_angle = vgl_arc_angle_of(inner_dx, inner_dy, c.inner_radius);
   c.end_angle = c.start_angle + sign * sweep;
@@ -141,7 +141,7 @@ extern "C" void vgluCrown2f(float x, float y, float radius, float width, float s
   float c = 0.0f;
   float s = 0.0f;
   mth_cos_sin_degree(start_angle, &c, &s);
-  const float inner = std::fabs(radius) < kNearZero ? 0.0f : radius - width;
+  const float inner = std::fabs(radius) < vgl_near_zero_limit ? 0.0f : radius - width;
   const float radius_pixels = vgl_length_pixels(sm.transform, radius);
   if (radius_pixels <= 1.0f) {
     vgl_draw_arc_dot(sm, x, y, radius_pixels);

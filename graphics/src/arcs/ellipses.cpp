@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr float kNearZero = 1e-6f;
 constexpr float kNearlyFullTurn = 355.0f;
 
 // Half-axes in pixels as the degenerate line measures them.
@@ -62,7 +61,7 @@ ellipse_point point_in_direction(float x, float y, float rx, float ry, float ang
   float s = 0.0f;
   mth_cos_sin_degree(angle, &c, &s);
   const float root = mth_sqrtf((ry * c) * (ry * c) + (rx * s) * (rx * s));
-  const float rho = std::fabs(root) < kNearZero ? 0.0f : rx * ry / root;
+  const float rho = vgl_guarded_div(rx * ry, root);
   const vgl_point p = {x + rho * c, y + rho * s};
   return {p, vgl_arc_angle_of(p.x - x, p.y - y, rx)};
 }

@@ -131,7 +131,6 @@ vgl_point vgl_stippled_arc(vgl_statemachine& sm, const vgl_arc& arc) {
   if (!pattern.draws_anything()) {
     return end_point;
   }
-  sm.arcs.stippled_arc = 1;
   const float rx_pixels = vgl_guarded_div(arc.rx, t.scale_x * t.pixel_size_x);
   const float ry_pixels = vgl_guarded_div(arc.ry, t.scale_y * t.pixel_size_y);
   const auto factor = [&](float angle) {
@@ -186,6 +185,5 @@ vgl_point vgl_stippled_arc(vgl_statemachine& sm, const vgl_arc& arc) {
   }
   v.stipple_segment_index = i;
   v.stipple_consumed_pixels = std::isfinite(consumed) ? std::clamp(consumed, 0.0f, pattern.length[i]) : 0.0f;
-  sm.arcs.stippled_arc = 0;
   return end_point;
 }

@@ -9,14 +9,13 @@
 
 #include "clipping/clipping_internal.h"
 #include "gl/gl_table.h"
+#include "math/near_zero.h"
 #include "vgl/appearance.h"
 #include "vgl/clipping.h"
 #include "vgl/errors.h"
 #include "vgl/primitives.h"
 
 namespace {
-
-constexpr float kDegenerateExtent = 1e-6f;
 
 // Bounds-record modes read by the text-bounds code.
 constexpr std::uint8_t kBoundsOutside = 1;
@@ -113,7 +112,7 @@ stencil_test comparison_for(const vgl_clipping_state& clip) {
 
 bool clip_box_refused(std::int32_t box, std::uint8_t outside, float x1, float y1, float x2, float y2) {
   return vgl_primitive_open() || (box != 1 && box != 2) || outside > 1 ||
-         !(std::fabs(x2 - x1) > kDegenerateExtent) || !(std::fabs(y2 - y1) > kDegenerateExtent);
+         !(std::fabs(x2 - x1) > vgl_near_zero_limit) || !(std::fabs(y2 - y1) > vgl_near_zero_limit);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 #define VGL_CONTEXT_AREA_LIFECYCLE_H
 
 // The steps of vglInit and vglReset whose subject belongs to one area of the library. Each is
-// defined in that area's folder; the context code calls them in the prescribed order.
+// defined in that area's folder; the context code calls them one after the other, in the
+// order written below, which is the order of the fields they set in the context record.
 
 #include "state/statemachine.h"
 

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "appearance/appearance_internal.h"
 #include "context/area_lifecycle.h"
 #include "gl/gl_table.h"
 #include "harrow/flavour.h"
@@ -25,7 +26,6 @@ void reset_matrix_mode_and_primitive(vgl_statemachine& sm) {
   sm.vertices.current_primitive = 0;
   sm.arcs.pending_arc = 0;
   sm.vertices.loop_pending = 0;
-  sm.vertices.line_loop_flag = 0;
   sm.vertices.line_kind = kVglLineKindStrip;
   sm.vertices.vertex_count = 0;
   sm.lines.segment_count = 0;
@@ -51,7 +51,7 @@ void reset_fixed_gl_state(vgl_statemachine& sm) {
   vgl_gl.EnableClientState(GL_VERTEX_ARRAY);
   vgl_gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
   sm.vertices.texcoord_array_enabled = 1;
-  vgl_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  vgl_apply_texture_env(false);
 }
 
 }  // namespace

@@ -6,19 +6,15 @@
 
 #include "appearance/appearance_internal.h"
 #include "lines/line_rendering.h"
+#include "math/near_zero.h"
 #include "vgl/errors.h"
 #include "vgl/math.h"
 
 namespace {
 
-constexpr float kNearZero = 1e-6f;
 constexpr std::uint8_t kSegmentDrawn = 1;
 
-bool near_zero(float v) { return v > -kNearZero && v < kNearZero; }
-
-float pixels_along(float delta, float pixel_extent) {
-  return near_zero(pixel_extent) ? 0.0f : delta / pixel_extent;
-}
+float pixels_along(float delta, float pixel_extent) { return vgl_guarded_div(delta, pixel_extent); }
 
 struct pattern_view {
   const vgl_line_stipple& entry;
@@ -82,7 +78,7 @@ std::int32_t vgl_emit_stippled_dashes(vgl_statemachine& sm, vgl_vertex p0, vgl_v
   const float py = pixels_along(dy, fy);
   float length_pixels = mth_sqrtf(px * px + py * py);
   const vgl_vertex step =
-      length > kNearZero ? vgl_vertex{fx * dx / length, fy * dy / length} : vgl_vertex{1.0f, 0.0f};
+      length > vgl_near_zero_limit ? vgl_vertex{fx * dx / length, fy * dy / length} : vgl_vertex{1.0f, 0.0f};
   if (!pattern.draws_anything()) {
     // Only the phase moves; whole periods change nothing, however long the line.
     length_pixels = std::fmod(length_pixels, pattern.period());

@@ -76,13 +76,17 @@ void render_smooth(vgl_statemachine& sm, const vgl_line_width& entry, float halo
   const bool haloed = halo_mode != VGL_HALO_OFF;
   const float line_half = (haloed ? entry.halo_line_width : entry.width) * 0.5f;
   const float halo_half = haloed ? entry.halo_width * 0.5f : 0.0f;
-  vgl_set_line_width(sm, line_half < 1.0f ? 2.0f * line_half : kMaxSubLineWidth);
+  // Each pass takes the sub-line width of its own band: a halo around a thin line is a
+  // wide band of wide sub-lines, not the thin line's narrow ones spread apart.
+  const auto sub_line_width = [](float half) { return half < 1.0f ? 2.0f * half : kMaxSubLineWidth; };
   if (p.halo) {
     vexColor4f(0.0f, 0.0f, 0.0f, halo_alpha);
+    vgl_set_line_width(sm, sub_line_width(halo_half));
     vgl_draw_smooth_lines(sm, halo_half);
   }
   if (p.line) {
     vexUpdateColor(sm.appearance.color_index);
+    vgl_set_line_width(sm, sub_line_width(line_half));
     vgl_draw_smooth_lines(sm, line_half);
   }
 }

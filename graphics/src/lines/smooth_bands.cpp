@@ -8,6 +8,7 @@
 
 #include "lines/line_rendering.h"
 #include "lines/segment_buffer.h"
+#include "math/near_zero.h"
 #include "vgl/math.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr float kSubLinesPerHalfWidthPixel = 1.4285714626312256f;
 // How far the outermost sub-line's centre lies inside the band's edge, in pixels.
 constexpr float kEdgeInset = 0.875f;
 constexpr float kMinStretchComponent = 1.0f / 4096.0f;
-constexpr float kDegenerateLength = 1e-6f;
 constexpr int kMaxSubLines = static_cast<int>(kVglSubLineTableSize) - 1;
 
 struct vec {
@@ -89,7 +89,7 @@ vec stretched_end(const vgl_transform_state& t, vec p0, vec p1) {
 // Where the sub-line p -> q crosses the line through `base` perpendicular to `axis`.
 vec cut_square(vec p, vec q, vec base, vec axis, vec fallback) {
   const float denominator = dot(q - p, axis);
-  if (std::fabs(denominator) <= kDegenerateLength) {
+  if (std::fabs(denominator) <= vgl_near_zero_limit) {
     return fallback;
   }
   return p + (dot(base - p, axis) / denominator) * (q - p);
@@ -107,7 +107,7 @@ void draw_band(vgl_statemachine& sm, const band_layout& layout, vgl_vertex from,
   const vec delta = given_p1 - p0;  // the direction is taken before stretching
   const vec p1 = stretched_end(sm.transform, p0, given_p1);
   const float length = mth_sqrtf(delta.x * delta.x + delta.y * delta.y);
-  const vec d = length > kDegenerateLength ? vec{delta.x / length, delta.y / length} : vec{1.0f, 0.0f};
+  const vec d = length > vgl_near_zero_limit ? vec{delta.x / length, delta.y / length} : vec{1.0f, 0.0f};
   const vec normal = {-d.y, d.x};
   if (layout.sub_lines < 2) {
     vgl_add_segment(sm, to_vertex(p0 - layout.inset * d), to_vertex(p1 + layout.inset * d));

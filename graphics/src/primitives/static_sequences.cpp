@@ -69,7 +69,7 @@ extern "C" void vglRestoreStates(void) {
   if (a.bound_gl_texture != kVglNoBoundGlTexture) {
     vgl_gl.BindTexture(GL_TEXTURE_2D, a.bound_gl_texture);
   }
-  vgl_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, a.texture_modulate != 0 ? GL_MODULATE : GL_REPLACE);
+  vgl_apply_texture_env(a.texture_modulate != 0);
   if (sm.vertices.texcoord_array_enabled != 0) {
     vgl_gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
   } else {

@@ -17,7 +17,6 @@ void vgl_init_vertex_data(vgl_statemachine& sm) {
   sm.lines.segments = {};
   v.texcoords = {};
   v.loop_pending = 0;
-  v.line_loop_flag = 0;
   v.remember_previous_vertex = 1;
   sm.appearance.line_caps = 1;
   sm.arcs.segment_direction = 1;

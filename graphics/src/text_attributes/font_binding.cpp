@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "state/statemachine.h"
+#include "text_attributes/font_selection.h"
 #include "vgl/appearance.h"
 #include "vgl/font.h"
 
@@ -12,13 +13,13 @@ extern "C" void vexSelectFont(std::int32_t index) {
   }
   vgl_statemachine& sm = vgl_state();
   const auto unsigned_index = static_cast<std::uint32_t>(index);
+  if (unsigned_index >= sm.resources.font_count) {
+    vgl_select_default_font(sm.text);  // the default stroke font needs no texturing
+    return;
+  }
   const vgl_font* font = vex_get_font(unsigned_index);
   sm.text.current_font = font;
   sm.text.bound_font_texture_index = VGL_NO_FONT;  // the next glyph binds its page
-  if (unsigned_index >= sm.resources.font_count) {
-    sm.text.current_font_index = VGL_NO_FONT;  // the default stroke font needs no texturing
-    return;
-  }
   sm.text.current_font_index = index;
   if (font->kind == VGL_FONT_KIND_BITMAP) {
     vexEnable(GL_TEXTURE_2D);

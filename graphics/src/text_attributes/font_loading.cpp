@@ -2,9 +2,11 @@
 
 #include <optional>
 
+#include "appearance/appearance_internal.h"
 #include "gl/gl_table.h"
 #include "state/statemachine.h"
 #include "text_attributes/font_pages.h"
+#include "text_attributes/font_selection.h"
 #include "text_attributes/font_table_reader.h"
 #include "vgl/errors.h"
 #include "vgl/font.h"
@@ -14,12 +16,6 @@ namespace {
 constexpr std::int32_t kTableRefused = 0;
 constexpr std::int32_t kPageSkipped = 1;
 constexpr GLint kDefaultUnpackAlignment = 4;
-
-void select_default_font(vgl_statemachine& sm) {
-  sm.text.current_font_index = VGL_NO_FONT;
-  sm.text.current_font = vex_get_font(VGL_NO_FONT);
-  sm.text.bound_font_texture_index = VGL_NO_FONT;
-}
 
 void forget_fonts(vgl_statemachine& sm) {
   sm.resources.fonts = nullptr;
@@ -39,7 +35,7 @@ std::span<std::uint8_t> work_buffer(vgl_statemachine& sm) {
 }
 
 GLuint upload_page(vgl_statemachine& sm, const vgl_font_page& page) {
-  vgl_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  vgl_apply_texture_env(false);
   GLuint name = 0;
   vgl_gl.GenTextures(1, &name);
   vgl_gl.BindTexture(GL_TEXTURE_2D, name);
@@ -80,7 +76,7 @@ extern "C" void vgluLoadFonts(const vgl_loadable_font_set* table) {
     vexSetError(VGL_ERR_LOAD_FONTS, kTableRefused);
     return;
   }
-  select_default_font(sm);
+  vgl_select_default_font(sm.text);
   forget_fonts(sm);
   if (reader) {
     sm.resources.fonts = reader->fonts();

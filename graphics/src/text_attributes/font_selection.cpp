@@ -1,6 +1,8 @@
 // Font look-up and the text attributes set by the panel: font index, font line width and
 // text alignment.
 
+#include "text_attributes/font_selection.h"
+
 #include "harrow/flavour.h"
 #include "state/statemachine.h"
 #include "vgl/errors.h"
@@ -24,6 +26,12 @@ void store_vertical_alignment(vgl_text_state& text, std::int32_t code) {
 }
 
 }  // namespace
+
+void vgl_select_default_font(vgl_text_state& text) {
+  text.current_font_index = kVglNoFont;
+  text.current_font = vex_get_font(VGL_NO_FONT);
+  text.bound_font_texture_index = static_cast<std::uint32_t>(kVglNoFont);
+}
 
 extern "C" const vgl_font* vex_get_font(std::uint32_t index) {
   if (!vgl_has_context()) {

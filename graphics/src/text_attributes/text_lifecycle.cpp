@@ -1,6 +1,7 @@
 // Text-layer state held in the graphics context: initialisation and per-frame reset.
 
 #include "context/area_lifecycle.h"
+#include "text_attributes/font_selection.h"
 #include "vgl/font.h"
 
 namespace {
@@ -24,7 +25,6 @@ void vgl_init_font_resources(vgl_statemachine& sm) {
 void vgl_init_text_attributes(vgl_statemachine& sm) {
   sm.text.rich_text_defaults = {-1, -1, -1, -1};
   sm.text.rich_text_enabled = 1;
-  sm.text.multiline_alignment = 0;
   sm.text.font_line_width_index = kInitialFontLineWidthIndex;
 }
 
@@ -35,9 +35,7 @@ void vgl_load_default_font(vgl_statemachine&) {
 void vgl_reset_text_attributes() {
   vgl_statemachine& sm = vgl_state();
   vgl_text_state& text = sm.text;
-  text.current_font_index = kVglNoFont;
-  text.current_font = vex_get_font(VGL_NO_FONT);
-  text.bound_font_texture_index = static_cast<std::uint32_t>(kVglNoFont);
+  vgl_select_default_font(text);
   text.align_factor_x = 0.0f;
   text.align_factor_y = 0.0f;
   text.align_code_x = 0;

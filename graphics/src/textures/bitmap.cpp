@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "appearance/appearance_internal.h"
 #include "gl/gl_table.h"
 #include "state/statemachine.h"
 #include "textures/texture_table.h"
@@ -62,8 +63,7 @@ extern "C" void vgluDrawBitmap(std::int32_t index, float x, float y) {
   const bool modulate_was_on = sm.appearance.texture_modulate != 0;
   // The image's own colours, not tinted by the current colour.
   if (modulate_was_on || sm.vertices.static_sequence_recording != 0) {
-    sm.appearance.texture_modulate = 0;
-    vgl_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    vgl_set_texture_modulate(sm, false);
   }
   draw_textured_quad(index, {x, y}, corner, share(entry->width, gl_size.width),
                      share(entry->height, gl_size.height));
@@ -71,7 +71,6 @@ extern "C" void vgluDrawBitmap(std::int32_t index, float x, float y) {
     vglDisable(VGL_TEXTURE);
   }
   if (modulate_was_on) {
-    sm.appearance.texture_modulate = 1;
-    vgl_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    vgl_set_texture_modulate(sm, true);
   }
 }

@@ -22,7 +22,6 @@ void vgl_clear_texture_entries(vgl_statemachine& sm) {
 
 void vgl_init_texture_data(vgl_statemachine& sm) {
   sm.textures.bound_texture_index = static_cast<std::int32_t>(sm.resources.texture_count);
-  sm.appearance.texture_pixel_formats = {GL_RGB, GL_RGBA};
   if (sm.textures.work_buffer != nullptr) {
     std::memset(sm.textures.work_buffer, 0,
                 std::size_t{sm.sizes.texture_buffer_width} * sm.sizes.texture_buffer_height * 4);

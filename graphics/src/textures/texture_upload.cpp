@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "appearance/appearance_internal.h"
 #include "gl/gl_table.h"
 #include "state/statemachine.h"
 #include "textures/texture_images.h"
@@ -60,7 +61,7 @@ std::span<std::uint8_t> work_buffer(vgl_statemachine& sm) {
 void set_texture_parameters(bool stretched) {
   const GLint wrap = stretched ? GL_REPEAT : GL_CLAMP;
   const GLint filter = stretched ? GL_LINEAR : GL_NEAREST;
-  vgl_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  vgl_apply_texture_env(false);
   vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   vgl_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "gl/gl_table.h"
+#include "vgl/context.h"
+#include "vgl/transform.h"
 
 namespace harrow::testing {
 namespace {
@@ -57,6 +59,19 @@ PixelRegion GlContextTest::read_region(int x, int y, int width, int height) cons
 void GlContextTest::clear_to(float r, float g, float b) const {
   vgl_gl_system.ClearColor(r, g, b, 1.0f);
   vgl_gl_system.Clear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlContextTest::start_panel_frame(float grey) const {
+  const auto width = static_cast<std::int32_t>(kPanelSize.width);
+  const auto height = static_cast<std::int32_t>(kPanelSize.height);
+  vglReset();
+  vglOrtho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
+  vglViewport(0, 0, width, height);
+  vgl_gl_system.ClearColor(grey, grey, grey, 1.0f);
+  vgl_gl_system.ClearStencil(0);
+  vgl_gl_system.StencilMask(0xFF);
+  vgl_gl_system.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  vgl_gl_system.StencilMask(0);
 }
 
 void GlContextTest::drop_pushed_matrices() const {

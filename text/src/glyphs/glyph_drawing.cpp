@@ -2,51 +2,13 @@
 
 #include <algorithm>
 
-#include "gl/gl_table.h"
+#include "drawing/text_support.h"
 #include "glyphs/glyph_geometry.h"
 #include "glyphs/text_context.h"
 #include "state/statemachine.h"
 #include "vgl/appearance.h"
 #include "vgl/font.h"
 #include "vgl/primitives.h"
-
-namespace {
-
-constexpr std::int32_t kQuadVertexCount = 4;
-
-// The quad goes through the context's own vertex and texture-coordinate buffers: no
-// primitive is open while text is drawn, and the texture-coordinate array GL reads is the
-// context's.
-void submit_quad(vgl_statemachine& sm, const vgl_glyph_quad& quad) {
-  std::copy(quad.vertices.begin(), quad.vertices.end(), sm.vertices.vertices.begin());
-  std::copy(quad.texcoords.begin(), quad.texcoords.end(), sm.vertices.texcoords.begin());
-  vexDrawTexVertexArray(GL_TRIANGLE_FAN, kQuadVertexCount, &sm.vertices.vertices[0].x,
-                        &sm.vertices.texcoords[0].x);
-}
-
-// Without a halo image the halo pass drew the plain glyph in black; the main pass keeps only
-// the glyph's solid core on top of it, so the black shows around the glyph.
-void submit_quad_alpha_tested(vgl_statemachine& sm, const vgl_glyph_quad& quad) {
-  vgl_gl.Enable(GL_ALPHA_TEST);
-  submit_quad(sm, quad);
-  vgl_gl.Disable(GL_ALPHA_TEST);
-}
-
-// The page holds only alpha and the texture environment replaces the colour's alpha with
-// it; a translucent text colour is honoured by modulating for this one quad. Both builds do
-// this, so the program and the display plug-in draw the same text.
-void submit_quad_blended(vgl_statemachine& sm, const vgl_glyph_quad& quad) {
-  const bool modulate_for_quad = sm.appearance.texture_modulate == 0 && sm.appearance.gl_color[3] < 1.0f;
-  if (modulate_for_quad) {
-    vglEnable(VGL_TEXTURE_MODULATE);
-  }
-  submit_quad(sm, quad);
-  if (modulate_for_quad) {
-    vglDisable(VGL_TEXTURE_MODULATE);
-  }
-}
-
-}  // namespace
 
 float vex_fonts_draw_bitmap_character(const vgl_font& font, const vgl_glyph& glyph, float x, float y,
                                       std::uint32_t slot, vgl_text_scale scale, bool halo_pass) {
@@ -55,11 +17,12 @@ float vex_fonts_draw_bitmap_character(const vgl_font& font, const vgl_glyph& gly
   const vgl_glyph_image& image = vgl_glyph_image_or_plain(font, glyph, choice.image);
   const vgl_glyph_quad quad = vgl_glyph_quad_at(image, x, y, scale);
   vexSelectFontTexture(image.texture_index);
-  if (!halo_pass && sm.appearance.halo_mode != VGL_HALO_OFF && !choice.slot_has_halo_image) {
-    submit_quad_alpha_tested(sm, quad);
-  } else {
-    submit_quad_blended(sm, quad);
-  }
+  // Without a halo image the halo pass drew the plain glyph in black; the main pass then keeps
+  // only the glyph's solid core on top of it, so the black shows around the glyph.
+  const bool core_over_halo =
+      !halo_pass && sm.appearance.halo_mode != VGL_HALO_OFF && !choice.slot_has_halo_image;
+  vex_draw_textured_quad(quad.vertices, quad.texcoords,
+                         core_over_halo ? vgl_quad_blend::solid_core : vgl_quad_blend::coverage);
   return glyph.advance * scale.x;
 }
 

@@ -1,7 +1,9 @@
 #include "glyphs/glyph_runs.h"
 
 #include <span>
+#include <utility>
 
+#include "drawing/text_support.h"
 #include "glyphs/glyph_drawing.h"
 #include "glyphs/glyph_geometry.h"
 #include "glyphs/text_context.h"
@@ -57,7 +59,9 @@ void without_stipple(Draw&& draw) {
 void glf_draw_bitmap_string(float x, float y, const std::uint16_t* codes, std::uint32_t count,
                             std::uint32_t slot, const vgl_color& colour, bool halo_pass) {
   vexColor4fv(&colour.red);
-  pen p = aligned_start(vgl_state(), x, y, codes, count);
+  const pen aligned = aligned_start(vgl_state(), x, y, codes, count);
+  const vgl_vertex origin = vgl_snap_run_origin(aligned.x, aligned.y);
+  pen p{origin.x, origin.y};
   for (std::uint32_t i = 0; i < count; ++i) {
     p.x += glf_draw_bitmap_character(p.x, p.y, codes[i], slot, halo_pass);
   }
@@ -114,10 +118,15 @@ void draw_multiline_pass(const multiline_text& text, std::uint32_t slot, const v
   const float align_x = sm.text.align_factor_x;
   if (is_bitmap_font(font)) {
     vexColor4fv(&colour.red);
-    vgl_walk_multiline(text.entries, text.x, text.frame, align_x, font, sx,
-                       [&](std::uint16_t code, float x, float y) {
-                         return glf_draw_bitmap_character(x, y, code, slot, halo_pass);
-                       });
+    vgl_walk_multiline(
+        text.entries, text.x, text.frame, align_x, font, sx,
+        [&](std::uint16_t code, float x, float y) {
+          return glf_draw_bitmap_character(x, y, code, slot, halo_pass);
+        },
+        [](float x, float y) {
+          const vgl_vertex origin = vgl_snap_run_origin(x, y);
+          return std::pair{origin.x, origin.y};
+        });
     return;
   }
   without_stipple([&] {

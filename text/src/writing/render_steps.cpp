@@ -42,23 +42,7 @@ void render(float x, float y, const std::uint16_t* codes, std::uint32_t count, W
 
 }  // namespace
 
-vgl_text_call_frame::vgl_text_call_frame() {
-  vgl_statemachine& sm = vgl_state();
-  line_widths_ = sm.resources.line_widths;
-  line_width_count_ = sm.resources.line_width_count;
-  line_width_index_ = sm.appearance.line_width_index;
-  sm.resources.line_widths = font_line_width.data();
-  sm.resources.line_width_count = font_line_width.size();
-  sm.appearance.line_width_index =
-      std::clamp<std::int32_t>(sm.text.font_line_width_index, 0, font_line_width.size() - 1);
-}
-
-vgl_text_call_frame::~vgl_text_call_frame() {
-  vgl_statemachine& sm = vgl_state();
-  sm.resources.line_widths = line_widths_;
-  sm.resources.line_width_count = line_width_count_;
-  sm.appearance.line_width_index = line_width_index_;
-}
+vgl_text_call_frame::vgl_text_call_frame() : line_widths_(vgl_state().text.font_line_width_index) {}
 
 void ogl_vgluWriteText(float x, float y, const std::uint16_t* codes, std::uint32_t count) {
   render(x, y, codes, count, glfWriteAttributedText);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "context/default_tables.h"
+#include "drawing/text_support.h"
 #include "state/statemachine.h"
 
 // Text draws its strokes with the font line-width table and the font line-width index; the
@@ -14,14 +14,9 @@
 class vgl_text_call_frame {
  public:
   vgl_text_call_frame();
-  ~vgl_text_call_frame();
-  vgl_text_call_frame(const vgl_text_call_frame&) = delete;
-  vgl_text_call_frame& operator=(const vgl_text_call_frame&) = delete;
 
  private:
-  const vgl_line_width* line_widths_;
-  std::uint32_t line_width_count_;
-  std::int32_t line_width_index_;
+  vgl_font_line_width_scope line_widths_;
 };
 
 // Text requested between vglBegin and vglEnd is decoded but not drawn, without an error.

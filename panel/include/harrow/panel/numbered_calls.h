@@ -9,6 +9,7 @@
 
 #include "harrow/flavour.h"
 #include "harrow/panel/text_calls.h"
+#include "vgl/text.h"
 #include "vgl/vgl.h"
 
 #if HARROW_PLUGIN_BUILD

@@ -34,7 +34,7 @@ PanelContext& panel_context();
 bool start_frame(benchmark::State& state);
 
 // While it lives, every GL call of the library goes to the counting table of
-// harrow::testing::gl_call_counts; the previous table comes back afterwards.
+// vgl_counting::gl_call_counts; the previous table comes back afterwards.
 class CountingGl {
  public:
   CountingGl();

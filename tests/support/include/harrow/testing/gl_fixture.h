@@ -52,6 +52,10 @@ class GlContextTest : public ::testing::Test {
   Rgba read_pixel(int x, int y) const;
   PixelRegion read_region(int x, int y, int width, int height) const;
   void clear_to(float r, float g, float b) const;
+  // What the runtime does at the start of a frame of the panel: vglReset, the whole panel as
+  // projection and viewport with panel units of exactly one pixel (vglViewport after
+  // vglOrtho), the colour buffer cleared to a grey level and the stencil buffer to 0.
+  void start_panel_frame(float grey = 0.0f) const;
   void drop_pushed_matrices() const;
   // A zeroed context record on which vglInit(parameters) succeeded, with the matrix stacks
   // an earlier test may have left dropped first; null (and the test failed) when refused.

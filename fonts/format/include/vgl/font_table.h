@@ -127,8 +127,8 @@ struct vgl_plugin_font_set {
   std::uint32_t texture_count;
 };
 
-// Plug-in page descriptor. `data` held a 32-bit address in the original 32-bit layout; here it
-// is pointer-sized, so the descriptor is 24 bytes (4 explicit padding bytes keep `data`
+// Plug-in page descriptor. `data` is the address of the page's coded bytes, so it is
+// pointer-sized and the descriptor is 24 bytes (4 explicit padding bytes keep `data`
 // aligned) instead of 16, and every `glyph_offset` of a 64-bit plug-in table is 12 x
 // texture_count larger than in the standalone layout (not 4 x texture_count). The descriptors
 // start at 16 + 131204 x font_count, which is 8-aligned only for an even font count, so readers
@@ -136,7 +136,7 @@ struct vgl_plugin_font_set {
 // The plug-in's table (tools/plugin_fonts) keeps this address: `data` points at the page array
 // PNL1_harrowPanel_glyphbank_textureN, `glyph_offset` (and a non-zero `stroke_offset`) is the
 // standalone value plus 12 x texture_count (48 for the shipped table), and `table_size` counts
-// the 64-bit table without its pages (1086472, where the 32-bit layout had 1086440).
+// the 64-bit table without its pages (1086472; with 4-byte addresses it would be 1086440).
 struct vgl_plugin_font_texture {
   std::uint32_t width;
   std::uint32_t height;

@@ -10,8 +10,7 @@
 inline constexpr std::uint32_t kVglNoBoundGlTexture = 0xFFFF;
 
 struct vgl_appearance_state {
-  std::uint8_t render_mode;                            // VGL_RENDER_RAW or VGL_RENDER_SMOOTH
-  std::array<std::uint32_t, 2> texture_pixel_formats;  // GL_RGB, GL_RGBA
+  std::uint8_t render_mode;  // VGL_RENDER_RAW or VGL_RENDER_SMOOTH
   std::int32_t line_width_index;
   float last_gl_line_width;  // last width given to glLineWidth, 0 forces the next one
   float line_width;          // current line width in pixels

@@ -2,9 +2,13 @@
 #define VGL_STATE_VERTEX_STATE_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
-inline constexpr std::size_t kVglVertexCapacity = 4096;
+#include "vgl/primitives.h"
+
+// The public capacity, as a size for the buffers.
+inline constexpr std::size_t kVglVertexCapacity = VGL_VERTEX_CAPACITY;
 
 struct vgl_vertex {
   float x;
@@ -31,10 +35,8 @@ struct vgl_vertex_state {
   std::uint8_t texcoord_array_enabled;
   vgl_vertex first_vertex;
   vgl_vertex previous_vertex;
-  vgl_vertex last_vertex;
   std::uint8_t remember_previous_vertex;
   std::uint8_t loop_pending;
-  std::uint8_t line_loop_flag;  // the second line-loop flag cleared with loop_pending
   // Dash pattern state of the open primitive.
   std::uint8_t stipple_conversion;
   std::uint8_t stipple_restart_per_vertex;

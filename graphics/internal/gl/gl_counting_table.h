@@ -1,5 +1,5 @@
-#ifndef HARROW_TESTING_GL_COUNTING_TABLE_H
-#define HARROW_TESTING_GL_COUNTING_TABLE_H
+#ifndef VGL_GL_COUNTING_TABLE_H
+#define VGL_GL_COUNTING_TABLE_H
 
 // A GL function table whose entries do nothing but count, for benchmarks that time only the
 // library and for fuzzers that run without a GL context. Header-only: it needs neither
@@ -10,7 +10,7 @@
 
 #include "gl/gl_table.h"
 
-namespace harrow::testing {
+namespace vgl_counting {
 
 struct GlCallCounts {
   std::int64_t calls = 0;
@@ -55,6 +55,6 @@ inline vgl_gl_table gl_counting_table() {
   return table;
 }
 
-}  // namespace harrow::testing
+}  // namespace vgl_counting
 
 #endif

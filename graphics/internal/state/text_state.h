@@ -4,15 +4,16 @@
 #include <array>
 #include <cstdint>
 
+#include "vgl/font.h"
 #include "vgl/types.h"
 
-// Font index meaning "the default font" / "nothing bound".
-inline constexpr std::int32_t kVglNoFont = 0x0FFFFFFF;
+// Font index meaning "the default font" / "nothing bound": the public VGL_NO_FONT.
+inline constexpr std::int32_t kVglNoFont = VGL_NO_FONT;
 inline constexpr std::size_t kVglTextLineTableSize = 256;
 inline constexpr std::size_t kVglSeparatorCapacity = 8;
 
-// One line of laid-out text. `first` held a 32-bit address on the original target; it is
-// pointer-sized here.
+// One line of laid-out text. `first` is the address of the line's first code, so it is
+// pointer-sized; the count and the unused word keep their 32 bits.
 struct vgl_text_line {
   const std::uint16_t* first;
   std::int32_t code_count;
@@ -51,14 +52,14 @@ struct vgl_text_state {
   float align_factor_y;
   std::uint8_t align_code_x;  // 0..2
   std::uint8_t align_code_y;
-  std::uint8_t rich_text_bold;
+  std::uint8_t rich_text_bold;   // read by rich text, still to come, like rich_text_enabled and
+                                 // rich_text_defaults below
   std::int32_t line_feed_count;  // line feeds seen by the last multi-line call
   std::array<vgl_text_line, kVglTextLineTableSize> lines;
   std::uint32_t line_count;  // entries of `lines` filled by the last text-area call
   std::uint8_t encoding;     // VGL_ENCODING_*
   vgl_separator_list word_separators;
   vgl_separator_list line_separators;
-  std::int32_t multiline_alignment;
   std::uint8_t rich_text_enabled;  // the rich-text attribute flag
   std::uint8_t font_layer_flag;    // the text-layer flag cleared by vglInit
   vgl_second_font_attributes second_font;

@@ -5,6 +5,7 @@
 // is the tallest glyph plus the largest line gap of the whole text.
 
 #include <span>
+#include <utility>
 
 #include "layout/line_table.h"
 
@@ -30,22 +31,45 @@ float vgl_multiline_entry_width(const vgl_font& font, vgl_codes entry, float sx)
 
 // Pen walk of multi-line text: each non-empty entry starts at the aligned x; a line feed
 // lowers the pen by the pitch and keeps its x; the next entry continues at the y reached.
-// `draw(code, x, y)` draws one glyph and returns its advance.
-template <typename DrawGlyph>
+// `draw(code, x, y)` draws one glyph and returns its advance. `start_run(x, y)` gives the
+// pen where a run of glyphs starts (an entry's start, or the pen after a line feed) as a
+// pair (x, y); the run continues from there.
+template <typename DrawGlyph, typename StartRun>
 void vgl_walk_multiline(std::span<const vgl_text_line> entries, float x, const vgl_multiline_frame& frame,
-                        float align_factor_x, const vgl_font& font, float sx, DrawGlyph&& draw) {
+                        float align_factor_x, const vgl_font& font, float sx, DrawGlyph&& draw,
+                        StartRun&& start_run) {
   float y = frame.first_baseline;
   for (const vgl_text_line& entry : entries) {
     const vgl_codes codes = vgl_line_codes(entry);
-    float pen_x = x - align_factor_x * vgl_multiline_entry_width(font, codes, sx);
+    const float aligned_x = x - align_factor_x * vgl_multiline_entry_width(font, codes, sx);
+    // The unsnapped pen, and the offset of the current run's snapped origin from it.
+    float pen_x = aligned_x;
+    bool run_started = false;
+    float run_dx = 0.0f;
+    float run_y = y;
     for (std::uint16_t code : codes) {
       if (code == kVglLineFeed) {
         y -= frame.pitch;
-      } else {
-        pen_x += draw(code, pen_x, y);
+        run_started = false;
+        continue;
       }
+      if (!run_started) {
+        const auto [run_x, snapped_y] = start_run(pen_x, y);
+        run_dx = run_x - pen_x;
+        run_y = snapped_y;
+        run_started = true;
+      }
+      pen_x += draw(code, pen_x + run_dx, run_y);
     }
   }
+}
+
+template <typename DrawGlyph>
+void vgl_walk_multiline(std::span<const vgl_text_line> entries, float x, const vgl_multiline_frame& frame,
+                        float align_factor_x, const vgl_font& font, float sx, DrawGlyph&& draw) {
+  vgl_walk_multiline(entries, x, frame, align_factor_x, font, sx, draw, [](float pen_x, float pen_y) {
+    return std::pair{pen_x, pen_y};
+  });
 }
 
 // Lines of a text area: where the walk starts, which way it goes and how far it steps.

@@ -8,7 +8,6 @@ struct vgl_arc_state {
   std::uint8_t full_circle;
   std::uint8_t ellipse;
   std::uint8_t crown;
-  std::uint8_t stippled_arc;
   std::uint8_t pending_arc;
   std::uint8_t arc_continuation;
   std::uint8_t segment_direction;  // 1 after vglInit

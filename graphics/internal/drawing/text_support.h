@@ -1,0 +1,49 @@
+#ifndef VGL_INTERNAL_DRAWING_TEXT_SUPPORT_H
+#define VGL_INTERNAL_DRAWING_TEXT_SUPPORT_H
+
+// The drawing steps the text library builds on. Text changes the context only through these
+// and the vex calls, so the context's record and its GL state cache stay in step.
+
+#include <array>
+#include <cstdint>
+
+#include "state/statemachine.h"
+
+// While it lives, lines are drawn with the font line-width table at the given index (clamped
+// to the table) instead of the caller's table; the caller's table, count and index come back
+// when it ends. Text draws the strokes of stroke fonts inside one.
+class vgl_font_line_width_scope {
+ public:
+  explicit vgl_font_line_width_scope(std::int32_t font_line_width_index);
+  ~vgl_font_line_width_scope();
+  vgl_font_line_width_scope(const vgl_font_line_width_scope&) = delete;
+  vgl_font_line_width_scope& operator=(const vgl_font_line_width_scope&) = delete;
+
+ private:
+  const vgl_line_width* line_widths_;
+  std::uint32_t line_width_count_;
+  std::int32_t line_width_index_;
+};
+
+// Where a bitmap run starts. While the transformation neither rotates nor scales, the origin
+// moves to the nearest whole device pixel, so that the glyph images, whose offsets and sizes
+// are whole pixels, are sampled texel for pixel and stay as crisp wherever the run is
+// aligned; otherwise the origin is returned as it is. A run is snapped once, at its start.
+vgl_vertex vgl_snap_run_origin(float x, float y);
+
+// How a glyph quad is blended into the picture.
+enum class vgl_quad_blend : std::uint8_t {
+  // The texture's alpha replaces the colour's; a translucent colour is honoured by modulating
+  // for this one quad.
+  coverage,
+  // Only the solid core of the texture is kept (alpha test), so that a halo drawn before
+  // shows around it.
+  solid_core,
+};
+
+// Draws a textured quad (a triangle fan of four corners) through the context's own vertex
+// and texture-coordinate buffers, with the currently bound texture. No primitive may be open.
+void vex_draw_textured_quad(const std::array<vgl_vertex, 4>& vertices,
+                            const std::array<vgl_vertex, 4>& texcoords, vgl_quad_blend blend);
+
+#endif
