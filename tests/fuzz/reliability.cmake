@@ -6,7 +6,7 @@ add_library(harrow_runtime_text_fuzzing STATIC
   ${reliability_runtime_dir}/preferences.cpp
   ${reliability_runtime_dir}/window_geometry.cpp
   ${reliability_runtime_dir}/caller/program_options.cpp)
-target_include_directories(harrow_runtime_text_fuzzing PUBLIC ${reliability_runtime_dir})
+target_include_directories(harrow_runtime_text_fuzzing PUBLIC ${PROJECT_SOURCE_DIR}/runtime/internal)
 target_link_libraries(harrow_runtime_text_fuzzing PUBLIC harrow_platform)
 target_compile_options(harrow_runtime_text_fuzzing PRIVATE
   -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
