@@ -11,7 +11,7 @@
 // the traps are still on at the end.
 //
 //   reliability_panel_soak[_plugin] [--frames N] [--seed S] [--warmup W] [--memory-slack-kib K]
-//                                   [--traps 0|1]
+//                                   [--heap-slack-kib K] [--traps 0|1]
 
 #include <fenv.h>
 #include <unistd.h>
@@ -27,6 +27,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "application_record.h"
 #include "harrow/panel/control_panel.h"
@@ -46,6 +47,7 @@ struct Options {
   std::uint64_t seed = 1;
   std::uint64_t warmup = 0;  // 0: a tenth of the frames, at least 20 and at most 2000
   std::int64_t memory_slack_kib = 8192;
+  std::int64_t heap_slack_kib = 4096;
   bool traps = false;
 };
 
@@ -62,6 +64,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.seed = v;
     } else if (a == "--warmup") {
       o.warmup = v;
+    } else if (a == "--heap-slack-kib") {
+      o.heap_slack_kib = static_cast<std::int64_t>(v);
     } else if (a == "--traps") {
       o.traps = v != 0;
     } else if (a == "--memory-slack-kib") {
@@ -168,7 +172,8 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: %s [--frames N] [--seed S] [--warmup W] [--memory-slack-kib K] [--traps 0|1]\n",
+                 "usage: %s [--frames N] [--seed S] [--warmup W] [--memory-slack-kib K] [--heap-slack-kib K] "
+                 "[--traps 0|1]\n",
                  argv[0]);
     return 2;
   }
@@ -221,6 +226,15 @@ int main(int argc, char** argv) {
     events += count;
     Application_EndIOMutex(application);
     Application_Draw(application);
+    if (g_application_data.asynchronousDraw != 0) {
+      // The plug-in's draw only posts the request: wait until the drawing thread has taken it, so
+      // that every cycle is a frame (the I/O lock of the next cycle waits for its end).
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while ((application->drawRequested.load() != 0 || application->paintPosted.load()) &&
+             std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    }
     if (Application_Cancelled(application) != 0) {
       std::fprintf(stderr, "the panel stopped by itself after %llu frames\n",
                    static_cast<unsigned long long>(frame));
