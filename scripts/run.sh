@@ -1,18 +1,50 @@
 #!/usr/bin/env bash
-# What `make run` does once everything is built: the panel program harrowPanel. With a display it
-# opens the panel in a window until the window is closed; without one (or with HARROW_HEADLESS=1)
-# it draws a fixed number of frames headless and writes the last one as a bitmap.
+# What `make run` does once everything is built: the display plug-in on the rate model in
+# harrowSim. With a display, the panel opens in a window: switch the toggle on, turn the knob
+# and watch the scale turn and the mode and warning lights follow; closing the window ends the
+# run. Without a display (or with HARROW_HEADLESS=1), the panel draws headless while a scripted
+# sweep of joystick commands (button pressed) drives the model; the CSV of the run is printed
+# and the last frame is written as a bitmap.
+# Until the display plug-in is built, the panel program harrowPanel runs alone.
 set -euo pipefail
 build_dir=${1:-build/default}
-panel="$build_dir/panel/harrowPanel"
+sim="$build_dir/tools/harrowsim/harrowSim"
+model="$build_dir/models/Gyrex__Gyrex.so"
+plugin="$build_dir/plugin/PNL1_harrowPanel.so"
+program="$build_dir/panel/harrowPanel"
+printed=joystickCmd,onButtonIsPressed,gyrex,panel.scaleAngle,mode,leftWarning,rightWarning
 
-if [ -n "${DISPLAY:-}" ] && [ "${HARROW_HEADLESS:-0}" != "1" ]; then
-  echo "harrow: harrowPanel in a window (click the ON button, drag the knob's grip, F11: full screen)"
-  exec "$panel"
+have_display() {
+  [ "${HARROW_HEADLESS:-0}" != 1 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
+}
+
+sweep() {
+  echo joystickCmd,onButtonIsPressed
+  echo -40,true
+  seq -38 2 40 | sed 's/$/,/'
+}
+
+if [ ! -f "$plugin" ]; then
+  echo "harrow: the display plug-in is not built ($plugin): the panel program alone"
+  if have_display; then
+    echo "harrow: harrowPanel in a window (click the ON button, drag the knob's grip, F11: full screen)"
+    exec "$program"
+  fi
+  snapshot="$(pwd)/$build_dir/harrowPanel-snapshot.bmp"
+  frames=60
+  echo "harrow: no display, harrowPanel headless for $frames frames"
+  "$program" --headless --frames "$frames" --snapshot "$snapshot"
+  echo "harrow: last frame written to $snapshot"
+  exit 0
 fi
 
-snapshot="$(pwd)/$build_dir/harrowPanel-snapshot.bmp"
-frames=60
-echo "harrow: no display, harrowPanel headless for $frames frames"
-"$panel" --headless --frames "$frames" --snapshot "$snapshot"
-echo "harrow: last frame written to $snapshot"
+if have_display; then
+  echo "harrow: the panel on the rate model. Switch the toggle on and turn the knob; close the window to stop."
+  exec "$sim" "$model" --panel "$plugin" --print "$printed"
+fi
+
+snapshot="$(pwd)/$build_dir/harrow-run.bmp"
+echo "harrow: no display: the panel headless on the rate model, joystick command -40 .. 40, button pressed"
+sweep | HARROW_HEADLESS=1 "$sim" "$model" --panel "$plugin" --inputs - --snapshot "$snapshot" \
+  --print "$printed"
+echo "harrow: the last frame is in $snapshot"

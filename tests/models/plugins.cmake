@@ -20,11 +20,3 @@ target_link_libraries(model_plugin_tests PRIVATE harrow_model_values_headers)
 target_compile_definitions(model_plugin_tests PRIVATE ${model_plugin_paths}
   MAPPING_LISTINGS="${CMAKE_CURRENT_LIST_DIR}/listings")
 add_dependencies(model_plugin_tests Gyrex__Gyrex FUSION__probe)
-
-harrow_test(harrowsim_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/harrowsim_test.cpp
-  LIBS harrowsim_core
-  LABELS models)
-target_compile_definitions(harrowsim_tests PRIVATE ${model_plugin_paths}
-  HARROWSIM_PROGRAM="$<TARGET_FILE:harrowSim>")
-add_dependencies(harrowsim_tests harrowSim Gyrex__Gyrex FUSION__probe)

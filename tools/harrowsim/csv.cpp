@@ -40,9 +40,12 @@ std::optional<std::vector<std::string>> readRecord(std::istream& in, std::string
     } else if (c == '\r' && i + 1 == line.size()) {
       break;
     } else if (afterQuote) {
+      if (c == ' ' || c == '\t')
+        continue;  // blanks between a closing quote and the comma
       error = "text after a closing quote";
       return fields;
-    } else if (c == '"' && fields.back().empty()) {
+    } else if (c == '"' && fields.back().find_first_not_of(" \t") == std::string::npos) {
+      fields.back().clear();  // blanks before an opening quote
       quoted = true;
     } else {
       fields.back() += c;

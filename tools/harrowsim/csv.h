@@ -2,7 +2,8 @@
 #define HARROW_TOOLS_HARROWSIM_CSV_H
 
 // Comma-separated values as harrowSim reads and writes them: a field that holds a comma, a
-// double quote or a line break is enclosed in double quotes, a quote inside doubled.
+// double quote or a line break is enclosed in double quotes, a quote inside doubled. Blanks
+// around a quoted field are not part of it.
 
 #include <istream>
 #include <optional>

@@ -1,9 +1,11 @@
 // harrowSim: loads a model plug-in with dlopen and drives it through its exports, as a
-// simulator does. See README.md for the options.
+// simulator does, alone or together with the display plug-in. See README.md for the options.
 
 #include "options.h"
 #include "simulation.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <iostream>
 
@@ -12,11 +14,16 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = harrow::sim::parseOptions(argc, argv, error);
     if (!options) {
-      std::cerr << "harrowSim: " << error << "\n\n" << harrow::sim::kUsage;
+      std::cerr << "harrowSim: " << error << "\n(harrowSim --help lists the options)\n";
       return 2;
     }
     if (options->help) {
-      std::cout << harrow::sim::kUsage;
+      errno = 0;
+      std::cout << harrow::sim::kUsage << std::flush;
+      if (!std::cout) {
+        std::cerr << "harrowSim: cannot write standard output: " << std::strerror(errno) << '\n';
+        return 1;
+      }
       return 0;
     }
     return harrow::sim::runSimulation(*options, std::cout, std::cerr);

@@ -1,115 +1,244 @@
 #include "options.h"
 
+#include "value_text.h"
+
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 namespace harrow::sim {
 
 const char* const kUsage =
     "Usage: harrowSim MODEL [options]\n"
-    "Loads the model plug-in MODEL (a path to a shared library, or a model name such as\n"
-    "Gyrex__Gyrex, looked up as NAME.so in the models folder of the build) and drives it\n"
-    "through its exports only. Values are read and written as the model's type utilities\n"
-    "print and parse them.\n"
+    "       harrowSim MODEL --panel PANEL [options]\n"
+    "Loads the model plug-in MODEL and drives it through its exports only. MODEL is a path to a\n"
+    "shared library or a model name such as Gyrex__Gyrex, looked up as NAME.so in $HARROW_MODELS\n"
+    "when it is set, then in the models folder of the build. Values are read and written as the\n"
+    "model's type utilities print and parse them; booleans are true, false, 1 or 0, reals may\n"
+    "be nan or inf.\n"
     "\n"
-    "  -l, --list             list every variable (path, kind, type signature) and exit\n"
-    "  -s, --set PATH=VALUE   set a variable before the first cycle (repeatable)\n"
-    "  -i, --inputs FILE      CSV of inputs per cycle: a header row of variable paths, then\n"
+    "  -l, --list             list every variable (path, kind, type) and exit\n"
+    "  -s, --set PATH=VALUE   set an input before the first cycle (repeatable)\n"
+    "  -i, --inputs FILE      CSV of inputs per cycle: a header row of input paths, then\n"
     "                         one row per cycle; an empty cell keeps the value (\"-\": stdin)\n"
-    "  -n, --cycles N         cycles to run (default: one per input row, else 1)\n"
+    "  -n, --cycles N         cycles to run (default: one per input row, else 1; with a\n"
+    "                         panel: until its window is closed)\n"
     "  -p, --print PATHS      comma-separated variables printed after each cycle as CSV\n"
     "                         (default: the root operator's outputs)\n"
+    "  -o, --output FILE      write the CSV to FILE instead of standard output\n"
+    "      --time             a time column (cycle x period, in seconds) after the cycle\n"
+    "      --initial-row      a row 0 with the values before the first cycle\n"
+    "      --real-format FMT  printf format for reals, one e, f or g conversion\n"
+    "                         (default: the model's own, such as %.5g)\n"
     "      --load-state FILE  restore a state saved by --save-state before the first cycle\n"
     "      --save-state FILE  save the state after the last cycle\n"
-    "  -h, --help             show this text\n";
+    "\n"
+    "Co-simulation with the display plug-in:\n"
+    "      --panel PANEL      the display plug-in (a path, or a name such as PNL1_harrowPanel\n"
+    "                         looked up like a model name, then in the plugin folder of the\n"
+    "                         build); each cycle copies the panel's outputs to the model,\n"
+    "                         steps the model, copies its outputs to the panel and draws\n"
+    "      --connect FROM=TO  copy FROM to TO every cycle (repeatable); panel fields are\n"
+    "                         written panel.NAME (panel.knobValue, panel.toggleState,\n"
+    "                         panel.scaleAngle, panel.mode, panel.leftWarning,\n"
+    "                         panel.rightWarning); without --connect the rate model's\n"
+    "                         connections are used\n"
+    "      --period MS        cycle period in milliseconds, paced in real time (default 33)\n"
+    "      --fast             run the cycles as fast as possible\n"
+    "      --snapshot FILE    the panel writes its last frame to FILE when it stops\n"
+    "  -h, --help             show this text\n"
+    "\n"
+    "The panel draws without a window when no display is available or HARROW_HEADLESS=1.\n";
 
 namespace {
 
-std::vector<std::string> splitList(std::string_view text) {
-  std::vector<std::string> items;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t comma = std::min(text.find(',', start), text.size());
-    if (comma > start)
-      items.emplace_back(text.substr(start, comma - start));
-    start = comma + 1;
-  }
-  return items;
+bool parseCount(std::string_view text, long long& value) {
+  text = trimmed(text);
+  const char* const end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return !text.empty() && result.ec == std::errc() && result.ptr == end && value >= 0;
 }
 
-bool parseCycles(std::string_view text, long long& cycles) {
-  const char* const end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, cycles);
-  return result.ec == std::errc() && result.ptr == end && cycles >= 0;
+// NAME=VALUE with both sides trimmed; the name must not be empty.
+std::optional<Assignment> splitAssignment(std::string_view text) {
+  const std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos)
+    return std::nullopt;
+  Assignment a{std::string(trimmed(text.substr(0, eq))), std::string(trimmed(text.substr(eq + 1)))};
+  if (a.path.empty())
+    return std::nullopt;
+  return a;
+}
+
+struct OptionName {
+  char shortName;  // 0: none
+  const char* longName;
+  bool valued;
+};
+
+constexpr OptionName kOptions[] = {
+    {'h', "help", false},      {'l', "list", false},     {'s', "set", true},      {'i', "inputs", true},
+    {'n', "cycles", true},     {'p', "print", true},     {'o', "output", true},   {0, "time", false},
+    {0, "initial-row", false}, {0, "real-format", true}, {0, "load-state", true}, {0, "save-state", true},
+    {0, "panel", true},        {0, "connect", true},     {0, "period", true},     {0, "fast", false},
+    {0, "snapshot", true},
+};
+
+const OptionName* findLong(std::string_view name) {
+  for (const OptionName& o : kOptions) {
+    if (name == o.longName)
+      return &o;
+  }
+  return nullptr;
+}
+
+const OptionName* findShort(char name) {
+  for (const OptionName& o : kOptions) {
+    if (o.shortName == name)
+      return &o;
+  }
+  return nullptr;
+}
+
+bool apply(Options& options, std::string_view name, std::string_view v, std::string& error) {
+  const std::string flag = "--" + std::string(name);
+  const auto nonEmpty = [&]() {
+    if (trimmed(v).empty())
+      error = flag + " needs a value";
+    return !trimmed(v).empty();
+  };
+  if (name == "set") {
+    const auto a = splitAssignment(v);
+    if (!a) {
+      error = "--set expects PATH=VALUE, not \"" + shortened(v) + "\"";
+      return false;
+    }
+    options.sets.push_back(*a);
+  } else if (name == "connect") {
+    const auto a = splitAssignment(v);
+    if (!a || a->value.empty()) {
+      error = "--connect expects FROM=TO, not \"" + shortened(v) + "\"";
+      return false;
+    }
+    options.connections.push_back({a->path, a->value});
+  } else if (name == "inputs") {
+    if (!nonEmpty())
+      return false;
+    options.inputsFile = v;
+  } else if (name == "cycles") {
+    long long cycles = 0;
+    if (!parseCount(v, cycles)) {
+      error = "--cycles expects a count, not \"" + shortened(v) + "\"";
+      return false;
+    }
+    options.cycles = cycles;
+  } else if (name == "period") {
+    long long period = 0;
+    if (!parseCount(v, period) || period < 1 || period > 60000) {
+      error = "--period expects milliseconds from 1 to 60000, not \"" + shortened(v) + "\"";
+      return false;
+    }
+    options.periodMs = period;
+  } else if (name == "print") {
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t comma = std::min(v.find(',', start), v.size());
+      const std::string_view path = trimmed(v.substr(start, comma - start));
+      if (path.empty()) {
+        error = "--print \"" + shortened(v) + "\" has an empty name";
+        return false;
+      }
+      options.printed.emplace_back(path);
+      if (comma == v.size())
+        break;
+      start = comma + 1;
+    }
+  } else if (name == "real-format") {
+    std::string why;
+    if (!checkRealFormat(std::string(v), why)) {
+      error = why;
+      return false;
+    }
+    options.realFormat = std::string(v);
+  } else {
+    if (!nonEmpty())
+      return false;
+    std::string& target = name == "output"       ? options.outputFile
+                          : name == "load-state" ? options.loadState
+                          : name == "save-state" ? options.saveState
+                          : name == "panel"      ? options.panel
+                                                 : options.snapshot;
+    target = v;
+  }
+  return true;
 }
 
 }  // namespace
 
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error) {
   Options options;
+  bool onlyOperands = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    const auto value = [&](const char* name) -> const char* {
-      if (i + 1 < argc)
-        return argv[++i];
-      error = std::string(name) + " needs a value";
-      return nullptr;
-    };
-    if (arg == "-h" || arg == "--help") {
-      options.help = true;
-    } else if (arg == "-l" || arg == "--list") {
-      options.list = true;
-    } else if (arg == "-s" || arg == "--set") {
-      const char* v = value("--set");
-      if (v == nullptr)
-        return std::nullopt;
-      const char* eq = std::strchr(v, '=');
-      if (eq == nullptr || eq == v) {
-        error = std::string("--set expects PATH=VALUE, not \"") + v + "\"";
-        return std::nullopt;
-      }
-      options.sets.push_back({std::string(v, eq), std::string(eq + 1)});
-    } else if (arg == "-i" || arg == "--inputs") {
-      const char* v = value("--inputs");
-      if (v == nullptr)
-        return std::nullopt;
-      options.inputsFile = v;
-    } else if (arg == "-n" || arg == "--cycles") {
-      const char* v = value("--cycles");
-      if (v == nullptr)
-        return std::nullopt;
-      long long cycles = 0;
-      if (!parseCycles(v, cycles)) {
-        error = std::string("--cycles expects a count, not \"") + v + "\"";
-        return std::nullopt;
-      }
-      options.cycles = cycles;
-    } else if (arg == "-p" || arg == "--print") {
-      const char* v = value("--print");
-      if (v == nullptr)
-        return std::nullopt;
-      for (std::string& path : splitList(v))
-        options.printed.push_back(std::move(path));
-    } else if (arg == "--load-state") {
-      const char* v = value("--load-state");
-      if (v == nullptr)
-        return std::nullopt;
-      options.loadState = v;
-    } else if (arg == "--save-state") {
-      const char* v = value("--save-state");
-      if (v == nullptr)
-        return std::nullopt;
-      options.saveState = v;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + std::string(arg);
-      return std::nullopt;
-    } else if (options.model.empty()) {
-      options.model = arg;
-    } else {
-      error = "more than one model given: " + std::string(arg);
-      return std::nullopt;
+    const OptionName* option = nullptr;
+    std::optional<std::string_view> attached;
+    if (!onlyOperands && arg == "--") {
+      onlyOperands = true;
+      continue;
     }
+    if (!onlyOperands && arg.size() > 2 && arg.substr(0, 2) == "--") {
+      const std::size_t eq = arg.find('=');
+      option = findLong(arg.substr(2, eq == std::string_view::npos ? std::string_view::npos : eq - 2));
+      if (option == nullptr) {
+        error = "unknown option " + shortened(arg.substr(0, eq));
+        return std::nullopt;
+      }
+      if (eq != std::string_view::npos) {
+        if (!option->valued) {
+          error = "--" + std::string(option->longName) + " takes no value";
+          return std::nullopt;
+        }
+        attached = arg.substr(eq + 1);
+      }
+    } else if (!onlyOperands && arg.size() > 1 && arg[0] == '-') {
+      option = findShort(arg[1]);
+      if (option == nullptr || (arg.size() > 2 && !option->valued)) {
+        error = "unknown option " + shortened(arg);
+        return std::nullopt;
+      }
+      if (arg.size() > 2)
+        attached = arg.substr(2);
+    }
+    if (option == nullptr) {
+      if (!options.model.empty()) {
+        error = "more than one model given: " + shortened(arg);
+        return std::nullopt;
+      }
+      options.model = arg;
+      continue;
+    }
+    const std::string_view name = option->longName;
+    if (!option->valued) {
+      if (name == "help")
+        options.help = true;
+      else if (name == "list")
+        options.list = true;
+      else if (name == "time")
+        options.time = true;
+      else if (name == "initial-row")
+        options.initialRow = true;
+      else
+        options.fast = true;
+      continue;
+    }
+    if (!attached) {
+      if (i + 1 >= argc) {
+        error = "--" + std::string(name) + " needs a value";
+        return std::nullopt;
+      }
+      attached = argv[++i];
+    }
+    if (!apply(options, name, *attached, error))
+      return std::nullopt;
   }
   if (options.model.empty() && !options.help) {
     error = "no model given";

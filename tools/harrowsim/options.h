@@ -14,6 +14,13 @@ struct Assignment {
   std::string value;
 };
 
+struct Connection {
+  std::string from;
+  std::string to;
+};
+
+constexpr long long kDefaultPeriodMs = 33;
+
 struct Options {
   std::string model;  // path of a model library, or a model name
   bool list = false;
@@ -24,9 +31,21 @@ struct Options {
   std::vector<std::string> printed;  // empty: the root operator's outputs
   std::string loadState;
   std::string saveState;
+  std::string outputFile;  // empty: standard output
+  bool time = false;       // a time column after the cycle column
+  bool initialRow = false;
+  std::optional<std::string> realFormat;  // empty: the model's own
+  // Co-simulation with the display plug-in.
+  std::string panel;  // path or name of the display plug-in; empty: the model alone
+  std::vector<Connection> connections;
+  long long periodMs = kDefaultPeriodMs;
+  bool fast = false;
+  std::string snapshot;
 };
 
-// Parses argv[1..]; on a mistake returns nothing and explains it in `error`.
+// Parses argv[1..]; on a mistake returns nothing and explains it in `error`. Valued options
+// take their value as the next argument, after "=" (--cycles=3) or, for the one-letter forms,
+// attached (-n3).
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error);
 
 extern const char* const kUsage;

@@ -1,7 +1,10 @@
 #ifndef HARROW_TOOLS_HARROWSIM_VALUE_TEXT_H
 #define HARROW_TOOLS_HARROWSIM_VALUE_TEXT_H
 
-// Values of model variables as text, through the type-utilities record of each variable.
+// Values of model variables as text. Reals are printed with a printf format (the model's
+// default one unless the user chose another), booleans and enumerations by the model's type
+// utilities, arrays element by element as "(a, b, c)". Reading accepts what printing gives:
+// booleans as true, false, 1 or 0, reals also as nan and inf.
 
 #include "variables.h"
 
@@ -12,14 +15,28 @@
 namespace harrow::sim {
 
 // The value's text, or nothing when the variable has no type record.
-std::optional<std::string> formatValue(const Variable& variable);
+std::optional<std::string> formatValue(const Variable& variable, const std::string& realFormat);
 
-// Parses `text` (blanks around it allowed) and stores it only when the whole text is one valid
-// value of the variable's type; otherwise leaves the variable as it was and explains in `error`.
+// Parses `text` (blanks around it allowed) into `into`, a buffer of the variable's size that
+// holds its current value (parts a text does not give keep it). False with an explanation in
+// `error` when the whole text is not one value of the variable's type.
+bool parseValueInto(const Variable& variable, std::string_view text, unsigned char* into, std::string& error);
+
+// parseValueInto on a scratch copy, stored only when the whole text is valid.
 bool parseValue(const Variable& variable, std::string_view text, std::string& error);
 
 // The type signature ("R", "B", "E|Gyrex::off|...", "(I,I,...)"), empty without a record.
 std::string typeSignature(const Variable& variable);
+
+// Whether `format` is a printf format with exactly one e, f or g conversion (flags, width and
+// precision allowed; "%%" for a percent sign); else explains in `error`.
+bool checkRealFormat(const std::string& format, std::string& error);
+
+// `text` cut to a length fit for a message.
+std::string shortened(std::string_view text);
+
+// `text` without blanks (spaces, tabs) at either end.
+std::string_view trimmed(std::string_view text);
 
 }  // namespace harrow::sim
 

@@ -8,6 +8,7 @@
 #include <harrow/pmi/abi.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,22 @@ struct Variable {
   unsigned char* address;
   std::int32_t size;
   const PmiEntry* entry;  // the table row this variable comes from
+  // The kind of the input, output or local an element belongs to; `kind` for the others.
+  std::int32_t ownerKind;
 };
 
+// Far more variables and scope visits than any generated model has; tables that fan out to
+// more (two instances of a scope that holds two instances of the next, forty deep) are
+// malformed.
+constexpr std::size_t kMaxVariables = 200'000;
+constexpr std::size_t kMaxScopeVisits = 200'000;
+
 // Walks the tables from the top scope, in table order. Array variables are followed by
-// their elements.
+// their elements. Malformed tables (a scope that contains itself, an entry without a name,
+// a scope without entries, too many variables or scope visits) give nothing and an explanation in `error`.
+std::optional<std::vector<Variable>> collectVariables(const PmiScope& top, std::string& error);
+
+// The same walk for callers that trust the tables: malformed ones throw std::runtime_error.
 std::vector<Variable> collectVariables(const PmiScope& top);
 
 const Variable* findVariable(const std::vector<Variable>& variables, std::string_view path);

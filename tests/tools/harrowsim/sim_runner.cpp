@@ -1,0 +1,121 @@
+#include "sim_runner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace harrow::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+SimResult runSim(const SimRun& run) {
+  const fs::path scratch = fs::temp_directory_path() /
+                           ("harrowsim_run_" + std::to_string(getpid()) + "_" + std::to_string(std::rand()));
+  fs::create_directories(scratch);
+  const fs::path outPath = run.stdoutFile.empty() ? scratch / "out" : fs::path(run.stdoutFile);
+  const fs::path errPath = scratch / "err";
+  std::vector<std::string> argv = {run.program};
+  argv.insert(argv.end(), run.args.begin(), run.args.end());
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!run.workingDirectory.empty() && chdir(run.workingDirectory.c_str()) != 0)
+      _exit(127);
+    for (const auto& [name, value] : run.env)
+      setenv(name.c_str(), value.c_str(), 1);
+    const int in = open(run.stdinFile.empty() ? "/dev/null" : run.stdinFile.c_str(), O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0)
+      _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> raw;
+    for (std::string& a : argv)
+      raw.push_back(a.data());
+    raw.push_back(nullptr);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  SimResult result{-1, "", "", false};
+  if (child < 0)
+    return result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(run.timeoutSeconds);
+  const auto interruptAt =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(run.interruptAfterSeconds);
+  bool interrupted = run.interruptAfterSeconds <= 0;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (!interrupted && std::chrono::steady_clock::now() > interruptAt) {
+      kill(child, SIGINT);
+      interrupted = true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      result.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!result.timedOut && WIFEXITED(status))
+    result.status = WEXITSTATUS(status);
+  if (run.stdoutFile.empty())
+    result.out = slurp(outPath);
+  result.err = slurp(errPath);
+  fs::remove_all(scratch);
+  return result;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    out.push_back(line);
+  return out;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, ',');)
+    out.push_back(field);
+  if (!line.empty() && line.back() == ',')
+    out.emplace_back();
+  return out;
+}
+
+void SimFolder::SetUp() {
+  dir = fs::path(::testing::TempDir()) / ("harrowsim_" + std::to_string(getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+}
+
+void SimFolder::TearDown() { fs::remove_all(dir); }
+
+std::string SimFolder::file(const std::string& name, const std::string& content) const {
+  const fs::path p = dir / name;
+  std::ofstream(p, std::ios::binary) << content;
+  return p.string();
+}
+
+}  // namespace harrow::test

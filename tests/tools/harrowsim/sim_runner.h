@@ -1,0 +1,53 @@
+#ifndef HARROW_TESTS_TOOLS_HARROWSIM_SIM_RUNNER_H
+#define HARROW_TESTS_TOOLS_HARROWSIM_SIM_RUNNER_H
+
+// Runs harrowSim as a user does: a child process with its own arguments, environment and
+// standard streams, stopped if it runs longer than a limit.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace harrow::test {
+
+struct SimResult {
+  int status;  // exit status; -1 when killed or not run
+  std::string out;
+  std::string err;
+  bool timedOut = false;
+};
+
+struct SimRun {
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env = {};  // added to the test's environment
+  std::string stdinFile = {};                                 // empty: /dev/null
+  std::string stdoutFile = {};                                // empty: captured into `out`
+  std::string workingDirectory = {};                          // empty: the test's
+  double timeoutSeconds = 60;
+  double interruptAfterSeconds = 0;  // > 0: SIGINT is sent after that long
+  std::string program = HARROWSIM_PROGRAM;
+};
+
+SimResult runSim(const SimRun& run);
+inline SimResult runSim(const std::vector<std::string>& args) { return runSim(SimRun{args}); }
+
+std::vector<std::string> lines(const std::string& text);
+std::vector<std::string> fields(const std::string& line);  // split at commas (no quoting)
+
+// A fresh folder per test, removed afterwards.
+class SimFolder : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string file(const std::string& name, const std::string& content) const;
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+
+  std::filesystem::path dir;
+};
+
+}  // namespace harrow::test
+
+#endif
