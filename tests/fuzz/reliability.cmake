@@ -39,3 +39,12 @@ harrow_fuzzer(fuzz_control_panel
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/control_panel)
 target_include_directories(fuzz_control_panel PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/include)
 target_compile_options(harrow_panel_plugin PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+
+add_library(harrowsim_state_fuzzing STATIC ${PROJECT_SOURCE_DIR}/tools/harrowsim/state_file.cpp)
+target_include_directories(harrowsim_state_fuzzing PUBLIC ${PROJECT_SOURCE_DIR}/tools/harrowsim)
+target_compile_options(harrowsim_state_fuzzing PRIVATE
+  -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+harrow_fuzzer(fuzz_harrowsim_state
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/harrowsim_state_fuzz.cpp
+  LIBS harrowsim_state_fuzzing
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/harrowsim_state)
