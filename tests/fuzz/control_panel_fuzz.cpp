@@ -29,7 +29,7 @@ bool start_panel_graphics() {
   static std::vector<std::uint8_t> work_buffer(std::size_t{1024} * 1024 * 4);
   static std::vector<vgl_texture> slots(g_application_data.textureSlotCount);
   static vgl_statemachine statemachine;
-  vgl_gl = harrow::testing::gl_counting_table();
+  vgl_gl = vgl_counting::gl_counting_table();
   std::memset(static_cast<void*>(&statemachine), 0, sizeof statemachine);
   const PanelDescriptor& d = g_application_data;
   const vgl_init_parameters p{d.screenWidth, d.screenHeight, work_buffer.data(), 1024,

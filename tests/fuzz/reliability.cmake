@@ -35,9 +35,8 @@ harrow_fuzzer(fuzz_harrowsim_csv
 
 harrow_fuzzer(fuzz_control_panel
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/control_panel_fuzz.cpp
-  LIBS harrow_panel_plugin
+  LIBS harrow_panel_plugin vgl_graphics_internal_plugin
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/control_panel)
-target_include_directories(fuzz_control_panel PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/include)
 target_compile_options(harrow_panel_plugin PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
 
 add_library(harrowsim_state_fuzzing STATIC ${PROJECT_SOURCE_DIR}/tools/harrowsim/state_file.cpp)
