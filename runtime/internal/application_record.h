@@ -128,9 +128,7 @@ struct Application {
   harrow::platform::Wakeup wakeup;         // wakes the drawing thread; lives with the record
   std::atomic<bool> paintPosted{false};    // one wake-up per pending paint request
   std::atomic<bool> stopRequested{false};  // asks the drawing thread to end
-  // Set by a caller that stops the drawing thread and joins it: that caller then releases the
-  // window and its X connection itself, after the join.
-  std::atomic<bool> hostReleasedByJoiner{false};
+  std::atomic<bool> joinPending{false};    // the stopping caller joins the thread and releases its host
   std::atomic<bool> threadRunning{false};  // the drawing thread has not ended yet
   std::atomic<bool> headlessRequested{false};
   std::atomic<bool> inputStateChanged{false};  // useSystemEvents changed while the window exists

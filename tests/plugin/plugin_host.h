@@ -37,8 +37,9 @@ struct PanelExports {
 class PanelPlugin {
  public:
   // Loads the library; false (with a test failure) when it or one of its exports is missing.
-  bool load() {
-    handle_ = dlopen(PNL1_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  // From another path, the library has a preferences file of its own (beside it).
+  bool load(const char* path = PNL1_LIBRARY) {
+    handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
       ADD_FAILURE() << "dlopen: " << dlerror();
       return false;
@@ -71,8 +72,8 @@ class PanelPlugin {
   }
 
   // True while the library is still mapped (dlclose really unloads it otherwise).
-  static bool resident() {
-    void* h = dlopen(PNL1_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+  static bool resident(const char* path = PNL1_LIBRARY) {
+    void* h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
     if (h != nullptr) {
       dlclose(h);
     }

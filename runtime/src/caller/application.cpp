@@ -96,6 +96,7 @@ std::uint32_t first_pointer_id(const Application& a) {
 
 void start_drawing_thread(Application& a) {
   a.stopRequested = false;
+  a.joinPending = false;
   a.paintPosted = false;
   a.drawRequested = 0;
   a.threadRunning = true;
@@ -114,19 +115,17 @@ void stop_drawing_thread(Application& a) {
   if (!a.drawingThread.joinable()) {
     return;
   }
-  const bool joining = !on_drawing_thread(a);
-  a.hostReleasedByJoiner = joining;
+  a.joinPending = !on_drawing_thread(a);
   a.stopRequested = true;
   a.wakeup.signal();
-  if (!joining) {
+  if (on_drawing_thread(a)) {
     // Called from the panel's own code on the drawing thread: it ends after this frame; a
     // thread never joins itself, so the caller's next stop joins it.
     return;
   }
   a.drawingThread.join();
-  // The window and its connection, when the drawing thread left them to this thread.
+  // The thread has left its window, GL context and connection to this thread (see teardown).
   a.host.reset();
-  a.hostReleasedByJoiner = false;
 }
 
 }  // namespace harrow::runtime

@@ -157,10 +157,11 @@ void teardown(Application& a, bool connection_lost) {
     glob_pr_vglStatemachine = nullptr;
   }
   a.window = 0;
-  if (a.hostReleasedByJoiner.load() && a.host != nullptr && !a.host->headless()) {
-    // Closing an X connection makes the GL library unload its driver, which takes the dynamic
-    // loader's lock. A plug-in's unload hook joins this thread while the loader holds that lock
-    // for it, so the window and its connection are released by the joining thread instead.
+  if (a.joinPending.load() && a.host != nullptr) {
+    // Stopped by a caller that joins this thread: the caller releases the window, its GL context
+    // and its connection once this thread has ended. Closing them may unload driver modules,
+    // which needs the loader's lock, and that caller may be the display plug-in's unload hook,
+    // which runs inside the loader holding it: done here, both threads would wait for ever.
     a.host->release_current();
   } else {
     a.host.reset();

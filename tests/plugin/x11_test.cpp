@@ -1,0 +1,213 @@
+// The display plug-in in a real X window under an Xvfb of its own, operated with xdotool as a user
+// would while the test drives the panel through the seven exports as a simulator does. Each test
+// loads its own copy of the library from a directory of its own, so its preferences file is its own.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "harrow/testing/xvfb.h"
+#include "plugin_host.h"
+
+namespace harrow::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Mesa unloads its GL driver when the process's last X connection closes; kept loaded, the leak
+// checker can name the driver's own allocations at exit (suppressed as the driver's).
+void keep_gl_driver_loaded() {
+  static const bool pinned = [] {
+    for (const char* library :
+         {"libGLX_mesa.so.0", "swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+      dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+    }
+    return true;
+  }();
+  (void)pinned;
+}
+
+class PluginInXWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    keep_gl_driver_loaded();
+    std::string error;
+    server_ = XvfbServer::start(1280, 1024, &error);
+    ASSERT_NE(server_, nullptr) << error;
+    setenv("DISPLAY", server_->display().c_str(), 1);
+    unsetenv("HARROW_HEADLESS");
+    unsetenv("HARROW_SNAPSHOT");
+    directory_ = std::filesystem::temp_directory_path() / ("harrow-plugin-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory_);
+    library_ = (directory_ / "PNL1_harrowPanel.so").string();
+    std::filesystem::copy_file(PNL1_LIBRARY, library_, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(plugin_.load(library_.c_str()));
+    ASSERT_EQ(plugin_.x.init(), 1);
+    const CommandResult found =
+        run_on_display(server_->display(), {"xdotool", "search", "--sync", "--name", "^harrowPanel$"});
+    ASSERT_EQ(found.status, 0) << "no window named harrowPanel on " << server_->display();
+    window_ = std::stoull(found.output);
+    ASSERT_TRUE(plugin_.draw_and_wait());  // a first frame
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(window_)}));
+  }
+  void TearDown() override {
+    plugin_.unload();
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+    server_.reset();
+    unsetenv("DISPLAY");
+  }
+
+  bool xdotool(const std::vector<std::string>& arguments) {
+    return harrow::testing::xdotool(server_->display(), arguments);
+  }
+  // The pointer to a panel position (the client area has the design size; y up from its bottom).
+  bool pointer_to(double x, double y) {
+    return xdotool({"mousemove", "--sync", "--window", std::to_string(window_),
+                    std::to_string(std::lround(x)), std::to_string(std::lround(400 - y))});
+  }
+
+  // Simulation cycles (lock, read, draw) until `done` holds for the record read under the lock.
+  template <class Done>
+  bool cycles_until(Done done, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      plugin_.x.lockio();
+      const bool ok = done(*plugin_.io());
+      plugin_.x.draw();
+      if (ok) {
+        return true;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  void cycles(int n) {
+    for (int i = 0; i < n; ++i) {
+      plugin_.x.lockio();
+      plugin_.x.draw();
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+  bool click_toggle() {
+    return pointer_to(383, 53) && (cycles(3), xdotool({"mousedown", "1"})) &&
+           (cycles(5), xdotool({"mouseup", "1"}));
+  }
+
+  std::unique_ptr<XvfbServer> server_;
+  std::filesystem::path directory_;
+  std::string library_;
+  PanelPlugin plugin_;
+  unsigned long long window_ = 0;
+};
+
+TEST_F(PluginInXWindow, AClickOnTheToggleSetsToggleState) {
+  ASSERT_TRUE(click_toggle());
+  EXPECT_TRUE(cycles_until([](const control_panel& p) { return p.toggleState == 1; }));
+  cycles(20);
+  EXPECT_EQ(plugin_.read().toggleState, 1) << "stays on after the click";
+  ASSERT_TRUE(click_toggle());
+  EXPECT_TRUE(cycles_until([](const control_panel& p) { return p.toggleState == 0; })) << "a second click";
+}
+
+TEST_F(PluginInXWindow, DraggingTheKnobChangesKnobValueOnlyWhileTheToggleIsOn) {
+  const double cx = 384;
+  const double cy = 200;
+  const double r = 37.5;
+  auto drag_grip_half_round = [&] {
+    ASSERT_TRUE(pointer_to(cx, cy + r));
+    cycles(3);
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    cycles(3);
+    for (int step = 1; step <= 6; ++step) {
+      const double a = (90.0 - 30.0 * step) * std::numbers::pi / 180.0;
+      ASSERT_TRUE(pointer_to(cx + r * std::cos(a), cy + r * std::sin(a)));
+      cycles(3);
+    }
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    cycles(3);
+  };
+  drag_grip_half_round();
+  EXPECT_EQ(plugin_.read().knobValue, 0.0f) << "the knob is disabled while the toggle is off";
+  ASSERT_TRUE(click_toggle());
+  ASSERT_TRUE(cycles_until([](const control_panel& p) { return p.toggleState == 1; }));
+  drag_grip_half_round();
+  const float value = plugin_.read().knobValue;
+  EXPECT_NE(value, 0.0f);
+  // Half a turn clockwise of a knob with 50 per turn.
+  EXPECT_NEAR(std::fabs(value), 25.0f, 2.0f) << value;
+}
+
+TEST_F(PluginInXWindow, ClosingTheWindowCancelsThePanelAndLaterDrawsReturnAtOnce) {
+  EXPECT_EQ(plugin_.x.cancelled(), 0);
+  ASSERT_TRUE(send_close_request(server_->display(), window_));
+  ASSERT_TRUE(cycles_until([&](const control_panel&) { return plugin_.x.cancelled() != 0; }));
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100; ++i) {
+    plugin_.x.lockio();
+    EXPECT_EQ(plugin_.x.draw(), 0);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_NE(plugin_.x.cancelled(), 0);
+  EXPECT_NE(plugin_.x.control_panel(), 0u) << "the record stays until the library goes";
+  plugin_.unload();
+  EXPECT_FALSE(PanelPlugin::resident(library_.c_str()));
+  EXPECT_TRUE(std::filesystem::exists(directory_ / "PNL1_harrowPanel.ini"))
+      << "preferences beside the library";
+}
+
+TEST_F(PluginInXWindow, TheWindowStaysResponsiveWhileTheSimulatorHoldsTheLockLong) {
+  plugin_.x.lockio();
+  plugin_.x.unlockio();
+  plugin_.x.lockio();
+  plugin_.io()->infiniteKnob.gripSize = -1.0f;
+  std::thread requester([&] { plugin_.x.draw(); });  // a frame requested during the hold
+  requester.join();
+  std::this_thread::sleep_for(700ms);
+  // The drawing thread has given up that frame and still handles the window's messages.
+  ASSERT_TRUE(send_close_request(server_->display(), window_));
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (plugin_.x.cancelled() == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_NE(plugin_.x.cancelled(), 0) << "the close was handled while the lock was held";
+  EXPECT_EQ(plugin_.io()->infiniteKnob.gripSize, -1.0f) << "no frame drawn under the simulator's lock";
+  plugin_.x.unlockio();
+}
+
+TEST_F(PluginInXWindow, AHoldLongerThanTheFrameWaitSkipsThatFrameAndTheNextDrawDraws) {
+  plugin_.x.lockio();
+  plugin_.io()->infiniteKnob.gripSize = -1.0f;
+  std::thread requester([&] { plugin_.x.draw(); });
+  requester.join();
+  std::this_thread::sleep_for(1200ms);
+  plugin_.x.unlockio();
+  EXPECT_EQ(plugin_.x.cancelled(), 0);
+  EXPECT_TRUE(plugin_.draw_and_wait(5s));
+}
+
+TEST_F(PluginInXWindow, UnloadWithTheWindowOpenClosesItAndALaterLoadOpensItAgain) {
+  cycles(5);
+  plugin_.x.lockio();
+  plugin_.x.draw();
+  plugin_.unload();
+  EXPECT_FALSE(PanelPlugin::resident(library_.c_str()));
+  const CommandResult gone =
+      run_on_display(server_->display(), {"xdotool", "search", "--name", "^harrowPanel$"});
+  EXPECT_NE(gone.status, 0) << "a window is left: " << gone.output;
+  ASSERT_TRUE(plugin_.load(library_.c_str()));
+  ASSERT_EQ(plugin_.x.init(), 1);
+  EXPECT_EQ(plugin_.x.cancelled(), 0);
+  EXPECT_TRUE(plugin_.draw_and_wait());
+}
+
+}  // namespace
+}  // namespace harrow::testing
