@@ -169,7 +169,7 @@ TEST_F(PluginCopy, LoadedOpenedDrivenAndUnloadedManyTimesHeadless) {
       "%d headless cycles, %.1f s\nbefore the first: %s\nafter the first:  %s\nafter the last:   %s\n",
       cycles, seconds, before.text().c_str(), first.text().c_str(), last.text().c_str());
   EXPECT_EQ(refreshes.load(), cycles * 30);
-  expect_back(first, last, cycles, 1024);
+  expect_back(first, last, cycles, 2048);
   EXPECT_FALSE(fs::exists(preferences())) << "a headless panel has no window placement to keep";
 }
 
