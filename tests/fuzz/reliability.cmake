@@ -1,11 +1,8 @@
 # Byte formats read from outside: the preferences file, the program's command line, harrowSim's
 # CSV input, and the control_panel fields a simulator writes between frames. Each has a seed
 # corpus (tests/fuzz/corpus/<name>) and, where the format has keywords, a dictionary.
-set(reliability_runtime_dir ${PROJECT_SOURCE_DIR}/runtime/src)
-add_library(harrow_runtime_text_fuzzing STATIC
-  ${reliability_runtime_dir}/preferences.cpp
-  ${reliability_runtime_dir}/window_geometry.cpp
-  ${reliability_runtime_dir}/caller/program_options.cpp)
+get_target_property(runtime_text_format_sources harrow_runtime_internal HARROW_TEXT_FORMAT_SOURCES)
+add_library(harrow_runtime_text_fuzzing STATIC ${runtime_text_format_sources})
 target_include_directories(harrow_runtime_text_fuzzing PUBLIC ${PROJECT_SOURCE_DIR}/runtime/internal)
 target_link_libraries(harrow_runtime_text_fuzzing PUBLIC harrow_platform)
 target_compile_options(harrow_runtime_text_fuzzing PRIVATE
