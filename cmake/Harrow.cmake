@@ -88,14 +88,25 @@ endfunction()
 # A libFuzzer target: built only in the fuzz preset and run by `make test` for a fixed
 # number of runs.
 set(HARROW_FUZZ_RUNS 20000 CACHE STRING "Runs per fuzz target in the test suite")
+# CORPUS: a folder of seed inputs (read, never written: new inputs go to a folder in the build
+# tree); DICT: a libFuzzer dictionary of the format's keywords.
 function(harrow_fuzzer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;DICT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   add_dependencies(harrow_fuzzers ${name})
-  add_test(NAME ${name} COMMAND ${name} -runs=${HARROW_FUZZ_RUNS} -seed=1)
+  set(extra)
+  if(ARG_DICT)
+    list(APPEND extra -dict=${ARG_DICT})
+  endif()
+  if(ARG_CORPUS)
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+    file(MAKE_DIRECTORY ${work})
+    list(APPEND extra ${work} ${ARG_CORPUS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} -runs=${HARROW_FUZZ_RUNS} -seed=1 ${extra})
   set_tests_properties(${name} PROPERTIES LABELS fuzz)
 endfunction()
 

@@ -10,6 +10,7 @@ packages=(
   libgl-dev libegl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libx11-dev libxrandr-dev xvfb xauth xdotool x11-utils
   libfreetype-dev fonts-liberation
+  libcairo2-dev  # the Cairo peer benchmark only
   binutils python3
 )
 

@@ -262,6 +262,46 @@ TEST_F(AppearanceTest, CapabilityAndTextureCachesSendOnlyChanges) {
   EXPECT_EQ(recorder.count("glBindTexture"), 1u);
 }
 
+TEST_F(AppearanceTest, TextureEnvironmentCacheSendsOnlyChanges) {
+  const auto gl_mode = [] {
+    GLint mode = 0;
+    vgl_gl_system.GetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+    return mode;
+  };
+  vglReset();
+  GlRecorder recorder;
+  vglDisable(VGL_TEXTURE_MODULATE);  // GL_REPLACE since the reset
+  EXPECT_EQ(recorder.count("glTexEnvi"), 0u);
+  vglEnable(VGL_TEXTURE_MODULATE);
+  vglEnable(VGL_TEXTURE_MODULATE);
+  EXPECT_EQ(recorder.count("glTexEnvi"), 1u);
+  EXPECT_EQ(gl_mode(), GL_MODULATE);
+  vglDisable(VGL_TEXTURE_MODULATE);
+  EXPECT_EQ(recorder.count("glTexEnvi"), 2u);
+  EXPECT_EQ(gl_mode(), GL_REPLACE);
+
+  // A mode set behind the cache between frames is put right by the next reset.
+  vgl_gl_system.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  recorder.clear();
+  vglReset();
+  EXPECT_GE(recorder.count("glTexEnvi"), 1u);
+  EXPECT_EQ(gl_mode(), GL_REPLACE);
+
+  // A recorded switch reaches the list but not GL, and the cache stays with GL.
+  const std::uint32_t list = vglBeginStaticSequence(0.0f, 0.0f, 0.0f, 0.0f, 10.0f, 10.0f);
+  ASSERT_NE(list, 0u);
+  recorder.clear();
+  vglEnable(VGL_TEXTURE_MODULATE);
+  vglDisable(VGL_TEXTURE_MODULATE);
+  vglEndStaticSequence();
+  EXPECT_EQ(recorder.count("glTexEnvi"), 2u);
+  EXPECT_EQ(gl_mode(), GL_REPLACE);
+  recorder.clear();
+  vglEnable(VGL_TEXTURE_MODULATE);
+  EXPECT_EQ(recorder.count("glTexEnvi"), 1u);
+  EXPECT_EQ(gl_mode(), GL_MODULATE);
+}
+
 TEST_F(AppearanceTest, UpdateColourAppliesTransparencyAndInverseVideo) {
   struct Case {
     const char* name;

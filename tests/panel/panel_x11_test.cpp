@@ -22,23 +22,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Mesa unloads its GL driver when the process's last X connection closes; kept loaded, the leak
-// checker can name the driver's own allocations at exit (suppressed as the driver's).
-void keep_gl_driver_loaded() {
-  static const bool pinned = [] {
-    for (const char* library :
-         {"libGLX_mesa.so.0", "swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-      dlopen(library, RTLD_LAZY | RTLD_NODELETE);
-    }
-    return true;
-  }();
-  (void)pinned;
-}
-
 class PanelInXWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    keep_gl_driver_loaded();
+    harrow::testing::keep_gl_driver_loaded();
     std::string error;
     server_ = harrow::testing::XvfbServer::start(1024, 768, &error);
     ASSERT_NE(server_, nullptr) << error;

@@ -21,19 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Mesa unloads its GL driver when the process's last X connection closes; kept loaded, the leak
-// checker can name the driver's own allocations at exit (suppressed as the driver's).
-void keep_gl_driver_loaded() {
-  static const bool pinned = [] {
-    for (const char* library :
-         {"libGLX_mesa.so.0", "swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-      dlopen(library, RTLD_LAZY | RTLD_NODELETE);
-    }
-    return true;
-  }();
-  (void)pinned;
-}
-
 class PluginInXWindow : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -41,24 +41,10 @@ bool logged(const std::string& entry) {
   return std::find(log.begin(), log.end(), entry) != log.end();
 }
 
-// Mesa unloads its GL driver when the last X connection of the process closes. Keeping it loaded
-// lets the leak checker name the driver's own allocations at exit (they are suppressed as the
-// driver's), instead of reporting them from an unknown module.
-void keep_gl_driver_loaded() {
-  static const bool pinned = [] {
-    for (const char* library :
-         {"libGLX_mesa.so.0", "swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-      dlopen(library, RTLD_LAZY | RTLD_NODELETE);
-    }
-    return true;
-  }();
-  (void)pinned;
-}
-
 class X11Panel : public ::testing::Test {
  protected:
   void SetUp() override {
-    keep_gl_driver_loaded();
+    harrow::testing::keep_gl_driver_loaded();
     std::string error;
     server_ = harrow::testing::XvfbServer::start(1920, 1080, &error);
     ASSERT_NE(server_, nullptr) << error;

@@ -47,8 +47,6 @@ struct Failure {
 
 std::atomic<bool> g_interrupted{false};
 
-constexpr std::chrono::milliseconds kClosedPanelSettle{1000};
-
 extern "C" void onInterrupt(int) { g_interrupted = true; }
 
 // SIGINT and SIGTERM end the co-simulation after the current cycle, so that the panel is
@@ -772,17 +770,8 @@ class Run {
 
   // The panel draws on its own thread: after the last cycle of a fast run it is given one
   // period to draw the last cycle's frame before it is unloaded (and writes its snapshot).
-  //
-  // When the window was closed, the panel's drawing thread is ending on its own (its window and
-  // GL context go, which may unload driver libraries). Unloading the panel library at the same
-  // moment makes the loader wait for that thread while the thread waits for the loader; the
-  // panel is given time to finish first.
   void settlePanel() {
-    if (!panel_)
-      return;
-    if (panel_->cancelled())
-      std::this_thread::sleep_for(kClosedPanelSettle);
-    else if (options_.fast)
+    if (panel_ && !panel_->cancelled() && options_.fast)
       std::this_thread::sleep_for(std::chrono::milliseconds(options_.periodMs));
   }
 

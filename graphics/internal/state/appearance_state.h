@@ -8,6 +8,9 @@
 
 // Sentinel of the bound-GL-texture cache: nothing bound yet.
 inline constexpr std::uint32_t kVglNoBoundGlTexture = 0xFFFF;
+inline constexpr std::uint8_t kVglTextureEnvReplace = 0;
+inline constexpr std::uint8_t kVglTextureEnvModulate = 1;
+inline constexpr std::uint8_t kVglTextureEnvUnknown = 0xFF;
 
 struct vgl_appearance_state {
   std::uint8_t render_mode;  // VGL_RENDER_RAW or VGL_RENDER_SMOOTH
@@ -29,7 +32,10 @@ struct vgl_appearance_state {
   std::uint8_t gl_stencil_test_enabled;
   std::uint8_t gl_scissor_test_enabled;
   std::uint8_t inverse_video;
-  std::uint8_t line_caps;          // 1 round caps
+  std::uint8_t line_caps;  // 1 round caps
+  // Cached GL texture environment mode: kVglTextureEnvReplace, kVglTextureEnvModulate or
+  // kVglTextureEnvUnknown.
+  std::uint8_t gl_texture_env;
   std::uint32_t bound_gl_texture;  // kVglNoBoundGlTexture when unknown
 };
 

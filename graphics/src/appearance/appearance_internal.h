@@ -24,8 +24,10 @@ void vgl_set_line_mode(vgl_statemachine& sm);
 void vgl_set_fill_mode(vgl_statemachine& sm);
 
 // The texture environment: GL_MODULATE (the texture tinted by the current colour) or
-// GL_REPLACE. vgl_apply_texture_env issues the GL call only; vgl_set_texture_modulate also
-// records the choice in the appearance, which static sequences and vglRestoreStates put back.
+// GL_REPLACE. vgl_apply_texture_env always issues the GL call (and notes what GL then has);
+// vgl_set_texture_modulate records the choice in the appearance, which static sequences and
+// vglRestoreStates put back, and calls GL only when GL has another mode (always while a static
+// sequence is recorded).
 void vgl_apply_texture_env(bool modulate);
 void vgl_set_texture_modulate(vgl_statemachine& sm, bool modulate);
 

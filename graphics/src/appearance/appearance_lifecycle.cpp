@@ -41,6 +41,8 @@ void vgl_reset_appearance(vgl_statemachine& sm) {
   sm.appearance.polygon_smooth = 0;
   vglTransparency8(255);
   sm.appearance.bound_gl_texture = kVglNoBoundGlTexture;
+  // Each frame tells GL the mode again, whatever happened to GL between frames.
+  sm.appearance.gl_texture_env = kVglTextureEnvUnknown;
   vglDisable(VGL_TEXTURE_MODULATE);
 }
 

@@ -73,14 +73,25 @@ void set_capability(std::uint32_t gl_cap, bool on) {
   }
 }
 
+std::uint8_t texture_env_code(bool modulate) {
+  return modulate ? kVglTextureEnvModulate : kVglTextureEnvReplace;
+}
+
 }  // namespace
 
 void vgl_apply_texture_env(bool modulate) {
   vgl_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, modulate ? GL_MODULATE : GL_REPLACE);
+  // A recorded call does not execute: GL keeps the mode the cache holds.
+  if (vgl_has_context() && !vgl_recording_static_sequence(vgl_state())) {
+    vgl_state().appearance.gl_texture_env = texture_env_code(modulate);
+  }
 }
 
 void vgl_set_texture_modulate(vgl_statemachine& sm, bool modulate) {
   sm.appearance.texture_modulate = modulate ? 1 : 0;
+  if (!vgl_recording_static_sequence(sm) && sm.appearance.gl_texture_env == texture_env_code(modulate)) {
+    return;
+  }
   vgl_apply_texture_env(modulate);
 }
 

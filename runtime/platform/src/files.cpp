@@ -3,13 +3,17 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "harrow/platform/files.h"
 
@@ -37,6 +41,63 @@ class FdSink final : public FileSink {
 
  private:
   int fd_;
+};
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Gives the finished unnamed file `fd` a fresh name beside `path`, returned in `name`.
+bool name_unnamed_file(int fd, const std::string& path, std::string& name) {
+  const std::string descriptor = "/proc/self/fd/" + std::to_string(fd);
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%d.%u", static_cast<int>(getpid()), counter.fetch_add(1));
+    name = path + suffix;
+    if (linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return true;
+    }
+    if (errno != EEXIST) {
+      return false;
+    }
+  }
+  return false;
+}
+
+// A write beyond the file-size limit raises SIGXFSZ, whose default action ends the process; a
+// host (a simulator) must get a failed write instead. The signal is held back on this thread
+// while a file is written, and one raised by the write is taken off again.
+class FileSizeSignalHeld {
+ public:
+  FileSizeSignalHeld() {
+    sigemptyset(&signal_);
+    sigaddset(&signal_, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &signal_, &saved_);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGXFSZ) == 1;
+  }
+  ~FileSizeSignalHeld() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (!was_pending_ && sigismember(&pending, SIGXFSZ) == 1) {
+      const timespec now{};
+      sigtimedwait(&signal_, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+ private:
+  sigset_t signal_;
+  sigset_t saved_;
+  bool was_pending_ = false;
 };
 
 }  // namespace
@@ -80,23 +141,33 @@ bool replace_file_with(const std::string& path, bool (*produce)(FileSink&, const
   if (path.empty() || produce == nullptr) {
     return false;
   }
+  const FileSizeSignalHeld held;
+  // Written unnamed first where the file system allows it, so that a process killed while it
+  // writes leaves nothing behind; else under a temporary name.
+  int fd = open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const bool unnamed = fd >= 0;
   std::string temporary = path + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    return false;
+  if (!unnamed) {
+    fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+      return false;
+    }
   }
+  bool named = !unnamed;
   FdSink sink(fd);
   bool ok = produce(sink, user);
-  ok = (fsync(fd) == 0) && ok;
-  ok = (close(fd) == 0) && ok;
-  // mkostemp makes the file 0600; a preferences file or a picture is an ordinary user file.
-  if (ok) {
+  ok = ok && fsync(fd) == 0;
+  if (ok && unnamed) {
+    ok = named = name_unnamed_file(fd, path, temporary);
+  } else if (ok) {
+    // mkostemp makes the file 0600; a preferences file or a picture is an ordinary user file.
     const mode_t mask = umask(0);
     umask(mask);
-    chmod(temporary.c_str(), 0666 & ~mask);
+    ok = fchmod(fd, 0666 & ~mask) == 0;
   }
+  ok = (close(fd) == 0) && ok;
   ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
+  if (!ok && named) {
     unlink(temporary.c_str());
   }
   return ok;

@@ -20,6 +20,7 @@ class HeadlessHost final : public WindowHost {
   std::uintptr_t handle() const override { return 1; }
   bool make_current() override { return context_->make_current(); }
   void release_current() override { context_->release_current(); }
+  void close_window() override { context_->release_current(); }
   void swap_buffers() override { context_->swap_buffers(); }
   void set_swap_interval(int) override {}
 

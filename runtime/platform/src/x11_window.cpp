@@ -143,6 +143,16 @@ class X11Host final : public WindowHost {
     if (!lost_.load())
       glXMakeContextCurrent(display_, None, None, nullptr);
   }
+  void close_window() override {
+    if (lost_.load())
+      return;
+    glXMakeContextCurrent(display_, None, None, nullptr);
+    if (window_ != 0) {
+      XDestroyWindow(display_, window_);
+      window_ = 0;
+    }
+    XFlush(display_);
+  }
   void swap_buffers() override {
     if (!lost_.load())
       glXSwapBuffers(display_, window_);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "application_record.h"
+#include "draw_request.h"
 #include "harrow/platform/files.h"
 #include "preferences.h"
 #include "vgl/context.h"
@@ -287,9 +288,9 @@ int Application_Draw(Application* application) {
       a.drawRequested = 1;
       post_paint(a);
       // Every exit of the drawing thread sets `cancelled`, so this never waits for a thread
-      // that is gone.
+      // that is gone; the drawing thread wakes this wait as soon as the frame is shown.
       while (a.drawRequested.load() != 0 && a.cancelled.load() == 0 && a.threadRunning.load()) {
-        std::this_thread::sleep_for(kSynchronousPoll);
+        wait_while_equal(a.drawRequested, 1, kSynchronousPoll);
       }
     } else if (a.drawRequested.load() == 0) {
       post_paint(a);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "application_record.h"
+#include "draw_request.h"
 #include "vgl/context.h"
 #include "vgl/font.h"
 #include "vgl/transform.h"
@@ -157,12 +158,18 @@ void teardown(Application& a, bool connection_lost) {
     glob_pr_vglStatemachine = nullptr;
   }
   a.window = 0;
-  if (a.joinPending.load() && a.host != nullptr) {
-    // Stopped by a caller that joins this thread: the caller releases the window, its GL context
-    // and its connection once this thread has ended. Closing them may unload driver modules,
-    // which needs the loader's lock, and that caller may be the display plug-in's unload hook,
-    // which runs inside the loader holding it: done here, both threads would wait for ever.
-    a.host->release_current();
+  if (a.host != nullptr && !connection_lost) {
+    // The GL context and the connection are released by whoever joins this thread: by the
+    // caller that stopped it, or, after the user closed the window, by the next stop
+    // (Application_Free, Application_CreateWindow). Closing them may unload driver modules,
+    // which needs the loader's lock, and the joining caller may be the display plug-in's unload
+    // hook, which runs inside the loader holding it: done here, both threads would wait for
+    // ever. A window the user closed still leaves the screen at once.
+    if (a.joinPending.load()) {
+      a.host->release_current();
+    } else {
+      a.host->close_window();
+    }
   } else {
     a.host.reset();
   }
@@ -224,7 +231,7 @@ void read_messages(Application* application) {
         a.host->swap_buffers();
       }
       if (!asynchronous || !drawn) {
-        a.drawRequested = 0;
+        clear_and_wake(a.drawRequested);
       }
     }
   }

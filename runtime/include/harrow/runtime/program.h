@@ -13,4 +13,9 @@
 
 extern "C" int harrow_run_program(const PanelDescriptor* descriptor, int argc, char** argv);
 
+// The allocator settings harrow_run_program makes first: freed memory stays in the process
+// instead of going back to the system and faulting in again in the next frame. For programs
+// only; a plug-in leaves its host's allocator alone.
+extern "C" void harrow_keep_freed_memory();
+
 #endif

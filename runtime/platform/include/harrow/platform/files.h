@@ -26,9 +26,12 @@ class FileSink {
   virtual bool write(const void* data, std::size_t size) = 0;
 };
 
-// Writes a new file through `produce` into a temporary file beside `path`, then renames it over
-// `path`. When anything fails (a write, the flush, the close, the rename) the temporary file is
-// removed, `path` is left as it was, and false is returned. Never removes a file it did not make.
+// Writes a new file through `produce` into a temporary file beside `path` (unnamed until it is
+// whole, where the file system allows it, so that a killed process leaves nothing behind), then
+// renames it over `path`. When anything fails (a write, the file-size limit, the flush, the
+// close, the rename) the temporary file is removed, `path` is left as it was, and false is
+// returned; the file-size limit's signal does not end the process. Never removes a file it did
+// not make.
 template <class Producer>
 bool replace_file(const std::string& path, Producer&& produce);
 

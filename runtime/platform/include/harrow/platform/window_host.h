@@ -101,6 +101,9 @@ class WindowHost {
 
   virtual bool make_current() = 0;
   virtual void release_current() = 0;
+  // Releases the GL context and takes the window off the screen at once; the context and the
+  // connection stay until the host is destroyed (closing them may unload driver modules).
+  virtual void close_window() = 0;
   virtual void swap_buffers() = 0;
   // Swap interval through the extension, only when the extension is listed.
   virtual void set_swap_interval(int interval) = 0;

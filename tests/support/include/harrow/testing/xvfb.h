@@ -5,6 +5,7 @@
 // parallel tests never collide; no window manager), real input through xdotool (XTEST), and a
 // close request as a window manager would send it (a WM_DELETE_WINDOW client message).
 
+#include <dlfcn.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -56,6 +57,20 @@ std::optional<WindowGeometry> window_geometry(const std::string& display, std::u
 
 // Sends WM_DELETE_WINDOW to the window, as a window manager's close button does.
 bool send_close_request(const std::string& display, std::uint64_t window);
+
+// Mesa unloads its GL driver when the process's last X connection closes. Kept loaded, the leak
+// checker can name the driver's own allocations at exit (suppressed as the driver's) instead of
+// reporting them from an unknown module.
+inline void keep_gl_driver_loaded() {
+  static const bool pinned = [] {
+    for (const char* library :
+         {"libGLX_mesa.so.0", "swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+      dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+    }
+    return true;
+  }();
+  (void)pinned;
+}
 
 }  // namespace harrow::testing
 

@@ -1,0 +1,47 @@
+// The program's command line on arbitrary arguments (the input split at 0 bytes): the options
+// never crash the parser, a frame count is positive, the period is never negative, and the three
+// "--" options never change what the period rule sees.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "program_options.h"
+#include "window_geometry.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) {
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace harrow::runtime;
+  std::vector<std::string> arguments(1);
+  for (std::size_t i = 0; i < size && arguments.size() < 64; ++i) {
+    if (data[i] == 0) {
+      arguments.emplace_back();
+    } else {
+      arguments.back() += static_cast<char>(data[i]);
+    }
+  }
+  const ProgramOptions options = parse_program_options(33, arguments);
+  require(options.periodMs >= 0);
+  require(!options.frames || *options.frames > 0);
+  for (const std::string& a : arguments) {
+    require(parse_period(a) >= 0);
+  }
+  // Adding the program's own options in front leaves the period as it was.
+  std::vector<std::string> with_options = {"--headless", "--frames", "5", "--snapshot", "x.bmp"};
+  with_options.insert(with_options.end(), arguments.begin(), arguments.end());
+  const ProgramOptions more = parse_program_options(33, with_options);
+  require(more.periodMs == options.periodMs);
+  require(more.headless);
+  return 0;
+}

@@ -1,0 +1,65 @@
+#ifndef HARROW_TESTS_RELIABILITY_PROCESS_FIGURES_H
+#define HARROW_TESTS_RELIABILITY_PROCESS_FIGURES_H
+
+// What a long run must keep flat: resident memory, threads and open descriptors of this process,
+// read from /proc.
+
+#include <dirent.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace harrow::reliability {
+
+struct ProcessFigures {
+  std::int64_t resident_kib = -1;
+  std::int64_t threads = -1;
+  std::int64_t descriptors = -1;
+  std::int64_t heap_kib = -1;  // allocated and not yet freed through malloc
+
+  std::string text() const {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "resident %lld KiB (heap in use %lld KiB), threads %lld, descriptors %lld",
+                  static_cast<long long>(resident_kib), static_cast<long long>(heap_kib),
+                  static_cast<long long>(threads), static_cast<long long>(descriptors));
+    return line;
+  }
+};
+
+inline ProcessFigures process_figures() {
+  ProcessFigures f;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      long long value = 0;
+      if (std::sscanf(line, "VmRSS: %lld", &value) == 1) {
+        f.resident_kib = value;
+      } else if (std::sscanf(line, "Threads: %lld", &value) == 1) {
+        f.threads = value;
+      }
+    }
+    std::fclose(status);
+  }
+  if (DIR* fds = opendir("/proc/self/fd")) {
+    std::int64_t n = 0;
+    while (const dirent* e = readdir(fds)) {
+      if (e->d_name[0] != '.') {
+        ++n;
+      }
+    }
+    closedir(fds);
+    f.descriptors = n - 1;  // the listing's own descriptor
+  }
+  const struct mallinfo2 heap = mallinfo2();
+  f.heap_kib = static_cast<std::int64_t>((heap.uordblks + heap.hblkhd) / 1024);
+  return f;
+}
+
+}  // namespace harrow::reliability
+
+#endif
