@@ -25,6 +25,22 @@ class vgl_font_line_width_scope {
   std::int32_t line_width_index_;
 };
 
+// While it lives, lines are drawn solid whatever stipple entry is current; the caller's
+// dashing comes back when it ends. Text is never dashed.
+class vgl_undashed_scope {
+ public:
+  vgl_undashed_scope();
+  ~vgl_undashed_scope();
+  vgl_undashed_scope(const vgl_undashed_scope&) = delete;
+  vgl_undashed_scope& operator=(const vgl_undashed_scope&) = delete;
+
+ private:
+  std::uint8_t stipple_active_;
+};
+
+// Colours sent to GL after this are inverted (rich text's inverse video) or not.
+void vgl_set_inverse_video(bool inverted);
+
 // Selects how the following lines draw their halo: VGL_HALO_OFF, VGL_HALO_AND_LINE,
 // VGL_HALO_ONLY (the halo pass of stroke glyphs) or VGL_LINE_AT_HALO_WIDTH. Text calls set
 // the caller's choice aside with a vgl_appearance_scope.

@@ -26,6 +26,14 @@ vgl_font_line_width_scope::~vgl_font_line_width_scope() {
   sm.appearance.line_width_index = line_width_index_;
 }
 
+vgl_undashed_scope::vgl_undashed_scope() : stipple_active_(vgl_state().appearance.stipple_active) {
+  vgl_state().appearance.stipple_active = 0;
+}
+
+vgl_undashed_scope::~vgl_undashed_scope() { vgl_state().appearance.stipple_active = stipple_active_; }
+
+void vgl_set_inverse_video(bool inverted) { vgl_state().appearance.inverse_video = inverted ? 1 : 0; }
+
 void vgl_set_halo_mode(std::uint8_t mode) { vgl_state().appearance.halo_mode = mode; }
 
 vgl_vertex vgl_snap_run_origin(float x, float y) {

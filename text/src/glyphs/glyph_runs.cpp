@@ -42,18 +42,6 @@ pen aligned_start(const vgl_statemachine& sm, float x, float y, const std::uint1
   return {x - sm.text.align_factor_x * size.width, y - sm.text.align_factor_y * size.height};
 }
 
-// Text is never dashed: the stipple flag is cleared while stroke glyphs are drawn.
-template <typename Draw>
-void without_stipple(Draw&& draw) {
-  vgl_appearance_state& appearance = vgl_state().appearance;
-  const std::uint8_t stipple_active = appearance.stipple_active;
-  appearance.stipple_active = 0;
-  draw();
-  if (stipple_active != 0) {
-    appearance.stipple_active = stipple_active;
-  }
-}
-
 }  // namespace
 
 void glf_draw_bitmap_string(float x, float y, const std::uint16_t* codes, std::uint32_t count,
@@ -69,12 +57,11 @@ void glf_draw_bitmap_string(float x, float y, const std::uint16_t* codes, std::u
 
 void glf_draw_stroke_string(float x, float y, const std::uint16_t* codes, std::uint32_t count,
                             bool halo_pass) {
-  without_stipple([&] {
-    pen p = aligned_start(vgl_state(), x, y, codes, count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      p.x += glf_draw_stroke_character(p.x, p.y, codes[i], halo_pass);
-    }
-  });
+  const vgl_undashed_scope solid;
+  pen p = aligned_start(vgl_state(), x, y, codes, count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    p.x += glf_draw_stroke_character(p.x, p.y, codes[i], halo_pass);
+  }
 }
 
 void glf_write_attributed_text(float x, float y, const std::uint16_t* codes, std::uint32_t count,
@@ -97,7 +84,7 @@ void glfWriteAttributedText(float x, float y, std::int32_t font_index, const std
   if (sm.appearance.halo_mode != VGL_HALO_OFF) {
     glf_write_attributed_text(x, y, codes, count, sm.text.width_slot_base + kVglSlotAboveBase, kHaloColour,
                               true);
-    sm.appearance.halo_mode = VGL_LINE_AT_HALO_WIDTH;
+    vgl_set_halo_mode(VGL_LINE_AT_HALO_WIDTH);
   }
   glf_write_attributed_text(x, y, codes, count, sm.text.width_slot_base, colour, false);
 }
@@ -129,12 +116,10 @@ void draw_multiline_pass(const multiline_text& text, std::uint32_t slot, const v
         });
     return;
   }
-  without_stipple([&] {
-    vgl_walk_multiline(text.entries, text.x, text.frame, align_x, font, sx,
-                       [&](std::uint16_t code, float x, float y) {
-                         return glf_draw_stroke_character(x, y, code, halo_pass);
-                       });
-  });
+  const vgl_undashed_scope solid;
+  vgl_walk_multiline(
+      text.entries, text.x, text.frame, align_x, font, sx,
+      [&](std::uint16_t code, float x, float y) { return glf_draw_stroke_character(x, y, code, halo_pass); });
 }
 
 }  // namespace
@@ -161,7 +146,7 @@ void glfWriteAttributedTextMultiline(float x, float y, std::int32_t font_index, 
                              std::span<const vgl_text_line>(sm.text.lines.data(), split.entry_count)};
   if (sm.appearance.halo_mode != VGL_HALO_OFF) {
     draw_multiline_pass(lines, sm.text.width_slot_base + kVglSlotAboveBase, kHaloColour, true);
-    sm.appearance.halo_mode = VGL_LINE_AT_HALO_WIDTH;
+    vgl_set_halo_mode(VGL_LINE_AT_HALO_WIDTH);
   }
   draw_multiline_pass(lines, sm.text.width_slot_base, colour, false);
 }

@@ -51,7 +51,7 @@ void use_colour(vgl_statemachine& sm, std::int32_t index, bool inverted) {
   if (sm.appearance.color_index != index) {
     vglIndexColori(index);
   }
-  sm.appearance.inverse_video = inverted ? 1 : 0;
+  vgl_set_inverse_video(inverted);
   vexUpdateColor(index);
 }
 
@@ -205,8 +205,7 @@ vgl_rich_text_start apply_default_attributes(vgl_statemachine& sm) {
 void glf_write_attributed_rich_text(float x, float y, const vgl_rich_text_copy& text, std::uint32_t slot,
                                     const vgl_color& colour) {
   vgl_statemachine& sm = vgl_state();
-  const std::uint8_t stipple_active = sm.appearance.stipple_active;
-  sm.appearance.stipple_active = 0;
+  const vgl_undashed_scope solid;  // text is never dashed
   vexColor4fv(&colour.red);
   const vgl_rich_text_start start = apply_default_attributes(sm);
   const std::int32_t starting_font = sm.text.current_font_index;
@@ -227,8 +226,7 @@ void glf_write_attributed_rich_text(float x, float y, const vgl_rich_text_copy& 
   vgl_walk_rich_text(text, vgl_rich_text_reading::decoded, sm.text.rich_text_enabled != 0, drawing);
 
   sm.text.rich_text_bold = 0;
-  sm.appearance.inverse_video = 0;
-  sm.appearance.stipple_active = stipple_active;
+  vgl_set_inverse_video(false);
 }
 
 void glfWriteAttributedComplexText(float x, float y, std::int32_t font, const char* string,
