@@ -2,6 +2,7 @@
 // box its query reports, for a table of texts, fonts and alignments. Plus the formulas'
 // corner cases, invalid queries, and the WithBBox calls drawing like the plain calls.
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -149,6 +150,52 @@ TEST_F(TextBoundsTest, InkOfEveryTextLiesInsideItsBounds) {
           EXPECT_LE(centre(drawn.top), b.y_max + slack) << drawn << ", " << b;
         }
       }
+    }
+  }
+}
+
+// Bitmap runs start on whole pixels; the box of the same text is rounded the same way, so a
+// centred or middle-aligned word of odd width and height in the smallest font has its box
+// corner on the pixel grid and its ink in the same place inside the box as left-aligned.
+TEST_F(TextBoundsTest, BitmapTextBoxesLieOnThePixelsTheInkIsDrawnOn) {
+  // Digits share one advance equal to their width: the box is exactly as wide as the run.
+  const std::string word = "777";
+  const auto length = static_cast<std::int32_t>(word.size());
+  const vgl_run_size run = vgl_measure_run(font(0), codes_of(word), scale());
+  ASSERT_GT(std::fabs(0.5f * run.width - std::round(0.5f * run.width)), 0.2f) << run.width;
+  ASSERT_GT(std::fabs(0.5f * run.height - std::round(0.5f * run.height)), 0.2f) << run.height;
+  const auto on_grid = [](float edge) { return std::fabs(edge - std::round(edge)) < 0.01f; };
+  struct Placed {
+    InkBox ink;
+    vgl_text_bounds box;
+  };
+  const auto place = [&](std::int32_t h, std::int32_t v) {
+    new_frame();
+    vglIndexFonti(0);
+    vglSetTextAlignment(h, v);
+    vgluWriteTextMultiline(kX, kY, word.data(), length);
+    Placed p{ink(), {}};
+    vglGetTextMultilineBounds(&p.box, kX, kY, word.data(), length, 0, h, v);
+    return p;
+  };
+  const Placed left = place(VGL_ALIGN_LEFT, VGL_ALIGN_BOTTOM);
+  ASSERT_FALSE(left.ink.empty());
+  const float ink_offset_x = static_cast<float>(left.ink.left) - left.box.x_min;
+  for (std::int32_t h = VGL_ALIGN_LEFT; h <= VGL_ALIGN_RIGHT; ++h) {
+    for (std::int32_t v = VGL_ALIGN_BOTTOM; v <= VGL_ALIGN_TOP; ++v) {
+      SCOPED_TRACE(::testing::Message() << "alignment " << h << ", " << v);
+      const Placed p = place(h, v);
+      ASSERT_FALSE(p.ink.empty());
+      EXPECT_TRUE(on_grid(p.box.x_min)) << p.box;
+      EXPECT_TRUE(on_grid(p.box.y_min)) << p.box;
+      EXPECT_EQ(p.ink.width(), left.ink.width()) << p.ink << " (the stems are not smeared)";
+      EXPECT_NEAR(static_cast<float>(p.ink.left) - p.box.x_min, ink_offset_x, 0.01f)
+          << p.ink << ", " << p.box;
+      // The ink's pixels lie wholly inside the box.
+      EXPECT_GE(static_cast<float>(p.ink.left), p.box.x_min - 0.01f) << p.ink << ", " << p.box;
+      EXPECT_LE(static_cast<float>(p.ink.right + 1), p.box.x_max + 0.01f) << p.ink << ", " << p.box;
+      EXPECT_GE(static_cast<float>(p.ink.bottom), p.box.y_min - 0.01f) << p.ink << ", " << p.box;
+      EXPECT_LE(static_cast<float>(p.ink.top + 1), p.box.y_max + 0.01f) << p.ink << ", " << p.box;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "drawing/text_support.h"
 #include "glyphs/text_context.h"
 #include "layout/code_buffer.h"
 #include "layout/line_split.h"
@@ -35,6 +36,22 @@ std::int32_t measured_font(std::int32_t font) {
 }
 
 float factor(std::int32_t code) { return static_cast<float>(code) * 0.5f; }
+
+// Bitmap runs are drawn from an origin rounded to whole device pixels while the transformation
+// neither rotates nor scales; the box of a bitmap font's text is rounded by the same rule at its
+// corner, so that its edges lie on the pixel grid the ink is drawn on.
+void snap_to_drawn_pixels(vgl_text_bounds& b) {
+  if (vgl_current_font(vgl_state()).kind != VGL_FONT_KIND_BITMAP) {
+    return;
+  }
+  const vgl_vertex corner = vgl_snap_run_origin(b.x_min, b.y_min);
+  const float dx = corner.x - b.x_min;
+  const float dy = corner.y - b.y_min;
+  b.x_min += dx;
+  b.x_max += dx;
+  b.y_min += dy;
+  b.y_max += dy;
+}
 
 // Multi-line text over decoded codes.
 void multiline_box(vgl_text_bounds& b, float x, float y, const std::uint16_t* codes, std::uint32_t count,
@@ -72,6 +89,7 @@ void multiline_box(vgl_text_bounds& b, float x, float y, const std::uint16_t* co
   b.x_min = x - factor(horizontal) * width;
   b.x_max = b.x_min + width;
   b.line_count = lines;
+  snap_to_drawn_pixels(b);
 }
 
 template <typename Store>
