@@ -20,6 +20,22 @@ static_assert(sizeof(vgl_vertex) == 8,
 // Line kind of the open line primitive.
 enum : std::uint8_t { kVglLineKindSegments = 1, kVglLineKindStrip = 2, kVglLineKindLoop = 3 };
 
+// How the vertices of the open primitive are cut into dashes. Pattern position and pairing
+// belong to one primitive: vglBegin and vglEnd start every primitive afresh.
+enum class vgl_dash_mode : std::uint8_t {
+  // Strips, loops, fills and mask shapes: vertices are collected as they come. A dashed strip
+  // or loop turns into `path_start` at its first vertex.
+  collect,
+  // VGL_LINES: every vertex restarts the pattern. Dashed, the next vertex opens an edge.
+  pair_start,
+  // Dashed VGL_LINES: the next vertex closes the open edge, which is cut into dashes.
+  pair_end,
+  // A dashed strip or loop drawn as separate dash segments: the next vertex starts the path.
+  path_start,
+  // ... the next vertex cuts the dashes from the previous one onwards.
+  path_next,
+};
+
 // Drawing mode: 0 after any appearance change; what the GL state was last set up for.
 enum : std::uint8_t { kVglDrawingModeNone = 0, kVglDrawingModeLine = 1, kVglDrawingModeFill = 2 };
 
@@ -38,14 +54,9 @@ struct vgl_vertex_state {
   std::uint8_t remember_previous_vertex;
   std::uint8_t loop_pending;
   // Dash pattern state of the open primitive.
-  std::uint8_t stipple_conversion;
-  std::uint8_t stipple_restart_per_vertex;
+  vgl_dash_mode dash_mode;
   std::int32_t stipple_segment_index;
   float stipple_consumed_pixels;
-  std::uint8_t stipple_half_pair;
-  std::uint8_t stipple_bypass;
-  // A dashed line has a vertex to run the next dashes from (its start vertex is not stored).
-  std::uint8_t dash_path_started;
   std::uint8_t static_sequence_recording;
 };
 

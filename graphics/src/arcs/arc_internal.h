@@ -25,6 +25,9 @@ struct vgl_arc {
   bool full_circle = false;
   // Part of an ellipse: dashes follow the curve instead of cutting chords.
   bool ellipse = false;
+  // The arc is the whole line primitive: a dashed loop of it closes at the first dash the
+  // arc lays, not at the arc's start point.
+  bool whole_line = false;
 };
 
 // Angular spacing of generated points by radius in pixels.

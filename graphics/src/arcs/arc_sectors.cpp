@@ -70,9 +70,9 @@ void vgl_draw_arc_line(vgl_statemachine& sm, const vgl_arc& arc) {
   const bool dashed_circle =
       !harrow::kPluginBuild && arc.sweep >= 360.0f && sm.appearance.stipple_active != 0;
   vglBegin(dashed_circle ? VGL_LINE_LOOP : VGL_LINE_STRIP);
-  sm.vertices.stipple_bypass = 1;
-  vgl_emit_arc(sm, arc);
-  sm.vertices.stipple_bypass = 0;
+  vgl_arc line = arc;
+  line.whole_line = true;
+  vgl_emit_arc(sm, line);
   vglEnd();
 }
 

@@ -26,13 +26,19 @@ bool is_line(std::int32_t primitive) {
   return primitive == VGL_LINES || primitive == VGL_LINE_STRIP || primitive == VGL_LINE_LOOP;
 }
 
-// Dash and loop state that belongs to one primitive only.
-void clear_primitive_progress(vgl_vertex_state& v) {
-  v.stipple_conversion = 0;
+// Dash state that belongs to one primitive only.
+void clear_primitive_progress(vgl_vertex_state& v, vgl_dash_mode mode) {
+  v.dash_mode = mode;
   v.stipple_segment_index = 0;
   v.stipple_consumed_pixels = 0.0f;
-  v.stipple_half_pair = 0;
-  v.dash_path_started = 0;
+}
+
+bool dashes_in_pairs(vgl_dash_mode mode) {
+  return mode == vgl_dash_mode::pair_start || mode == vgl_dash_mode::pair_end;
+}
+
+bool dashes_along_path(vgl_dash_mode mode) {
+  return mode == vgl_dash_mode::path_start || mode == vgl_dash_mode::path_next;
 }
 
 void open_line(vgl_statemachine& sm, std::int32_t mode, std::uint8_t kind) {
@@ -84,7 +90,7 @@ void close_loop(vgl_statemachine& sm) {
 void end_line(vgl_statemachine& sm) {
   vgl_vertex_state& v = sm.vertices;
   // A dashed loop may hold no dash yet and still get some on its closing edge.
-  if (v.vertex_count >= 2 || v.dash_path_started != 0) {
+  if (v.vertex_count >= 2 || v.dash_mode == vgl_dash_mode::path_next) {
     close_loop(sm);
   }
   if (v.vertex_count >= 2) {
@@ -132,11 +138,11 @@ void draw_collected(vgl_statemachine& sm, std::int32_t primitive) {
 // A dashed strip or loop: the first vertex only starts the path; later ones add dashes.
 void add_dashed_path_vertex(vgl_statemachine& sm, float x, float y) {
   vgl_vertex_state& v = sm.vertices;
-  if (v.dash_path_started != 0) {
+  if (v.dash_mode == vgl_dash_mode::path_next) {
     v.stipple_segment_index =
         vgl_emit_stippled_dashes(sm, v.previous_vertex, {x, y}, v.stipple_segment_index);
   } else {
-    v.dash_path_started = 1;
+    v.dash_mode = vgl_dash_mode::path_next;
     v.first_vertex = {x, y};
   }
 }
@@ -144,12 +150,12 @@ void add_dashed_path_vertex(vgl_statemachine& sm, float x, float y) {
 // A dashed VGL_LINES: vertices pair up, and each pair is one dashed edge.
 void add_dashed_pair_vertex(vgl_statemachine& sm, float x, float y) {
   vgl_vertex_state& v = sm.vertices;
-  if (v.stipple_half_pair == 0) {
-    v.stipple_half_pair = 1;
+  if (v.dash_mode == vgl_dash_mode::pair_start) {
+    v.dash_mode = vgl_dash_mode::pair_end;
     return;
   }
   v.stipple_segment_index = vgl_emit_stippled_dashes(sm, v.previous_vertex, {x, y}, v.stipple_segment_index);
-  v.stipple_half_pair = 0;
+  v.dash_mode = vgl_dash_mode::pair_start;
 }
 
 }  // namespace
@@ -168,8 +174,7 @@ extern "C" void vglBegin(std::int32_t mode) {
   if (is_mask_shape(v.current_primitive)) {
     vgl_end_mask_shape();  // a restart must not leave colour writes off
   }
-  clear_primitive_progress(v);
-  v.stipple_restart_per_vertex = mode == VGL_LINES ? 1 : 0;
+  clear_primitive_progress(v, mode == VGL_LINES ? vgl_dash_mode::pair_start : vgl_dash_mode::collect);
   v.loop_pending = mode == VGL_LINE_LOOP ? 1 : 0;
   sm.arcs.pending_arc = 0;
   v.texcoord_count = 0;
@@ -212,14 +217,14 @@ extern "C" void vglVertex2f(float x, float y) {
     vexSetError(VGL_ERR_VERTEX, 0);
     return;
   }
-  if (v.stipple_restart_per_vertex != 0) {
+  if (dashes_in_pairs(v.dash_mode)) {
     v.stipple_segment_index = 0;
     v.stipple_consumed_pixels = 0.0f;
   }
   if (sm.appearance.stipple_active != 0 && v.current_primitive != VGL_LINES &&
       v.drawing_mode == kVglDrawingModeLine) {
     // A dashed strip or loop becomes a list of separate dash segments.
-    v.stipple_conversion = 1;
+    v.dash_mode = vgl_dash_mode::path_start;
     v.current_primitive = VGL_LINES;
     v.line_kind = kVglLineKindSegments;
   }
@@ -246,9 +251,9 @@ extern "C" void vexVertex2f(float x, float y) {
     vexSetError(VGL_ERR_VERTEX, 0);
     return;
   }
-  if (v.stipple_conversion != 0) {
+  if (dashes_along_path(v.dash_mode)) {
     add_dashed_path_vertex(sm, x, y);
-  } else if (v.current_primitive == VGL_LINES && v.stipple_bypass == 0 && sm.appearance.stipple_active != 0) {
+  } else if (dashes_in_pairs(v.dash_mode) && sm.appearance.stipple_active != 0) {
     add_dashed_pair_vertex(sm, x, y);
   } else {
     append_vertex(v, x, y);
@@ -271,10 +276,9 @@ extern "C" void vglEnd(void) {
   if (is_mask_shape(primitive)) {
     vgl_end_mask_shape();
   }
-  v.stipple_restart_per_vertex = 0;
   v.current_primitive = 0;
   v.drawing_mode = kVglDrawingModeNone;
-  clear_primitive_progress(v);
+  clear_primitive_progress(v, vgl_dash_mode::collect);
   // An arc edge no vertex took (a strip ending right after vgluArcSegment) ends here; it
   // must not bend the first edge of a later primitive.
   sm.arcs.pending_arc = 0;
