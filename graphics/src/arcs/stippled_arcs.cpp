@@ -9,6 +9,7 @@
 #include "appearance/appearance_internal.h"
 #include "arcs/arc_internal.h"
 #include "harrow/flavour.h"
+#include "lines/dash_walk.h"
 #include "transform/transform_internal.h"
 #include "vgl/errors.h"
 #include "vgl/math.h"
@@ -144,32 +145,27 @@ vgl_point vgl_stippled_arc(vgl_statemachine& sm, const vgl_arc& arc) {
     i = 0;
   }
   const float consumed_before = std::clamp(v.stipple_consumed_pixels, 0.0f, pattern.length[i]);
-  float a = a_start;
+  // The walk runs over the angle times the direction's sign, which grows along the arc.
   // The first segment resumes where the line before the arc left it.
-  float end = writer.ellipse ? a + factor(a) * pattern.span[i]
-                             : a + sign * chord_angle(pattern.length[i] - consumed_before, 2.0f * r);
-  bool in_first_segment = true;
-  std::int32_t stalled = 0;
-  bool stalled_out = false;
-  while (end * sign <= a1 * sign) {
-    if (pattern.drawn[i]) {
-      writer.dash(a, end, pattern.length[i] == 1.0f);
-      if (writer.full) {
-        break;
-      }
-    }
-    // A span can vanish against a huge angle (a + span == a): stop once a whole pattern
-    // makes no progress.
-    stalled = end == a ? stalled + 1 : 0;
-    if (stalled > pattern.count) {
-      stalled_out = true;
-      break;
-    }
-    a = end;
-    i = pattern.next(i);
-    in_first_segment = false;
-    end = a + factor(a) * pattern.span[i];
-  }
+  const float first_end = writer.ellipse
+                              ? a_start + factor(a_start) * pattern.span[i]
+                              : a_start + sign * chord_angle(pattern.length[i] - consumed_before, 2.0f * r);
+  const vgl_dash_walk_end walk = vgl_walk_dashes(
+      pattern, i, sign * a_start, sign * first_end, sign * a1,
+      [&](float from, std::int32_t segment) {
+        const float angle = sign * from;
+        return sign * (angle + factor(angle) * pattern.span[segment]);
+      },
+      [&](float from, float to, std::int32_t segment) {
+        if (pattern.drawn[segment]) {
+          writer.dash(sign * from, sign * to, pattern.length[segment] == 1.0f);
+        }
+        return !writer.full;
+      });
+  i = walk.segment;
+  const float a = sign * walk.entered;
+  const bool in_first_segment = !walk.advanced;
+  const bool stalled_out = walk.stalled;
   if (writer.full) {
     vexSetError(VGL_ERR_VERTEX, 0);
   } else if (!stalled_out && pattern.drawn[i] && a * sign < a1 * sign) {

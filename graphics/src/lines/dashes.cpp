@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "appearance/appearance_internal.h"
+#include "lines/dash_walk.h"
 #include "lines/line_rendering.h"
 #include "math/near_zero.h"
 #include "vgl/errors.h"
@@ -84,27 +85,26 @@ std::int32_t vgl_emit_stippled_dashes(vgl_statemachine& sm, vgl_vertex p0, vgl_v
     length_pixels = std::fmod(length_pixels, pattern.period());
   }
 
+  // Pixels along the edge: 0 at p0.
+  const auto point = [&](float d) {
+    return d == 0.0f ? p0 : vgl_vertex{p0.x + d * step.x, p0.y + d * step.y};
+  };
   float& consumed = sm.vertices.stipple_consumed_pixels;
-  float dist = pattern.length(k) - consumed;
-  vgl_vertex dash_start = p0;
-  bool refused = false;
-  while (dist <= length_pixels) {
-    const vgl_vertex q = {p0.x + dist * step.x, p0.y + dist * step.y};
-    if (pattern.drawn(k) && !vgl_add_dash_segment(sm, dash_start, q)) {
-      refused = true;
-      break;
-    }
-    k = pattern.next(k);
-    dash_start = q;
-    dist += pattern.length(k);
-  }
-  if (!refused && pattern.drawn(k) && !vgl_add_dash_segment(sm, dash_start, p1)) {
+  const vgl_dash_walk_end walk = vgl_walk_dashes(
+      pattern, k, 0.0f, pattern.length(k) - consumed, length_pixels,
+      [&](float from, std::int32_t segment) { return from + pattern.length(segment); },
+      [&](float from, float to, std::int32_t segment) {
+        return !pattern.drawn(segment) || vgl_add_dash_segment(sm, point(from), point(to));
+      });
+  k = walk.segment;
+  bool refused = walk.stopped;
+  if (!refused && !walk.stalled && pattern.drawn(k) && !vgl_add_dash_segment(sm, point(walk.entered), p1)) {
     refused = true;
   }
   if (refused) {
     vexSetError(VGL_ERR_VERTEX, 0);
   }
-  const float left_over = pattern.length(k) - (dist - length_pixels);
+  const float left_over = pattern.length(k) - (walk.segment_end - length_pixels);
   consumed = std::isfinite(left_over) ? std::clamp(left_over, 0.0f, pattern.length(k)) : 0.0f;
   return k;
 }
