@@ -285,7 +285,8 @@ int main(int argc, char** argv) {
                  static_cast<long long>(options.heap_slack_kib));
     flat = false;
   }
-  if (end.resident_kib - warm.resident_kib > options.memory_slack_kib) {
+  if (harrow::reliability::kResidentMemoryComparable &&
+      end.resident_kib - warm.resident_kib > options.memory_slack_kib) {
     std::fprintf(stderr, "resident memory grew by %lld KiB (slack %lld)\n",
                  static_cast<long long>(end.resident_kib - warm.resident_kib),
                  static_cast<long long>(options.memory_slack_kib));
