@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -58,6 +59,19 @@ inline bool bluish(Rgba c) { return c.b > 96 && c.b > c.r && c.b > c.g; }
 
 inline std::vector<std::uint16_t> codes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
+// The smallest box holding every pixel of `region` that `is_ink` accepts.
+inline InkBox ink_box(const PixelRegion& region, const std::function<bool(Rgba)>& is_ink) {
+  InkBox box;
+  for (int y = region.y; y < region.y + region.height; ++y) {
+    for (int x = region.x; x < region.x + region.width; ++x) {
+      if (is_ink(region.at(x, y))) {
+        box = {std::min(box.left, x), std::min(box.bottom, y), std::max(box.right, x), std::max(box.top, y)};
+      }
+    }
+  }
+  return box;
+}
+
 class TextDrawingTest : public GlContextTest {
  protected:
   static constexpr std::uint32_t kTextureBufferSide = 1024;
@@ -101,29 +115,20 @@ class TextDrawingTest : public GlContextTest {
     return {e.entries.begin(), e.entries.begin() + e.count};
   }
 
-  // What the runtime does at the start of a frame, on black.
-  void new_frame() {
-    vglReset();
-    vglViewport(0, 0, static_cast<std::int32_t>(kPanelSize.width),
-                static_cast<std::int32_t>(kPanelSize.height));
-    vglOrtho(0.0f, static_cast<float>(kPanelSize.width), 0.0f, static_cast<float>(kPanelSize.height));
-    clear_to(0.0f, 0.0f, 0.0f);
+  // What the runtime does at the start of a frame, on a grey level background (black by
+  // default).
+  void new_frame(float grey = 0.0f) {
+    start_panel_frame(grey);
     statemachine_->errors.count = 0;
   }
 
-  InkBox ink(bool (*is_ink)(Rgba) = lit) {
-    const PixelRegion region =
-        read_region(0, 0, static_cast<int>(kPanelSize.width), static_cast<int>(kPanelSize.height));
-    InkBox box;
-    for (int y = region.y; y < region.y + region.height; ++y) {
-      for (int x = region.x; x < region.x + region.width; ++x) {
-        if (is_ink(region.at(x, y))) {
-          box = {std::min(box.left, x), std::min(box.bottom, y), std::max(box.right, x),
-                 std::max(box.top, y)};
-        }
-      }
-    }
-    return box;
+  InkBox ink(const std::function<bool(Rgba)>& is_ink = lit) {
+    return ink_box(read_region(0, 0, static_cast<int>(kPanelSize.width), static_cast<int>(kPanelSize.height)),
+                   is_ink);
+  }
+
+  InkBox ink_in(int x, int y, int width, int height) {
+    return ink_box(read_region(x, y, width, height), lit);
   }
 
   // With HARROW_TEST_PICTURES set to a folder, the frame is written there as NAME.ppm (top row

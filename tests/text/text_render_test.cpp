@@ -12,119 +12,16 @@
 #include <string_view>
 #include <vector>
 
-#include "gl/gl_table.h"
-#include "glyphs/text_context.h"
-#include "harrow/fonts/font_table_data.h"
-#include "harrow/testing/gl_fixture.h"
 #include "harrow/testing/gl_recorder.h"
-#include "layout/measure.h"
-#include "vgl/font.h"
-#include "vgl/text.h"
-#include "vgl/vgl.h"
+#include "text_drawing_fixture.h"
 
 namespace harrow::testing {
 namespace {
 
-// The last entry is the text colour after every vglReset.
-constexpr std::array<vgl_color, 3> kColours = {
-    {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}}};
-constexpr std::uint32_t kTextureBufferSide = 1024;
 constexpr float kTolerance = 1.5f;  // pixels: edges of filtered, antialiased ink
 
-// Pixel rectangle holding ink, edges inclusive.
-struct InkBox {
-  int left = 1 << 20;
-  int bottom = 1 << 20;
-  int right = -1;
-  int top = -1;
-
-  bool empty() const { return right < left; }
-  int width() const { return right - left + 1; }
-  int height() const { return top - bottom + 1; }
-};
-
-std::ostream& operator<<(std::ostream& out, const InkBox& b) {
-  return out << "ink x " << b.left << ".." << b.right << " y " << b.bottom << ".." << b.top;
-}
-
-bool lit(Rgba c) { return c.r > 0 || c.g > 0 || c.b > 0; }
-
-InkBox ink_box(const PixelRegion& region, const std::function<bool(Rgba)>& ink) {
-  InkBox box;
-  for (int y = region.y; y < region.y + region.height; ++y) {
-    for (int x = region.x; x < region.x + region.width; ++x) {
-      if (ink(region.at(x, y))) {
-        box = {std::min(box.left, x), std::min(box.bottom, y), std::max(box.right, x), std::max(box.top, y)};
-      }
-    }
-  }
-  return box;
-}
-
-std::vector<std::uint16_t> codes_of(std::string_view text) { return {text.begin(), text.end()}; }
-
-class TextRenderTest : public GlContextTest {
+class TextRenderTest : public TextDrawingTest {
  protected:
-  void SetUp() override {
-    GlContextTest::SetUp();
-    if (HasFatalFailure()) {
-      return;
-    }
-    static std::vector<std::uint8_t> texture_buffer(std::size_t{kTextureBufferSide} * kTextureBufferSide * 4);
-    const vgl_init_parameters parameters{kPanelSize.width,
-                                         kPanelSize.height,
-                                         texture_buffer.data(),
-                                         kTextureBufferSide,
-                                         kTextureBufferSide,
-                                         nullptr,
-                                         0};
-    statemachine_ = start_vgl(parameters);
-    ASSERT_NE(statemachine_, nullptr);
-    vglColorPointerf(kColours.data(), kColours.size());
-    vgluLoadFonts(harrow::fonts::program_font_table());
-    ASSERT_EQ(state().errors.count, 0u);
-    new_frame();
-  }
-
-  void TearDown() override {
-    if (statemachine_ != nullptr) {
-      for (GLuint name : statemachine_->resources.font_texture_names) {
-        if (name != 0) {
-          vgl_gl_system.DeleteTextures(1, &name);
-        }
-      }
-    }
-    glob_pr_vglStatemachine = nullptr;
-  }
-
-  vgl_statemachine& state() { return *statemachine_; }
-
-  std::vector<vgl_error_entry> errors() const {
-    const vgl_error_state& e = statemachine_->errors;
-    return {e.entries.begin(), e.entries.begin() + e.count};
-  }
-
-  // What the runtime does at the start of a frame, on a grey level background.
-  void new_frame(float grey = 0.0f) {
-    start_panel_frame(grey);
-    statemachine_->errors.count = 0;
-  }
-
-  InkBox ink(const std::function<bool(Rgba)>& is_ink = lit) {
-    return ink_box(read_region(0, 0, static_cast<int>(kPanelSize.width), static_cast<int>(kPanelSize.height)),
-                   is_ink);
-  }
-
-  InkBox ink_in(int x, int y, int width, int height) {
-    return ink_box(read_region(x, y, width, height), lit);
-  }
-
-  static const vgl_font& font(int index) {
-    return vgl_font_set_fonts(harrow::fonts::program_font_table())[index];
-  }
-
-  vgl_text_scale scale() { return vgl_current_text_scale(state()); }
-
   vgl_run_size run_of(int font_index, std::string_view text) {
     return vgl_measure_run(font(font_index), codes_of(text), scale());
   }
@@ -142,8 +39,6 @@ class TextRenderTest : public GlContextTest {
   static void write(float x, float y, std::string_view text) {
     vgluWriteText(x, y, text.data(), static_cast<std::int32_t>(text.size()));
   }
-
-  std::unique_ptr<vgl_statemachine> statemachine_;
 };
 
 class AlignedWord : public TextRenderTest, public ::testing::WithParamInterface<int> {};
