@@ -25,12 +25,9 @@ using namespace std::chrono_literals;
 class PanelInXWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    harrow::testing::keep_gl_driver_loaded();
     std::string error;
-    server_ = harrow::testing::XvfbServer::start(1024, 768, &error);
+    server_ = harrow::testing::start_test_display(1024, 768, &error);
     ASSERT_NE(server_, nullptr) << error;
-    setenv("DISPLAY", server_->display().c_str(), 1);
-    unsetenv("HARROW_HEADLESS");
     application_ = Application_Allocate(&g_application_data, nullptr);
     ASSERT_NE(application_, nullptr);
     Application_UseSystemEvents(application_, 1);

@@ -24,13 +24,9 @@ using namespace std::chrono_literals;
 class PluginInXWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    keep_gl_driver_loaded();
     std::string error;
-    server_ = XvfbServer::start(1280, 1024, &error);
+    server_ = start_test_display(1280, 1024, &error);
     ASSERT_NE(server_, nullptr) << error;
-    setenv("DISPLAY", server_->display().c_str(), 1);
-    unsetenv("HARROW_HEADLESS");
-    unsetenv("HARROW_SNAPSHOT");
     directory_ = std::filesystem::temp_directory_path() / ("harrow-plugin-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory_);
     library_ = (directory_ / "PNL1_harrowPanel.so").string();

@@ -44,13 +44,9 @@ bool logged(const std::string& entry) {
 class X11Panel : public ::testing::Test {
  protected:
   void SetUp() override {
-    harrow::testing::keep_gl_driver_loaded();
     std::string error;
-    server_ = harrow::testing::XvfbServer::start(1920, 1080, &error);
+    server_ = harrow::testing::start_test_display(1920, 1080, &error);
     ASSERT_NE(server_, nullptr) << error;
-    setenv("DISPLAY", server_->display().c_str(), 1);
-    unsetenv("HARROW_HEADLESS");
-    unsetenv("HARROW_SNAPSHOT");
     TestPanel::reset_log();
     // Tests run in parallel: each has a preferences file of its own beside the program's.
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,20 @@ inline void keep_gl_driver_loaded() {
     return true;
   }();
   (void)pinned;
+}
+
+// What every windowed test does first: the GL driver kept loaded, an Xvfb of the test's own
+// started, and the process pointed at it (DISPLAY set; HARROW_HEADLESS and HARROW_SNAPSHOT,
+// which would keep the program off the display, cleared). Null (and a reason) on failure.
+inline std::unique_ptr<XvfbServer> start_test_display(int width, int height, std::string* error) {
+  keep_gl_driver_loaded();
+  std::unique_ptr<XvfbServer> server = XvfbServer::start(width, height, error);
+  if (server != nullptr) {
+    setenv("DISPLAY", server->display().c_str(), 1);
+    unsetenv("HARROW_HEADLESS");
+    unsetenv("HARROW_SNAPSHOT");
+  }
+  return server;
 }
 
 }  // namespace harrow::testing
