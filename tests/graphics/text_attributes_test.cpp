@@ -146,7 +146,6 @@ TEST_F(TextAttributesTest, ResetReturnsTheTextAttributesToTheirFrameStart) {
   vglSetTextAlignment(2, 2);
   vglIndexFontLineWidthi(4);
   vglIndexFonti(3);
-  state().text.rich_text_bold = 1;
   state().text.text_color_index = 0;
   vglReset();
   EXPECT_EQ(text().current_font_index, VGL_NO_FONT);
@@ -156,7 +155,6 @@ TEST_F(TextAttributesTest, ResetReturnsTheTextAttributesToTheirFrameStart) {
   EXPECT_EQ(text().align_factor_y, 0.0f);
   EXPECT_EQ(text().align_code_x, 0);
   EXPECT_EQ(text().align_code_y, 0);
-  EXPECT_EQ(text().rich_text_bold, 0);
   EXPECT_EQ(text().width_slot_base, 0);
   EXPECT_EQ(text().font_line_width_index, 0);
   EXPECT_EQ(text().text_color_index, static_cast<std::int32_t>(state().resources.color_count) - 1);

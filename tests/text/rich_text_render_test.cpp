@@ -168,7 +168,6 @@ TEST_F(RichTextTest, BoldDrawsEveryGlyphFiveTimes) {
     GlRecorder recorder;
     write_rich(100.0f, 100.0f, text);
     EXPECT_EQ(recorder.count("glDrawArrays"), quads);
-    EXPECT_EQ(state().text.rich_text_bold, 0);
   }
 }
 
@@ -280,7 +279,6 @@ TEST_F(RichTextTest, ErrorsAndTheStateLeftBehind) {
   EXPECT_EQ(after.polygon_smooth, before.polygon_smooth);
   EXPECT_EQ(after.texture_enabled, 1);
   EXPECT_EQ(after.inverse_video, 0);
-  EXPECT_EQ(state().text.rich_text_bold, 0);
 }
 
 TEST_F(RichTextTest, BackgroundsFollowTheGlyphsInAResizedViewport) {

@@ -52,8 +52,6 @@ struct vgl_text_state {
   float align_factor_y;
   std::uint8_t align_code_x;  // 0..2
   std::uint8_t align_code_y;
-  std::uint8_t rich_text_bold;   // read by rich text, still to come, like rich_text_enabled and
-                                 // rich_text_defaults below
   std::int32_t line_feed_count;  // line feeds seen by the last multi-line call
   std::array<vgl_text_line, kVglTextLineTableSize> lines;
   std::uint32_t line_count;  // entries of `lines` filled by the last text-area call
@@ -61,7 +59,6 @@ struct vgl_text_state {
   vgl_separator_list word_separators;
   vgl_separator_list line_separators;
   std::uint8_t rich_text_enabled;  // the rich-text attribute flag
-  std::uint8_t font_layer_flag;    // the text-layer flag cleared by vglInit
   vgl_second_font_attributes second_font;
   vgl_rich_text_defaults rich_text_defaults;
 };

@@ -52,7 +52,6 @@ void clear_error_state(vgl_statemachine& sm) {
   sm.errors.count = 0;
   sm.errors.entries = {};
   sm.errors.overflow = 0;
-  sm.text.font_layer_flag = 0;
 }
 
 void init_resource_tables(vgl_statemachine& sm) {

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "math/near_zero.h"
 #include "vgl/errors.h"
 #include "vgl/math.h"
 
 namespace {
 
-constexpr float kEqualTolerance = 1e-6f;
 constexpr float kInverse360 = 0.0027777778450399637f;
 constexpr float kModuloAngleLimit = 100000.0f;
 
@@ -18,7 +18,7 @@ constexpr float kModuloAngleLimit = 100000.0f;
 
 extern "C" vgl_boolean vgluFloatIsEqual(float a, float b) {
   const auto d = static_cast<float>(static_cast<double>(a) - static_cast<double>(b));
-  return (d > -kEqualTolerance && d < kEqualTolerance) ? 1 : 0;
+  return vgl_near_zero(d) ? 1 : 0;
 }
 
 extern "C" float vgluFloatDiv(float a, float b) {

@@ -40,7 +40,6 @@ void vgl_reset_text_attributes() {
   text.align_factor_y = 0.0f;
   text.align_code_x = 0;
   text.align_code_y = 0;
-  text.rich_text_bold = 0;
   text.width_slot_base = 0;
   text.font_line_width_index = 0;
   text.text_color_index = static_cast<std::int32_t>(sm.resources.color_count) - 1;

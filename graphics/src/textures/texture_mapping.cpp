@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "appearance/appearance_internal.h"
+#include "math/near_zero.h"
 #include "state/statemachine.h"
 #include "vgl/errors.h"
 #include "vgl/math.h"
@@ -12,10 +13,6 @@ namespace {
 
 constexpr std::int32_t kMinFormatPoints = 2;
 constexpr std::int32_t kMaxFormatPoints = 4095;
-constexpr float kDivisorEpsilon = 1e-6f;
-
-// a / b, or 0 when b is about 0.
-float quotient(float a, float b) { return std::fabs(b) <= kDivisorEpsilon ? 0.0f : a / b; }
 
 bool valid_anchor(std::uint8_t anchor) { return anchor <= VGL_TEXTURE_ANCHOR_MAX; }
 
@@ -36,20 +33,20 @@ Repeats repeat_counts(const vgl_texture* bound, float extent_x, float extent_y, 
     return {repeat_x, repeat_y};
   }
   if (repeat_x > 0.0f) {  // keep the image's aspect across y
-    if (std::fabs(extent_x) <= kDivisorEpsilon) {
+    if (vgl_near_zero(extent_x)) {
       return {0.0f, 0.0f};
     }
-    return {repeat_x, repeat_x * quotient(tw, th) * quotient(extent_y, extent_x)};
+    return {repeat_x, repeat_x * vgl_guarded_div(tw, th) * vgl_guarded_div(extent_y, extent_x)};
   }
   if (repeat_y > 0.0f) {  // keep the image's aspect across x
-    if (std::fabs(extent_y) <= kDivisorEpsilon) {
+    if (vgl_near_zero(extent_y)) {
       return {0.0f, 0.0f};
     }
-    return {repeat_y * quotient(th, tw) * quotient(extent_x, extent_y), repeat_y};
+    return {repeat_y * vgl_guarded_div(th, tw) * vgl_guarded_div(extent_x, extent_y), repeat_y};
   }
   // Natural size: one texel per pixel.
   const vgl_transform_state& t = vgl_state().transform;
-  return {quotient(extent_x, tw * t.pixel_size_x), quotient(extent_y, th * t.pixel_size_y)};
+  return {vgl_guarded_div(extent_x, tw * t.pixel_size_x), vgl_guarded_div(extent_y, th * t.pixel_size_y)};
 }
 
 float anchor_offset(std::uint8_t anchor, float repeats) {

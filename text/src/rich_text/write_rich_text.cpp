@@ -225,7 +225,6 @@ void glf_write_attributed_rich_text(float x, float y, const vgl_rich_text_copy& 
                             pitch, glob_t_line_origin[0],      first_baseline};
   vgl_walk_rich_text(text, vgl_rich_text_reading::decoded, sm.text.rich_text_enabled != 0, drawing);
 
-  sm.text.rich_text_bold = 0;
   vgl_set_inverse_video(false);
 }
 
