@@ -62,7 +62,7 @@ class DrawingTest : public VglTest {
     return result;
   }
 
-  static bool lit(Rgba c) { return c.r > 40 || c.g > 40 || c.b > 40; }
+  static bool lit(Rgba c) { return lit_above(c, 40); }
   static bool dark(Rgba c) { return !lit(c); }
   static int brightness(Rgba c) { return c.r + c.g + c.b; }
 };

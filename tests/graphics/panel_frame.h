@@ -76,7 +76,7 @@ class PanelFrameTest : public VglTest {
     vgl_gl_system.PopMatrix();
   }
 
-  static bool lit(Rgba c) { return c.r > 127 || c.g > 127 || c.b > 127; }
+  static bool lit(Rgba c) { return lit_above(c, 127); }
   bool lit_at(int x, int y) const { return lit(read_pixel(x, y)); }
   std::size_t lit_count() const { return read_region(0, 0, kWidth, kHeight).count_if(lit); }
   LitBox lit_frame_box() const { return lit_box(read_region(0, 0, kWidth, kHeight), lit); }

@@ -52,7 +52,7 @@ inline std::ostream& operator<<(std::ostream& out, const InkBox& b) {
 }
 
 // Ink tests on a black background: any colour, or mostly one channel.
-inline bool lit(Rgba c) { return c.r > 0 || c.g > 0 || c.b > 0; }
+inline bool lit(Rgba c) { return lit_above(c, 0); }
 inline bool reddish(Rgba c) { return c.r > 96 && c.r > c.g && c.r > c.b; }
 inline bool greenish(Rgba c) { return c.g > 96 && c.g > c.r && c.g > c.b; }
 inline bool bluish(Rgba c) { return c.b > 96 && c.b > c.r && c.b > c.g; }

@@ -26,6 +26,10 @@ struct Rgba {
 
 std::ostream& operator<<(std::ostream& out, const Rgba& c);
 
+// A lit pixel on a black background: some channel brighter than `level`. Each kind of test
+// picks its level (0: any ink at all; higher: ignore antialiased fringes).
+inline bool lit_above(Rgba c, int level) { return c.r > level || c.g > level || c.b > level; }
+
 // A pixel region read back from the drawable, rows bottom-up as GL returns them.
 struct PixelRegion {
   int x;
