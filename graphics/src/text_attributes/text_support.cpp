@@ -51,9 +51,7 @@ vgl_vertex vgl_snap_run_origin(float x, float y) {
 
 namespace {
 
-constexpr std::int32_t kVerticesPerQuad = 6;
-// The two triangles of a quad, in the corner order of a four-corner triangle fan.
-constexpr std::array<std::size_t, kVerticesPerQuad> kQuadTriangles = {0, 1, 2, 0, 2, 3};
+constexpr std::int32_t kVerticesPerQuad = 4;
 
 // Draws the first `count` vertices of the context's buffers in `gl_mode` with `blend`.
 void draw_blended(std::uint32_t gl_mode, std::int32_t count, vgl_quad_blend blend) {
@@ -99,11 +97,10 @@ void vgl_glyph_batch::add(std::uint32_t page, const std::array<vgl_vertex, 4>& v
   page_ = page;
   blend_ = blend;
   vgl_vertex_state& v = vgl_state().vertices;
-  for (const std::size_t corner : kQuadTriangles) {
-    v.vertices[static_cast<std::size_t>(vertex_count_)] = vertices[corner];
-    v.texcoords[static_cast<std::size_t>(vertex_count_)] = texcoords[corner];
-    ++vertex_count_;
-  }
+  const auto at = static_cast<std::ptrdiff_t>(vertex_count_);
+  std::copy(vertices.begin(), vertices.end(), v.vertices.begin() + at);
+  std::copy(texcoords.begin(), texcoords.end(), v.texcoords.begin() + at);
+  vertex_count_ += kVerticesPerQuad;
 }
 
 void vgl_glyph_batch::flush() {
@@ -113,5 +110,5 @@ void vgl_glyph_batch::flush() {
   const std::int32_t count = vertex_count_;
   vertex_count_ = 0;
   vexSelectFontTexture(page_);
-  draw_blended(GL_TRIANGLES, count, blend_);
+  draw_blended(GL_QUADS, count, blend_);
 }
