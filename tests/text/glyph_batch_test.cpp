@@ -137,5 +137,26 @@ TEST_F(GlyphBatchTest, TheSolidCorePassHasTheAlphaTestAroundItsOneDraw) {
       << "halo pass blended, then the cores with the alpha test";
 }
 
+TEST_F(GlyphBatchTest, AFrameStartTellsGlTheKnownBindingSoTheFirstPageIsNotBoundAgain) {
+  const std::vector<std::int32_t> text = codes_from("Roll 12");
+  vglIndexFonti(1);
+  write(10.0f, 200.0f, text);
+  const GLuint page = state().resources.font_texture_names[expected_draws(font(1), text).pages.at(0)];
+  ASSERT_EQ(state().appearance.bound_gl_texture, page);
+  // Whatever ran between the frames bound another texture behind the library's back.
+  vgl_gl_system.BindTexture(GL_TEXTURE_2D, 0);
+  new_frame();
+  GLint bound = -1;
+  vgl_gl_system.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(static_cast<GLuint>(bound), page) << "the frame start binds what the cache knows";
+  EXPECT_EQ(state().appearance.bound_gl_texture, page);
+  vglIndexFonti(1);
+  GlRecorder recorder;
+  write(10.0f, 200.0f, text);
+  EXPECT_EQ(recorder.count("glBindTexture"), 0u);
+  EXPECT_EQ(recorder.count("glDrawArrays"), 1u);
+  EXPECT_FALSE(ink().empty());
+}
+
 }  // namespace
 }  // namespace harrow::testing
