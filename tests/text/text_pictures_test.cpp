@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gl/gl_table.h"
 #include "text_drawing_fixture.h"
 #include "vgl/appearance.h"
 #include "vgl/rich_text.h"
@@ -248,6 +249,44 @@ TEST_F(TextPicturesTest, EveryWorkloadDrawsTheReferencePictureExactly) {
     if (differing != 0 && drawn_folder != nullptr) {
       write_png(std::string(drawn_folder) + "/" + workload.name + "_drawn.png", drawn);
     }
+  }
+}
+
+// GL as the glyph code drove it one quad at a time: every draw of quads is replayed as one
+// four-corner triangle fan per quad, in order, with the same state.
+void draw_quads_one_at_a_time(GLenum mode, GLint first, GLsizei count) {
+  if (mode != GL_QUADS) {
+    vgl_gl_system.DrawArrays(mode, first, count);
+    return;
+  }
+  for (GLint quad = first; quad + 4 <= first + count; quad += 4) {
+    vgl_gl_system.DrawArrays(GL_TRIANGLE_FAN, quad, 4);
+  }
+}
+
+class OneQuadAtATime {
+ public:
+  OneQuadAtATime() : saved_(vgl_gl) { vgl_gl.DrawArrays = draw_quads_one_at_a_time; }
+  ~OneQuadAtATime() { vgl_gl = saved_; }
+  OneQuadAtATime(const OneQuadAtATime&) = delete;
+  OneQuadAtATime& operator=(const OneQuadAtATime&) = delete;
+
+ private:
+  vgl_gl_table saved_;
+};
+
+// Independent of the references: gathering glyphs into one draw per page gives the bytes of
+// drawing them one by one.
+TEST_F(TextPicturesTest, GatheredGlyphsDrawTheBytesOfGlyphsDrawnOneByOne) {
+  for (const Workload& workload : workloads()) {
+    SCOPED_TRACE(workload.name);
+    const Picture gathered = draw(workload);
+    Picture one_by_one;
+    {
+      const OneQuadAtATime replay;
+      one_by_one = draw(workload);
+    }
+    EXPECT_TRUE(gathered.rgba == one_by_one.rgba);
   }
 }
 
