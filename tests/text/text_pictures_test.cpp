@@ -244,8 +244,10 @@ TEST_F(TextPicturesTest, EveryWorkloadDrawsTheReferencePictureExactly) {
         first = i / 4;
       }
     }
-    EXPECT_EQ(differing, 0u) << "first differing pixel at x " << first % static_cast<std::size_t>(drawn.width)
-                             << " y " << first / static_cast<std::size_t>(drawn.width);
+    EXPECT_EQ(differing, 0u) << "a deliberate change of the picture renews the references with "
+                                "HARROW_TEXT_PICTURES_RECORD; first differing pixel at x "
+                             << first % static_cast<std::size_t>(drawn.width) << " y "
+                             << first / static_cast<std::size_t>(drawn.width);
     if (differing != 0 && drawn_folder != nullptr) {
       write_png(std::string(drawn_folder) + "/" + workload.name + "_drawn.png", drawn);
     }
