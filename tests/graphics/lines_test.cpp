@@ -6,12 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <iostream>
 #include <string>
 #include <vector>
 
-#include "../../bench/graphics/frame_workload.h"
-#include "drawing/line_bands.h"
 #include "drawing_fixture.h"
 
 namespace harrow::testing {
@@ -559,85 +556,6 @@ TEST_F(LinesTest, OnlyTranslucentBandsTakeTheCoveragePasses) {
       EXPECT_EQ(bands[2].number(2), bands[0].number(2));
       EXPECT_GT(blend_calls, 0u);
     }
-  }
-}
-
-// Strips turning by 0 to 180 degrees in steps of 15, for each width of the workload's table
-// and wider, white over black.
-void draw_turns() {
-  vglReset();
-  static constexpr std::array<vgl_line_width, 4> widths = {
-      {{3.0f, 3.0f, 3.0f}, {6.0f, 6.0f, 6.0f}, {10.0f, 10.0f, 10.0f}, {15.0f, 15.0f, 15.0f}}};
-  static constexpr std::array<vgl_color, 1> white = {{{1.0f, 1.0f, 1.0f, 1.0f}}};
-  vglLineWidthPointerf(widths.data(), widths.size());
-  vglColorPointerf(white.data(), white.size());
-  vglIndexColori(0);
-  for (std::size_t w = 0; w < widths.size(); ++w) {
-    vglIndexLineWidthi(static_cast<std::int32_t>(w));
-    for (int turn = 0; turn <= 180; turn += 15) {
-      const float x = 30.0f + static_cast<float>(turn / 15) * 57.0f;
-      const float y = 50.0f + static_cast<float>(w) * 95.0f;
-      const double a = turn * 3.14159265358979323846 / 180.0;
-      vglBegin(VGL_LINE_STRIP);
-      vglVertex2f(x - 20.0f, y);
-      vglVertex2f(x, y);
-      vglVertex2f(x + static_cast<float>(25.0 * std::cos(a)), y + static_cast<float>(25.0 * std::sin(a)));
-      vglEnd();
-    }
-  }
-}
-
-struct LightBandScene {
-  const char* name;
-  void (*draw)();
-};
-
-// Bands that start on a joint leave its disc to the band before them. The picture may move by
-// at most a quarter pixel against the bands that keep both round ends at every joint: no
-// channel of any pixel differs by more than a quarter of full scale.
-TEST_F(LinesTest, LightJointsKeepThePictureOfFullCaps) {
-  const std::array<LightBandScene, 2> scenes = {{
-      {"frame workload",
-       [] {
-         harrow::bench::frame_workload::install_tables();
-         harrow::bench::frame_workload::draw_workload();
-       }},
-      {"turns", draw_turns},
-  }};
-  const int width = static_cast<int>(kPanelSize.width);
-  const int height = static_cast<int>(kPanelSize.height);
-  for (const LightBandScene& scene : scenes) {
-    SCOPED_TRACE(scene.name);
-    std::array<PixelRegion, 2> frames;
-    std::array<std::size_t, 2> segment_vertices{};
-    for (std::uint8_t full : {1, 0}) {
-      clear_to(0.0f, 0.0f, 0.0f);
-      vgl_full_caps_at_joints = full != 0;
-      GlRecorder recorder;
-      scene.draw();
-      for (const GlCall& call : draws(recorder, GL_LINES)) {
-        segment_vertices[full] += static_cast<std::size_t>(call.number(2));
-      }
-      frames[full] = read_region(0, 0, width, height);
-    }
-    vgl_full_caps_at_joints = false;
-    EXPECT_EQ(segment_vertices[0], segment_vertices[1]) << "as many sub-lines, only shorter";
-    int worst = 0;
-    int differing = 0;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const Rgba a = frames[1].at(x, y);
-        const Rgba b = frames[0].at(x, y);
-        const int diff = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-        if (diff > 64 && worst <= 64) {
-          ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << a << " with full caps, " << b;
-        }
-        worst = std::max(worst, diff);
-        differing += diff > 0 ? 1 : 0;
-      }
-    }
-    EXPECT_LE(worst, 64);
-    std::cout << scene.name << ": " << differing << " pixels differ, by at most " << worst << "\n";
   }
 }
 

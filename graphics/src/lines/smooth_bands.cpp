@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "drawing/line_bands.h"
 #include "lines/line_rendering.h"
 #include "lines/segment_buffer.h"
 #include "math/near_zero.h"
@@ -20,8 +19,6 @@ constexpr float kSubLinesPerHalfWidthPixel = 1.4285714626312256f;
 // How far the outermost sub-line's centre lies inside the band's edge, in pixels.
 constexpr float kEdgeInset = 0.875f;
 constexpr float kMinStretchComponent = 1.0f / 4096.0f;
-// Joints turning by at most this much (45 degrees) are left to the round end of the band before.
-constexpr float kCosMaxCoveredTurn = 0.70710678f;
 constexpr int kMaxSubLines = static_cast<int>(kVglSubLineTableSize) - 1;
 
 struct vec {
@@ -77,14 +74,10 @@ band_layout layout_for(const vgl_statemachine& sm, float half_width) {
 
 // A segment shorter than a pixel on both axes is stretched to one pixel along its dominant
 // axis, so that it still shows as a dot.
-bool is_stretched(const vgl_transform_state& t, vec p0, vec p1) {
-  return !(std::fabs(p1.x - p0.x) > t.pixel_size_x || std::fabs(p1.y - p0.y) > t.pixel_size_y);
-}
-
 vec stretched_end(const vgl_transform_state& t, vec p0, vec p1) {
   const float dx = p1.x - p0.x;
   const float dy = p1.y - p0.y;
-  if (!is_stretched(t, p0, p1)) {
+  if (std::fabs(dx) > t.pixel_size_x || std::fabs(dy) > t.pixel_size_y) {
     return p1;
   }
   if (std::fabs(dx) > kMinStretchComponent && std::fabs(dx) >= std::fabs(dy)) {
@@ -105,11 +98,6 @@ vec cut_square(vec p, vec q, vec base, vec axis, vec fallback) {
 struct band_ends {
   bool start_free;
   bool end_free;
-  // The band starts where the band drawn before it along the line ends (every joint of a strip,
-  // every joint of a loop but the one closed last). That band's round end already covers the
-  // disc of the band's radius around the joint, and with it the half disc this band's own
-  // round start would add; the sub-lines then start on the perpendicular through the joint.
-  bool start_covered;
 };
 
 void draw_band(vgl_statemachine& sm, const band_layout& layout, vgl_vertex from, vgl_vertex to,
@@ -136,9 +124,7 @@ void draw_band(vgl_statemachine& sm, const band_layout& layout, vgl_vertex from,
   for (std::size_t i = 1; i <= static_cast<std::size_t>(layout.sub_lines); ++i) {
     const float c = cos_row[i];
     const float s = sin_row[i];
-    // The outermost sub-lines draw the rim of the joint's disc and keep their round start.
-    const bool inner = i > 1 && i < static_cast<std::size_t>(layout.sub_lines);
-    const vec p = ends.start_covered && inner ? p0 + (r * c) * normal : start + r * (c * normal - s * d);
+    const vec p = start + r * (c * normal - s * d);
     const vec q = end + r * (c * normal + s * d);
     if (!square) {
       vgl_add_segment(sm, to_vertex(p), to_vertex(q));
@@ -152,45 +138,23 @@ void draw_band(vgl_statemachine& sm, const band_layout& layout, vgl_vertex from,
 
 }  // namespace
 
-bool vgl_full_caps_at_joints = false;
-
 void vgl_draw_smooth_lines(vgl_statemachine& sm, float half_width_pixels) {
   const band_layout layout = layout_for(sm, half_width_pixels);
   const vgl_vertex_state& v = sm.vertices;
   const std::int32_t count = v.vertex_count;
   const auto at = [&v](std::int32_t i) { return v.vertices[static_cast<std::size_t>(i)]; };
-  const bool light_joints = !vgl_full_caps_at_joints;
   if (v.line_kind == kVglLineKindSegments) {
     // Every segment of a list stands alone: both of its ends are free.
     for (std::int32_t k = 0; k + 1 < count; k += 2) {
-      draw_band(sm, layout, at(k), at(k + 1), {true, true, false});
+      draw_band(sm, layout, at(k), at(k + 1), {true, true});
     }
   } else {
     const bool open = v.line_kind != kVglLineKindLoop;
-    // A band stretched to one pixel does not end on its joint: the band after it keeps its
-    // round start.
-    // At a sharper turn the outer corner is drawn by both round ends together.
-    const auto covers_joint = [&](std::int32_t from, std::int32_t joint, std::int32_t to) {
-      const vec a = to_vec(at(from));
-      const vec b = to_vec(at(joint));
-      const vec c = to_vec(at(to));
-      if (!light_joints || is_stretched(sm.transform, a, b) || is_stretched(sm.transform, b, c)) {
-        return false;
-      }
-      const vec before = b - a;
-      const vec after = c - b;
-      const float lengths = mth_sqrtf(dot(before, before) * dot(after, after));
-      return dot(before, after) >= kCosMaxCoveredTurn * lengths;
-    };
     for (std::int32_t k = 0; k + 1 < count; ++k) {
-      // The first band of a loop starts at the joint the closing band ends in.
-      const bool covered =
-          k > 0 ? covers_joint(k - 1, k, k + 1) : !open && count >= 3 && covers_joint(count - 1, 0, 1);
-      draw_band(sm, layout, at(k), at(k + 1), {open && k == 0, open && k == count - 2, covered});
+      draw_band(sm, layout, at(k), at(k + 1), {open && k == 0, open && k == count - 2});
     }
     if (!open && count >= 2) {
-      draw_band(sm, layout, at(count - 1), at(0),
-                {false, false, count >= 3 && covers_joint(count - 2, count - 1, 0)});
+      draw_band(sm, layout, at(count - 1), at(0), {false, false});
     }
   }
   vgl_flush_segments(sm);
