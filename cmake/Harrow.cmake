@@ -68,8 +68,10 @@ function(harrow_flavoured_library name)
   endforeach()
 endfunction()
 
-# A GoogleTest program, registered with CTest test by test. LABELS: one label (test discovery
-# does not carry lists; a folder adds more with its LABELS directory property). ENVIRONMENT:
+# A GoogleTest program, registered with CTest test by test. LABELS: a list of labels, set on each
+# discovered test by a script that runs after the discovery (the discovery's own PROPERTIES
+# keep only the first element of a list); a folder adds more with its LABELS directory
+# property. ENVIRONMENT:
 # "NAME=value" entries set for each of its tests (GL tests set LP_NUM_THREADS=1); they are
 # given through `env`, which carries any number of them.
 function(harrow_test name)
@@ -81,8 +83,15 @@ function(harrow_test name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${ARG_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS "${ARG_LABELS}"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(ARG_LABELS)
+    set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_script}
+         "foreach(test IN LISTS ${name}_TESTS)\n"
+         "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+  endif()
 endfunction()
 
 # A libFuzzer target: built only in the fuzz preset and run by `make test` for a fixed

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -157,6 +159,35 @@ TEST_F(HeadlessPlugin, DrawWithoutLockAndUnlockWithoutLockDoNothingHarmful) {
   other.join();
   EXPECT_TRUE(plugin_.draw_and_wait());
   EXPECT_EQ(plugin_.read().mode, 1);
+}
+
+// A frame still being drawn when the simulator unloads the library: the unload hook waits for
+// it under the loader's lock, so the frame must not need that lock (the GL driver takes it when
+// it compiles a shader). Each load makes a new GL context, whose shaders are compiled afresh.
+TEST_F(HeadlessPlugin, UnloadWhileTheFirstFrameIsDrawnReturns) {
+  std::atomic<bool> finished{false};
+  std::thread watchdog([&finished] {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!finished.load() && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!finished.load()) {
+      std::fputs("unloading the plug-in during its first frame hung\n", stderr);
+      std::_Exit(1);
+    }
+  });
+  for (int cycle = 0; cycle < 15; ++cycle) {
+    if (!plugin_.load() || plugin_.x.init() != 1) {
+      ADD_FAILURE() << "panel not opened in cycle " << cycle;
+      break;
+    }
+    plugin_.x.lockio();
+    plugin_.io()->scaleAngle = static_cast<float>(cycle * 7);
+    plugin_.x.draw();
+    plugin_.unload();
+  }
+  finished = true;
+  watchdog.join();
 }
 
 TEST_F(HeadlessPlugin, UnloadWithTheWindowOpenStopsThePanelAndWritesItsLastFrame) {

@@ -47,7 +47,7 @@ struct Options {
   std::uint64_t seed = 1;
   std::uint64_t warmup = 0;  // 0: a tenth of the frames, at least 20 and at most 2000
   std::int64_t memory_slack_kib = 8192;
-  std::int64_t heap_slack_kib = 4096;
+  std::int64_t heap_slack_kib = 2048;
   bool traps = false;
 };
 
@@ -166,6 +166,14 @@ class Inputs {
   std::mt19937_64 rng_;
 };
 
+// The figures between two frames: the I/O lock waits for a frame in progress, so the warm-up and
+// the end are measured at the same point of the frame cycle.
+ProcessFigures settled_figures(Application* application) {
+  Application_EnterIOMutex(application);
+  Application_EndIOMutex(application);
+  return process_figures();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,7 +211,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   for (std::uint64_t frame = 0; frame < options.frames; ++frame) {
     if (frame == options.warmup) {
-      warm = process_figures();
+      warm = settled_figures(application);
       std::printf("after %llu frames (warm): %s\n", static_cast<unsigned long long>(frame),
                   warm.text().c_str());
       std::fflush(stdout);
@@ -244,10 +252,7 @@ int main(int argc, char** argv) {
   if (!harrow::runtime::is_headless(*application) && application->host == nullptr) {
     std::fprintf(stderr, "no drawable\n");
   }
-  // Let the last asynchronous request finish before measuring.
-  Application_EnterIOMutex(application);
-  Application_EndIOMutex(application);
-  const ProcessFigures end = process_figures();
+  const ProcessFigures end = settled_figures(application);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("after %llu frames (end):  %s\n", static_cast<unsigned long long>(options.frames),
               end.text().c_str());
@@ -272,16 +277,16 @@ int main(int argc, char** argv) {
                  static_cast<long long>(end.descriptors));
     flat = false;
   }
-  // The heap in use still grows slowly after the warm-up (about 0.5 KiB a frame over the first
-  // thousands of frames, not yet attributed to the GL driver's caches or to harrow): bounded
-  // here, to be made flat.
+  // The GL driver keeps per-frame working memory whose size follows the heaviest frames seen so
+  // far, so the heap may still step up a little after the warm-up; it must not keep growing.
   if (end.heap_kib - warm.heap_kib > options.heap_slack_kib) {
     std::fprintf(stderr, "the heap in use grew by %lld KiB (slack %lld)\n",
                  static_cast<long long>(end.heap_kib - warm.heap_kib),
                  static_cast<long long>(options.heap_slack_kib));
     flat = false;
   }
-  if (end.resident_kib - warm.resident_kib > options.memory_slack_kib) {
+  if (harrow::reliability::kResidentMemoryComparable &&
+      end.resident_kib - warm.resident_kib > options.memory_slack_kib) {
     std::fprintf(stderr, "resident memory grew by %lld KiB (slack %lld)\n",
                  static_cast<long long>(end.resident_kib - warm.resident_kib),
                  static_cast<long long>(options.memory_slack_kib));

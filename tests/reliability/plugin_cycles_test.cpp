@@ -142,7 +142,9 @@ void expect_back(const ProcessFigures& first, const ProcessFigures& last, int cy
   EXPECT_EQ(last.threads, first.threads);
   EXPECT_EQ(last.descriptors, first.descriptors);
   EXPECT_LE(last.heap_kib - first.heap_kib, 256) << "the heap grew";
-  EXPECT_LE(last.resident_kib - first.resident_kib, resident_per_cycle_kib * cycles);
+  if (harrow::reliability::kResidentMemoryComparable) {
+    EXPECT_LE(last.resident_kib - first.resident_kib, resident_per_cycle_kib * cycles);
+  }
 }
 
 TEST_F(PluginCopy, LoadedOpenedDrivenAndUnloadedManyTimesHeadless) {
@@ -179,6 +181,7 @@ class PluginOnXvfb : public PluginCopy {
     PluginCopy::SetUp();
     if (HasFatalFailure())
       return;
+    harrow::testing::keep_gl_driver_loaded();
     std::string error;
     server_ = harrow::testing::XvfbServer::start(1280, 1024, &error);
     ASSERT_NE(server_, nullptr) << error;

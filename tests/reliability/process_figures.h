@@ -13,7 +13,21 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#define HARROW_SANITIZER_ALLOCATOR 1
+#endif
+
 namespace harrow::reliability {
+
+// Under a sanitizer the process's resident memory holds the sanitizer's shadow memory and its
+// quarantine of freed blocks, so it says nothing about harrow: only the heap in use, as the
+// sanitizer's allocator counts it, is compared then.
+#ifdef HARROW_SANITIZER_ALLOCATOR
+inline constexpr bool kResidentMemoryComparable = false;
+#else
+inline constexpr bool kResidentMemoryComparable = true;
+#endif
 
 struct ProcessFigures {
   std::int64_t resident_kib = -1;
@@ -55,8 +69,12 @@ inline ProcessFigures process_figures() {
     closedir(fds);
     f.descriptors = n - 1;  // the listing's own descriptor
   }
+#ifdef HARROW_SANITIZER_ALLOCATOR
+  f.heap_kib = static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
   const struct mallinfo2 heap = mallinfo2();
   f.heap_kib = static_cast<std::int64_t>((heap.uordblks + heap.hblkhd) / 1024);
+#endif
   return f;
 }
 

@@ -30,6 +30,7 @@ bool eventually(Predicate predicate, std::chrono::milliseconds limit = 10s) {
 class PanelWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    harrow::testing::keep_gl_driver_loaded();
     std::string error;
     server_ = harrow::testing::XvfbServer::start(1280, 1024, &error);
     ASSERT_NE(server_, nullptr) << error;

@@ -73,7 +73,10 @@ class HeadlessPanel : public ::testing::Test {
 TEST_F(HeadlessPanel, AFrameCallsThePanelInItsFixedOrder) {
   ASSERT_NE(open(TestPanel::synchronous()), nullptr);
   EXPECT_NE(Application_GetWindow(application_), 0u);
-  EXPECT_EQ(TestPanel::log(), (std::vector<std::string>{"init", "reset"}));
+  // Opening draws the layers once, unseen: no input, no behaviours, nothing on screen.
+  const std::vector<std::string> opening = {"init",  "reset", "predraw", "draw0", "draw1", "draw2",
+                                            "draw3", "draw4", "draw5",   "draw6", "draw7"};
+  EXPECT_EQ(TestPanel::log(), opening);
   TestPanel::reset_log();
   Application_Draw(application_);
   const std::vector<std::string> frame = {"ack",   "keyboard 0", "pointer 0", "cursor", "predraw",

@@ -74,14 +74,15 @@ void layer_draw(void* context, std::uint32_t pass) {
     vglVertex2f(100.0f, 300.0f);
     vglEnd();
   }
-  if (pass == 7) {
-    std::lock_guard guard(log_mutex);
-    ++completed_frames;
-  }
 }
 
 void reset_behaviours() { note("reset"); }
-void step_behaviours() { note("step"); }
+// The behaviours step once at the end of every frame; the unseen pass at opening has no step.
+void step_behaviours() {
+  note("step");
+  std::lock_guard guard(log_mutex);
+  ++completed_frames;
+}
 void asynchronous_ack() { note("ack"); }
 PointerContext last_pointer{};
 

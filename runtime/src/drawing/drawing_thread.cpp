@@ -176,6 +176,44 @@ void teardown(Application& a, bool connection_lost) {
   a.cancelled = 1;
 }
 
+// Each layer in its projection, every pass.
+void draw_layers(Application& a) {
+  const PanelDescriptor& d = *a.descriptor;
+  for (std::uint32_t i = 0; i < d.layerCount; ++i) {
+    const LayerDescriptor& layer = d.layers[i];
+    if constexpr (kPluginBuild) {
+      vglOrtho(0.0f, static_cast<float>(d.screenWidth) * layer.scaleX, 0.0f,
+               static_cast<float>(d.screenHeight) * layer.scaleY);
+    } else {
+      vglOrtho(0.0f, static_cast<float>(d.screenWidth - 1u) * layer.scaleX, 0.0f,
+               static_cast<float>(d.screenHeight - 1u) * layer.scaleY);
+    }
+    if (layer.predraw != nullptr) {
+      layer.predraw(a.layerContexts[i]);
+    }
+    if (layer.draw != nullptr) {
+      for (std::uint32_t pass = 0; pass < kLayerPassCount; ++pass) {
+        layer.draw(a.layerContexts[i], pass);
+      }
+    }
+  }
+}
+
+// Draws the layers once, never shown, before the window is reported ready, so that the GL driver
+// compiles the shaders of the panel now instead of during a later frame. Compiling calls into the
+// dynamic loader, and the display plug-in's unload hook runs under the loader's lock while it
+// waits for this thread: a frame still compiling when the simulator unloads the library would
+// wait for that lock for ever. No input is read and no behaviour steps.
+void warm_up_shaders(Application& a) {
+  std::lock_guard guard(a.drawMutex);
+  vglReset();
+  vglViewport(0, 0, a.clientWidth, a.clientHeight);
+  glDisable(GL_DEPTH_TEST);
+  glStencilMask(~0u);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  draw_layers(a);
+  glFinish();
+}
 }  // namespace
 
 void read_messages(Application* application) {
@@ -197,6 +235,7 @@ void read_messages(Application* application) {
     a.readyEvent.signal();
     return;
   }
+  warm_up_shaders(a);
   a.readyEvent.signal();
   a.messages.reserve(64);
   bool connection_lost = false;
@@ -293,24 +332,7 @@ void perform_draw(Application& a) {
   if (d.cursorPosRequest != nullptr) {
     d.cursorPosRequest(cursor_pos_request_callback, &a);
   }
-  for (std::uint32_t i = 0; i < d.layerCount; ++i) {
-    const LayerDescriptor& layer = d.layers[i];
-    if constexpr (kPluginBuild) {
-      vglOrtho(0.0f, static_cast<float>(d.screenWidth) * layer.scaleX, 0.0f,
-               static_cast<float>(d.screenHeight) * layer.scaleY);
-    } else {
-      vglOrtho(0.0f, static_cast<float>(d.screenWidth - 1u) * layer.scaleX, 0.0f,
-               static_cast<float>(d.screenHeight - 1u) * layer.scaleY);
-    }
-    if (layer.predraw != nullptr) {
-      layer.predraw(a.layerContexts[i]);
-    }
-    if (layer.draw != nullptr) {
-      for (std::uint32_t pass = 0; pass < kLayerPassCount; ++pass) {
-        layer.draw(a.layerContexts[i], pass);
-      }
-    }
-  }
+  draw_layers(a);
   if (d.stepBehaviours != nullptr) {
     d.stepBehaviours();
   }
