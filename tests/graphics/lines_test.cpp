@@ -445,7 +445,7 @@ double distance_to(const std::vector<Point>& line, double x, double y) {
   return best;
 }
 
-enum class Clip { kNone, kClipBox, kMaskShape };
+enum class Clip { kNone, kClipBox, kMaskShape, kScissor };
 
 struct TranslucentCase {
   const char* name;
@@ -457,17 +457,18 @@ struct TranslucentCase {
 // A 6-pixel white line at half opacity over black: an L with a right-angled joint and an arc
 // of 10-degree steps. Inside the band every pixel reads half white (50 % +- 5 %), at the
 // joints as along the segments; nothing is brighter anywhere; outside the band, and outside
-// an active clip box (x < 250) or mask shape (x < 500), nothing is drawn.
+// an active clip box (x < 250), mask shape (x < 500) or scissor (x < 400), nothing is drawn.
 TEST_F(LinesTest, TranslucentWideLinesAreAsTranslucentAsTheirColour) {
   static constexpr std::array<vgl_color, 2> colors = {{{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 0.5f}}};
   constexpr int kPanelWidth = static_cast<int>(kPanelSize.width);
   constexpr int kPanelHeight = static_cast<int>(kPanelSize.height);
-  constexpr std::array<TranslucentCase, 5> cases = {{
+  constexpr std::array<TranslucentCase, 6> cases = {{
       {"opacity 128", 128, 0, Clip::kNone},
       {"colour alpha 0.5", 255, 1, Clip::kNone},
       {"opacity 128 in a clip box", 128, 0, Clip::kClipBox},
       {"opacity 128 in a mask shape", 128, 0, Clip::kMaskShape},
       {"colour alpha 0.5 in a clip box", 255, 1, Clip::kClipBox},
+      {"opacity 128 in a scissor", 128, 0, Clip::kScissor},
   }};
   std::vector<Point> arc;
   for (int degrees = 0; degrees <= 180; degrees += 10) {
@@ -496,6 +497,9 @@ TEST_F(LinesTest, TranslucentWideLinesAreAsTranslucentAsTheirColour) {
       clip_x = 500.0f;
       primitive(VGL_MASK_SHAPE_1, {{0.0f, 0.0f}, {clip_x, 0.0f}, {clip_x, 400.0f}, {0.0f, 400.0f}});
       vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
+    } else if (c.clip == Clip::kScissor) {
+      clip_x = 400.0f;
+      vglBeginScissor(clip_x, 400.0f);
     }
     for (const std::vector<Point>& line : lines) {
       vglBegin(VGL_LINE_STRIP);
@@ -505,6 +509,9 @@ TEST_F(LinesTest, TranslucentWideLinesAreAsTranslucentAsTheirColour) {
       vglEnd();
     }
     vglSetActiveMasks(0);
+    if (c.clip == Clip::kScissor) {
+      vglEndScissor();
+    }
     EXPECT_EQ(errors().count, 0u);
     const PixelRegion frame = read_region(0, 0, kPanelWidth, kPanelHeight);
     int wrong = 0;
