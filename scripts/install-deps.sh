@@ -11,6 +11,7 @@ packages=(
   libx11-dev libxrandr-dev xvfb xauth xdotool x11-utils
   libfreetype-dev fonts-liberation
   libcairo2-dev  # the Cairo peer benchmark only
+  libpng-dev  # reference pictures of the text tests
   binutils python3
 )
 

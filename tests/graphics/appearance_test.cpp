@@ -256,9 +256,16 @@ TEST_F(AppearanceTest, CapabilityAndTextureCachesSendOnlyChanges) {
   vexBindTexture(5);
   vexBindTexture(6);
   EXPECT_EQ(recorder.count("glBindTexture"), 2u);
-  vglReset();  // GL may have been rebound between frames
+  // GL may have been rebound between frames: the frame start binds what the cache knows again.
+  vgl_gl_system.BindTexture(GL_TEXTURE_2D, 0);
+  vglReset();
+  GLint bound = 0;
+  vgl_gl_system.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(bound, 6);
   recorder.clear();
   vexBindTexture(6);
+  EXPECT_EQ(recorder.count("glBindTexture"), 0u);
+  vexBindTexture(5);
   EXPECT_EQ(recorder.count("glBindTexture"), 1u);
 }
 

@@ -431,5 +431,140 @@ TEST_F(LinesTest, StippleEntriesWithoutDashLengthsDrawSolid) {
   }
 }
 
+// A polyline and how far a pixel's centre lies from it.
+double distance_to(const std::vector<Point>& line, double x, double y) {
+  double best = 1e9;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const double ax = line[i].x;
+    const double ay = line[i].y;
+    const double dx = line[i + 1].x - ax;
+    const double dy = line[i + 1].y - ay;
+    const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    best = std::min(best, std::hypot(x - (ax + t * dx), y - (ay + t * dy)));
+  }
+  return best;
+}
+
+enum class Clip { kNone, kClipBox, kMaskShape, kScissor };
+
+struct TranslucentCase {
+  const char* name;
+  std::int32_t transparency;
+  std::int32_t color;  // of the table below
+  Clip clip;
+};
+
+// A 6-pixel white line at half opacity over black: an L with a right-angled joint and an arc
+// of 10-degree steps. Inside the band every pixel reads half white (50 % +- 5 %), at the
+// joints as along the segments; nothing is brighter anywhere; outside the band, and outside
+// an active clip box (x < 250), mask shape (x < 500) or scissor (x < 400), nothing is drawn.
+TEST_F(LinesTest, TranslucentWideLinesAreAsTranslucentAsTheirColour) {
+  static constexpr std::array<vgl_color, 2> colors = {{{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 0.5f}}};
+  constexpr int kPanelWidth = static_cast<int>(kPanelSize.width);
+  constexpr int kPanelHeight = static_cast<int>(kPanelSize.height);
+  constexpr std::array<TranslucentCase, 6> cases = {{
+      {"opacity 128", 128, 0, Clip::kNone},
+      {"colour alpha 0.5", 255, 1, Clip::kNone},
+      {"opacity 128 in a clip box", 128, 0, Clip::kClipBox},
+      {"opacity 128 in a mask shape", 128, 0, Clip::kMaskShape},
+      {"colour alpha 0.5 in a clip box", 255, 1, Clip::kClipBox},
+      {"opacity 128 in a scissor", 128, 0, Clip::kScissor},
+  }};
+  std::vector<Point> arc;
+  for (int degrees = 0; degrees <= 180; degrees += 10) {
+    const double a = degrees * 3.14159265358979323846 / 180.0;
+    arc.push_back(
+        {static_cast<float>(560.0 + 120.0 * std::cos(a)), static_cast<float>(150.0 + 120.0 * std::sin(a))});
+  }
+  const std::vector<std::vector<Point>> lines = {{{100.0f, 100.0f}, {300.0f, 100.0f}, {300.0f, 300.0f}}, arc};
+  constexpr double kHalf = 3.0;
+  constexpr int kLow = 115;   // 45 % of 255
+  constexpr int kHigh = 140;  // 55 % of 255
+  for (const TranslucentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_panel_frame(0.0f);
+    vglColorPointerf(colors.data(), colors.size());
+    use_width(6.0f, 6.0f, 6.0f);
+    vglIndexColori(c.color);
+    vglTransparency8(c.transparency);
+    float clip_x = 1e9f;  // pixels left of it may be drawn
+    if (c.clip == Clip::kClipBox) {
+      clip_x = 250.0f;
+      ASSERT_EQ(vglAllocateMaskID(VGL_MASK_KIND_CLIP_BOX), 1u);
+      vglClipBox(1, 0, 0.0f, 0.0f, clip_x, 400.0f);
+      vglSetActiveMasks(1);
+    } else if (c.clip == Clip::kMaskShape) {
+      clip_x = 500.0f;
+      primitive(VGL_MASK_SHAPE_1, {{0.0f, 0.0f}, {clip_x, 0.0f}, {clip_x, 400.0f}, {0.0f, 400.0f}});
+      vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
+    } else if (c.clip == Clip::kScissor) {
+      clip_x = 400.0f;
+      vglBeginScissor(clip_x, 400.0f);
+    }
+    for (const std::vector<Point>& line : lines) {
+      vglBegin(VGL_LINE_STRIP);
+      for (Point p : line) {
+        vglVertex2f(p.x, p.y);
+      }
+      vglEnd();
+    }
+    vglSetActiveMasks(0);
+    if (c.clip == Clip::kScissor) {
+      vglEndScissor();
+    }
+    EXPECT_EQ(errors().count, 0u);
+    const PixelRegion frame = read_region(0, 0, kPanelWidth, kPanelHeight);
+    int wrong = 0;
+    for (int y = 0; y < kPanelHeight && wrong < 10; ++y) {
+      for (int x = 0; x < kPanelWidth && wrong < 10; ++x) {
+        const double cx = x + 0.5;
+        const double cy = y + 0.5;
+        double d = 1e9;
+        for (const std::vector<Point>& line : lines) {
+          d = std::min(d, distance_to(line, cx, cy));
+        }
+        const int g = frame.at(x, y).g;
+        const bool clipped = cx > clip_x;
+        const bool near_clip_edge = std::fabs(cx - clip_x) < 1.0;
+        const bool inside = d <= kHalf - 1.5 && !clipped && !near_clip_edge;
+        const bool outside = d >= kHalf + 1.5 || (clipped && !near_clip_edge);
+        if ((inside && (g < kLow || g > kHigh)) || (outside && g != 0) || g > kHigh) {
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") reads " << g << ", " << d << " px from the line";
+          ++wrong;
+        }
+      }
+    }
+    if (c.clip != Clip::kNone) {
+      // The line is drawn inside the clip and not at the arc's far end beyond it.
+      EXPECT_GE(frame.at(200, 100).g, kLow);
+      EXPECT_EQ(frame.at(679, 150).g, 0);
+    }
+  }
+}
+
+// Opaque lines keep the single pass: no blend state is touched and every band is one draw.
+// A translucent line draws its band three times, each with the same sub-lines.
+TEST_F(LinesTest, OnlyTranslucentBandsTakeTheCoveragePasses) {
+  for (const std::int32_t transparency : {255, 128}) {
+    SCOPED_TRACE(transparency);
+    use_width(6.0f, 6.0f, 6.0f);
+    vglTransparency8(transparency);
+    GlRecorder recorder;
+    primitive(VGL_LINE_STRIP, {{100.0f, 100.0f}, {300.0f, 100.0f}, {300.0f, 300.0f}});
+    const std::vector<GlCall> bands = draws(recorder, GL_LINES);
+    const std::size_t blend_calls = recorder.count("glBlendFunc") + recorder.count("glBlendFuncSeparate") +
+                                    recorder.count("glBlendEquation") + recorder.count("glColorMask");
+    if (transparency == 255) {
+      EXPECT_EQ(bands.size(), 1u);
+      EXPECT_EQ(blend_calls, 0u);
+    } else {
+      ASSERT_EQ(bands.size(), 3u);
+      EXPECT_EQ(bands[1].number(2), bands[0].number(2));
+      EXPECT_EQ(bands[2].number(2), bands[0].number(2));
+      EXPECT_GT(blend_calls, 0u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace harrow::testing

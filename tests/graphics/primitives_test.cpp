@@ -279,6 +279,7 @@ TEST_F(TexturedTest, TextureCoordinateBuffersAndTheirLimits) {
 }
 
 TEST_F(PrimitivesTest, VertexPointerAndClientArrayChangeOnlyWhenNeeded) {
+  vglIndexColori(kWhite);  // opaque: one pass per band (translucent bands take three)
   GlRecorder recorder;
   primitive(VGL_LINE_STRIP, {{10, 10}, {50, 10}});  // drawn from the segment buffer
   square(VGL_POLYGON, 10.0f, 20.0f, 10.0f);         // from the vertex buffer

@@ -531,9 +531,10 @@ TEST_F(TextRenderTest, ArgumentErrorsAndClampingFollowTheCallsRules) {
     vglIndexFonti(0);
     GlRecorder recorder;
     c.call();
+    // Glyph quads: four vertices each in the quads of a run's draws.
     std::size_t quads = 0;
     for (const GlCall& call : recorder.calls_named("glDrawArrays")) {
-      quads += call.number(0) == GL_TRIANGLE_FAN ? 1 : 0;
+      quads += call.number(0) == GL_QUADS ? static_cast<std::size_t>(call.number(2)) / 4 : 0;
     }
     EXPECT_EQ(errors(), c.errors);
     EXPECT_EQ(quads, c.quads);

@@ -67,4 +67,31 @@ enum class vgl_quad_blend : std::uint8_t {
 void vex_draw_textured_quad(const std::array<vgl_vertex, 4>& vertices,
                             const std::array<vgl_vertex, 4>& texcoords, vgl_quad_blend blend);
 
+// Glyph quads gathered in the context's own vertex and texture-coordinate buffers and drawn
+// together: one GL draw (GL_QUADS, four corners a quad, which Mesa splits along the same
+// diagonal as the fan of `vex_draw_textured_quad`) for each stretch of consecutive quads on one font page
+// with one blend. Quads are drawn in the order they were added, so overlapping glyphs blend exactly as if
+// drawn one by one; the page is bound through `vexSelectFontTexture` when the stretch is drawn, and a
+// solid-core stretch has the alpha test switched on around its one draw. While quads are pending nothing else
+// may draw through the context's buffers: the owner flushes first (the destructor flushes what is left). No
+// primitive may be open.
+class vgl_glyph_batch {
+ public:
+  vgl_glyph_batch() = default;
+  ~vgl_glyph_batch();
+  vgl_glyph_batch(const vgl_glyph_batch&) = delete;
+  vgl_glyph_batch& operator=(const vgl_glyph_batch&) = delete;
+
+  // Adds the quad (corners lower-left, upper-left, upper-right, lower-right) cut from `page`.
+  void add(std::uint32_t page, const std::array<vgl_vertex, 4>& vertices,
+           const std::array<vgl_vertex, 4>& texcoords, vgl_quad_blend blend);
+  // Draws the pending quads, if any.
+  void flush();
+
+ private:
+  std::uint32_t page_ = 0;
+  vgl_quad_blend blend_ = vgl_quad_blend::coverage;
+  std::int32_t vertex_count_ = 0;
+};
+
 #endif

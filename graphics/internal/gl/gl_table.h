@@ -44,6 +44,9 @@
   X(void, PointSize, (GLfloat size), (size))                                                           \
   X(void, PolygonMode, (GLenum face, GLenum mode), (face, mode))                                       \
   X(void, BlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor))                             \
+  X(void, BlendFuncSeparate, (GLenum src_rgb, GLenum dst_rgb, GLenum src_alpha, GLenum dst_alpha),     \
+    (src_rgb, dst_rgb, src_alpha, dst_alpha))                                                          \
+  X(void, BlendEquation, (GLenum mode), (mode))                                                        \
   X(void, AlphaFunc, (GLenum func, GLclampf ref), (func, ref))                                         \
   X(void, Hint, (GLenum target, GLenum mode), (target, mode))                                          \
   X(void, ColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))               \

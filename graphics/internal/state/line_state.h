@@ -15,6 +15,9 @@ struct vgl_line_state {
   // [n][i]: angle of sub-line i of a band of n sub-lines, 1 <= i <= n <= 15.
   vgl_sub_line_table sub_line_cos;
   vgl_sub_line_table sub_line_sin;
+  // The drawing surface keeps destination alpha, which translucent bands need to cover each
+  // pixel once (without it they are drawn sub-line over sub-line).
+  std::uint8_t destination_alpha;
 };
 
 #endif

@@ -3,6 +3,7 @@
 
 // Appearance helpers shared with the primitive, line and texture code.
 
+#include <array>
 #include <cstdint>
 
 #include "state/statemachine.h"
@@ -18,6 +19,10 @@ bool vgl_texture_kind_bypass(const vgl_statemachine& sm);
 // in use, or whose used segments all have length 0 (a pattern that would never advance)
 // draw solid lines.
 bool vgl_stipple_draws_dashes(const vgl_line_stipple& entry);
+
+// The colour vexUpdateColor(index) gives GL: the table entry (the last one for an index past
+// the table), its alpha scaled by the transparency, inverted in inverse video.
+std::array<float, 4> vgl_indexed_color(const vgl_statemachine& sm, std::int32_t index);
 
 // GL state for the primitive being opened by vglBegin.
 void vgl_set_line_mode(vgl_statemachine& sm);

@@ -1,5 +1,6 @@
 // Per-frame appearance defaults.
 
+#include "appearance/appearance_internal.h"
 #include "context/area_lifecycle.h"
 #include "gl/gl_table.h"
 #include "harrow/flavour.h"
@@ -40,7 +41,14 @@ void vgl_reset_appearance(vgl_statemachine& sm) {
   }
   sm.appearance.polygon_smooth = 0;
   vglTransparency8(255);
-  sm.appearance.bound_gl_texture = kVglNoBoundGlTexture;
+  // Like the colour, the texture binding the cache knows is told to GL again, whatever ran
+  // between frames; the cache then matches GL, and the first glyph page or texture of the frame
+  // is bound only when it differs. A binding nobody knows stays unknown.
+  if (sm.appearance.bound_gl_texture != kVglNoBoundGlTexture && !vgl_recording_static_sequence(sm)) {
+    vgl_gl.BindTexture(GL_TEXTURE_2D, sm.appearance.bound_gl_texture);
+  } else {
+    sm.appearance.bound_gl_texture = kVglNoBoundGlTexture;
+  }
   // Each frame tells GL the mode again, whatever happened to GL between frames.
   sm.appearance.gl_texture_env = kVglTextureEnvUnknown;
   vglDisable(VGL_TEXTURE_MODULATE);

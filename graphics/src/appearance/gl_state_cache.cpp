@@ -114,11 +114,7 @@ extern "C" void vexColor4fv(const float* rgba) {
   }
 }
 
-extern "C" void vexUpdateColor(std::int32_t index) {
-  if (!vgl_has_context()) {
-    return;
-  }
-  const vgl_statemachine& sm = vgl_state();
+std::array<float, 4> vgl_indexed_color(const vgl_statemachine& sm, std::int32_t index) {
   const std::int32_t last = static_cast<std::int32_t>(sm.resources.color_count) - 1;
   if (index < 0 || index > last) {
     index = last;
@@ -127,10 +123,17 @@ extern "C" void vexUpdateColor(std::int32_t index) {
   const float opacity = static_cast<float>(sm.appearance.transparency) * kOneOver255;
   if (sm.appearance.inverse_video != 0) {
     // The entry's own alpha is ignored in inverse video.
-    vexColor4f(1.0f - c.red, 1.0f - c.green, 1.0f - c.blue, opacity);
-  } else {
-    vexColor4f(c.red, c.green, c.blue, c.alpha * opacity);
+    return {1.0f - c.red, 1.0f - c.green, 1.0f - c.blue, opacity};
   }
+  return {c.red, c.green, c.blue, c.alpha * opacity};
+}
+
+extern "C" void vexUpdateColor(std::int32_t index) {
+  if (!vgl_has_context()) {
+    return;
+  }
+  const std::array<float, 4> rgba = vgl_indexed_color(vgl_state(), index);
+  vexColor4f(rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
 extern "C" void vexEnable(std::uint32_t gl_cap) { set_capability(gl_cap, true); }

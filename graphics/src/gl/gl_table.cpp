@@ -1,3 +1,6 @@
+// Blending with separate alpha factors and the blend equation come from GL 1.4, declared in
+// the extension header.
+#define GL_GLEXT_PROTOTYPES 1
 #include "gl/gl_table.h"
 
 #define VGL_GL_SYSTEM_ENTRY(ret, name, params, args) &::gl##name,

@@ -2,6 +2,7 @@
 // line pass, each drawn raw or smooth.
 
 #include <algorithm>
+#include <array>
 
 #include "appearance/appearance_internal.h"
 #include "gl/gl_table.h"
@@ -70,6 +71,37 @@ void render_raw(vgl_statemachine& sm, const vgl_line_width& entry, float halo_al
   }
 }
 
+// A translucent band must cover each pixel once: its sub-lines overlap, and blended one over
+// the other they would build up towards opaque where they cross. The band is drawn three times
+// under the same mask, clip planes and scissor, so that exactly the pixels the band may touch
+// take part:
+// 1. destination alpha cleared to 0 under the band's footprint;
+// 2. the band's coverage times its alpha gathered there with a maximum, not a sum;
+// 3. the colour composited with that alpha, which is set back to 0 at the pixel's first
+//    fragment, so the sub-lines that follow leave the pixel alone.
+// Destination alpha ends as the frame clear leaves it (0); nothing reads it.
+void draw_translucent_smooth_lines(vgl_statemachine& sm, float half_width) {
+  vgl_gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+  vgl_gl.BlendFunc(GL_ZERO, GL_ZERO);
+  vgl_draw_smooth_lines(sm, half_width);
+  vgl_gl.BlendEquation(GL_MAX);
+  vgl_draw_smooth_lines(sm, half_width);
+  vgl_gl.BlendEquation(GL_FUNC_ADD);
+  vgl_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  vgl_gl.BlendFuncSeparate(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ZERO, GL_ZERO);
+  vgl_draw_smooth_lines(sm, half_width);
+  vgl_gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// One pass in the colour already given to GL, whose alpha is `alpha`.
+void draw_smooth_pass(vgl_statemachine& sm, float half_width, float alpha) {
+  if (alpha > 0.0f && alpha < 1.0f && sm.lines.destination_alpha != 0) {
+    draw_translucent_smooth_lines(sm, half_width);
+  } else {
+    vgl_draw_smooth_lines(sm, half_width);
+  }
+}
+
 void render_smooth(vgl_statemachine& sm, const vgl_line_width& entry, float halo_alpha) {
   const std::uint8_t halo_mode = sm.appearance.halo_mode;
   const passes p = passes_of(halo_mode);
@@ -82,12 +114,13 @@ void render_smooth(vgl_statemachine& sm, const vgl_line_width& entry, float halo
   if (p.halo) {
     vexColor4f(0.0f, 0.0f, 0.0f, halo_alpha);
     vgl_set_line_width(sm, sub_line_width(halo_half));
-    vgl_draw_smooth_lines(sm, halo_half);
+    draw_smooth_pass(sm, halo_half, halo_alpha);
   }
   if (p.line) {
-    vexUpdateColor(sm.appearance.color_index);
+    const std::array<float, 4> color = vgl_indexed_color(sm, sm.appearance.color_index);
+    vexColor4f(color[0], color[1], color[2], color[3]);
     vgl_set_line_width(sm, sub_line_width(line_half));
-    vgl_draw_smooth_lines(sm, line_half);
+    draw_smooth_pass(sm, line_half, color[3]);
   }
 }
 

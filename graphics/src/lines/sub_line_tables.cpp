@@ -1,6 +1,8 @@
-// Angles of the parallel sub-lines that make up a smooth line band.
+// Angles of the parallel sub-lines that make up a smooth line band, and what the drawing
+// surface offers translucent bands.
 
 #include "context/area_lifecycle.h"
+#include "gl/gl_table.h"
 #include "vgl/math.h"
 
 void vgl_init_sub_line_tables(vgl_statemachine& sm) {
@@ -11,4 +13,7 @@ void vgl_init_sub_line_tables(vgl_statemachine& sm) {
       mth_cos_sin_degree(angle, &sm.lines.sub_line_cos[n][i], &sm.lines.sub_line_sin[n][i]);
     }
   }
+  GLint alpha_bits = 0;
+  vgl_gl.GetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+  sm.lines.destination_alpha = alpha_bits >= 8 ? 1 : 0;
 }

@@ -1,11 +1,13 @@
 #include "drawing/text_support.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "context/default_tables.h"
 #include "gl/gl_table.h"
 #include "vgl/appearance.h"
+#include "vgl/font.h"
 #include "vgl/primitives.h"
 
 vgl_font_line_width_scope::vgl_font_line_width_scope(std::int32_t font_line_width_index) {
@@ -69,15 +71,15 @@ vgl_vertex vgl_snap_run_origin(float x, float y) {
   return {snapped_x, snapped_y};
 }
 
-void vex_draw_textured_quad(const std::array<vgl_vertex, 4>& vertices,
-                            const std::array<vgl_vertex, 4>& texcoords, vgl_quad_blend blend) {
+namespace {
+
+constexpr std::int32_t kVerticesPerQuad = 4;
+
+// Draws the first `count` vertices of the context's buffers in `gl_mode` with `blend`.
+void draw_blended(std::uint32_t gl_mode, std::int32_t count, vgl_quad_blend blend) {
   vgl_statemachine& sm = vgl_state();
-  // The context's buffers are the arrays GL already points at: no pointer is rebound per quad.
-  std::copy(vertices.begin(), vertices.end(), sm.vertices.vertices.begin());
-  std::copy(texcoords.begin(), texcoords.end(), sm.vertices.texcoords.begin());
   const auto draw = [&] {
-    vexDrawTexVertexArray(GL_TRIANGLE_FAN, static_cast<std::int32_t>(vertices.size()),
-                          &sm.vertices.vertices[0].x, &sm.vertices.texcoords[0].x);
+    vexDrawTexVertexArray(gl_mode, count, &sm.vertices.vertices[0].x, &sm.vertices.texcoords[0].x);
   };
   if (blend == vgl_quad_blend::solid_core) {
     vexEnable(GL_ALPHA_TEST);
@@ -93,4 +95,42 @@ void vex_draw_textured_quad(const std::array<vgl_vertex, 4>& vertices,
   if (modulate_for_quad) {
     vglDisable(VGL_TEXTURE_MODULATE);
   }
+}
+
+}  // namespace
+
+void vex_draw_textured_quad(const std::array<vgl_vertex, 4>& vertices,
+                            const std::array<vgl_vertex, 4>& texcoords, vgl_quad_blend blend) {
+  vgl_statemachine& sm = vgl_state();
+  // The context's buffers are the arrays GL already points at: no pointer is rebound per quad.
+  std::copy(vertices.begin(), vertices.end(), sm.vertices.vertices.begin());
+  std::copy(texcoords.begin(), texcoords.end(), sm.vertices.texcoords.begin());
+  draw_blended(GL_TRIANGLE_FAN, static_cast<std::int32_t>(vertices.size()), blend);
+}
+
+vgl_glyph_batch::~vgl_glyph_batch() { flush(); }
+
+void vgl_glyph_batch::add(std::uint32_t page, const std::array<vgl_vertex, 4>& vertices,
+                          const std::array<vgl_vertex, 4>& texcoords, vgl_quad_blend blend) {
+  const bool full = vertex_count_ + kVerticesPerQuad > static_cast<std::int32_t>(kVglVertexCapacity);
+  if (vertex_count_ > 0 && (page != page_ || blend != blend_ || full)) {
+    flush();
+  }
+  page_ = page;
+  blend_ = blend;
+  vgl_vertex_state& v = vgl_state().vertices;
+  const auto at = static_cast<std::ptrdiff_t>(vertex_count_);
+  std::copy(vertices.begin(), vertices.end(), v.vertices.begin() + at);
+  std::copy(texcoords.begin(), texcoords.end(), v.texcoords.begin() + at);
+  vertex_count_ += kVerticesPerQuad;
+}
+
+void vgl_glyph_batch::flush() {
+  if (vertex_count_ == 0) {
+    return;
+  }
+  const std::int32_t count = vertex_count_;
+  vertex_count_ = 0;
+  vexSelectFontTexture(page_);
+  draw_blended(GL_QUADS, count, blend_);
 }

@@ -10,20 +10,29 @@
 #include "vgl/font.h"
 #include "vgl/primitives.h"
 
-float vex_fonts_draw_bitmap_character(const vgl_font& font, const vgl_glyph& glyph, float x, float y,
-                                      std::uint32_t slot, vgl_text_scale scale, bool halo_pass) {
-  vgl_statemachine& sm = vgl_state();
+float vex_fonts_draw_bitmap_character(vgl_glyph_batch& batch, const vgl_font& font, const vgl_glyph& glyph,
+                                      float x, float y, std::uint32_t slot, vgl_text_scale scale,
+                                      bool halo_pass) {
+  const vgl_statemachine& sm = vgl_state();
   const vgl_image_choice choice = vgl_choose_glyph_image(font, slot, halo_pass);
   const vgl_glyph_image& image = vgl_glyph_image_or_plain(font, glyph, choice.image);
+  if (image.pixel_width == 0 || image.pixel_height == 0) {
+    return glyph.advance * scale.x;  // no ink: the quad would cover no pixel
+  }
   const vgl_glyph_quad quad = vgl_glyph_quad_at(image, x, y, scale);
-  vexSelectFontTexture(image.texture_index);
   // Without a halo image the halo pass drew the plain glyph in black; the main pass then keeps
   // only the glyph's solid core on top of it, so the black shows around the glyph.
   const bool core_over_halo =
       !halo_pass && sm.appearance.halo_mode != VGL_HALO_OFF && !choice.slot_has_halo_image;
-  vex_draw_textured_quad(quad.vertices, quad.texcoords,
-                         core_over_halo ? vgl_quad_blend::solid_core : vgl_quad_blend::coverage);
+  batch.add(image.texture_index, quad.vertices, quad.texcoords,
+            core_over_halo ? vgl_quad_blend::solid_core : vgl_quad_blend::coverage);
   return glyph.advance * scale.x;
+}
+
+float vex_fonts_draw_bitmap_character(const vgl_font& font, const vgl_glyph& glyph, float x, float y,
+                                      std::uint32_t slot, vgl_text_scale scale, bool halo_pass) {
+  vgl_glyph_batch batch;
+  return vex_fonts_draw_bitmap_character(batch, font, glyph, x, y, slot, scale, halo_pass);
 }
 
 float vex_fonts_draw_stroke_character(const vgl_font& font, const vgl_glyph& glyph, float x, float y,
@@ -45,11 +54,17 @@ float vex_fonts_draw_stroke_character(const vgl_font& font, const vgl_glyph& gly
   return glyph.advance * scale.x;
 }
 
-float glf_draw_bitmap_character(float x, float y, std::uint16_t code, std::uint32_t slot, bool halo_pass) {
+float glf_draw_bitmap_character(vgl_glyph_batch& batch, float x, float y, std::uint16_t code,
+                                std::uint32_t slot, bool halo_pass) {
   const vgl_statemachine& sm = vgl_state();
   const vgl_font& font = vgl_current_font(sm);
-  return vex_fonts_draw_bitmap_character(font, vgl_glyph_of(font, code), x, y, slot,
+  return vex_fonts_draw_bitmap_character(batch, font, vgl_glyph_of(font, code), x, y, slot,
                                          vgl_current_text_scale(sm), halo_pass);
+}
+
+float glf_draw_bitmap_character(float x, float y, std::uint16_t code, std::uint32_t slot, bool halo_pass) {
+  vgl_glyph_batch batch;
+  return glf_draw_bitmap_character(batch, x, y, code, slot, halo_pass);
 }
 
 float glf_draw_stroke_character(float x, float y, std::uint16_t code, bool halo_pass) {

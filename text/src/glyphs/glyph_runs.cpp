@@ -50,8 +50,9 @@ void glf_draw_bitmap_string(float x, float y, const std::uint16_t* codes, std::u
   const pen aligned = aligned_start(vgl_state(), x, y, codes, count);
   const vgl_vertex origin = vgl_snap_run_origin(aligned.x, aligned.y);
   pen p{origin.x, origin.y};
+  vgl_glyph_batch batch;
   for (std::uint32_t i = 0; i < count; ++i) {
-    p.x += glf_draw_bitmap_character(p.x, p.y, codes[i], slot, halo_pass);
+    p.x += glf_draw_bitmap_character(batch, p.x, p.y, codes[i], slot, halo_pass);
   }
 }
 
@@ -105,10 +106,11 @@ void draw_multiline_pass(const multiline_text& text, std::uint32_t slot, const v
   const float align_x = sm.text.align_factor_x;
   if (is_bitmap_font(font)) {
     vexColor4fv(&colour.red);
+    vgl_glyph_batch batch;
     vgl_walk_multiline(
         text.entries, text.x, text.frame, align_x, font, sx,
         [&](std::uint16_t code, float x, float y) {
-          return glf_draw_bitmap_character(x, y, code, slot, halo_pass);
+          return glf_draw_bitmap_character(batch, x, y, code, slot, halo_pass);
         },
         [](float x, float y) {
           const vgl_vertex origin = vgl_snap_run_origin(x, y);
