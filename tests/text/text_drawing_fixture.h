@@ -118,7 +118,11 @@ class TextDrawingTest : public GlContextTest {
   // What the runtime does at the start of a frame, on a grey level background (black by
   // default).
   void new_frame(float grey = 0.0f) {
-    start_panel_frame(grey);
+    vglReset();
+    vglViewport(0, 0, static_cast<std::int32_t>(kPanelSize.width),
+                static_cast<std::int32_t>(kPanelSize.height));
+    vglOrtho(0.0f, static_cast<float>(kPanelSize.width), 0.0f, static_cast<float>(kPanelSize.height));
+    clear_to(grey, grey, grey);
     statemachine_->errors.count = 0;
   }
 

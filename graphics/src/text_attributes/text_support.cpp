@@ -38,12 +38,6 @@ void vgl_set_inverse_video(bool inverted) { vgl_state().appearance.inverse_video
 
 void vgl_set_halo_mode(std::uint8_t mode) { vgl_state().appearance.halo_mode = mode; }
 
-namespace {
-
-constexpr float kOnGridTolerance = 1.0f / 1024.0f;  // device pixels
-
-}  // namespace
-
 vgl_vertex vgl_snap_run_origin(float x, float y) {
   const vgl_transform_state& t = vgl_state().transform;
   const vgl_matrix& m = t.matrix;
@@ -57,14 +51,8 @@ vgl_vertex vgl_snap_run_origin(float x, float y) {
   }
   const float px = (m[0] * x + m[12] + 1.0f) * t.half_viewport_width + t.viewport_origin_x;
   const float py = (m[5] * y + m[13] + 1.0f) * t.half_viewport_height + t.viewport_origin_y;
-  // An origin already on the grid, but for the rounding error of the transformation, stays
-  // where it is: moving it would only add rounding error of its own.
-  const auto shift = [](float pixel) {
-    const float d = std::nearbyint(pixel) - pixel;
-    return std::fabs(d) < kOnGridTolerance ? 0.0f : d;
-  };
-  const float snapped_x = x + shift(px) / per_point_x;
-  const float snapped_y = y + shift(py) / per_point_y;
+  const float snapped_x = x + (std::nearbyint(px) - px) / per_point_x;
+  const float snapped_y = y + (std::nearbyint(py) - py) / per_point_y;
   if (!std::isfinite(snapped_x) || !std::isfinite(snapped_y)) {
     return {x, y};
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "drawing/text_support.h"
 #include "glyphs/text_context.h"
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr std::uint16_t kLineFeed = 10;
+constexpr float kOnGridTolerance = 1.0f / 1024.0f;
 constexpr float kTopLineRise = 2.0f;  // font units: the rich-text top line above the tallest glyph
 
 bool alignment_valid(std::int32_t code) { return code >= VGL_ALIGN_LEFT && code <= VGL_ALIGN_RIGHT; }
@@ -45,8 +47,11 @@ void snap_to_drawn_pixels(vgl_text_bounds& b) {
     return;
   }
   const vgl_vertex corner = vgl_snap_run_origin(b.x_min, b.y_min);
-  const float dx = corner.x - b.x_min;
-  const float dy = corner.y - b.y_min;
+  // A corner already on the grid, but for the rounding error of the transformation, stays
+  // where the metrics put it.
+  const auto moved = [](float d) { return std::fabs(d) < kOnGridTolerance ? 0.0f : d; };
+  const float dx = moved(corner.x - b.x_min);
+  const float dy = moved(corner.y - b.y_min);
   b.x_min += dx;
   b.x_max += dx;
   b.y_min += dy;
