@@ -181,12 +181,9 @@ class PluginOnXvfb : public PluginCopy {
     PluginCopy::SetUp();
     if (HasFatalFailure())
       return;
-    harrow::testing::keep_gl_driver_loaded();
     std::string error;
-    server_ = harrow::testing::XvfbServer::start(1280, 1024, &error);
+    server_ = harrow::testing::start_test_display(1280, 1024, &error);
     ASSERT_NE(server_, nullptr) << error;
-    setenv("DISPLAY", server_->display().c_str(), 1);
-    unsetenv("HARROW_HEADLESS");
   }
   std::unique_ptr<harrow::testing::XvfbServer> server_;
 };

@@ -30,13 +30,9 @@ bool eventually(Predicate predicate, std::chrono::milliseconds limit = 10s) {
 class PanelWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    harrow::testing::keep_gl_driver_loaded();
     std::string error;
-    server_ = harrow::testing::XvfbServer::start(1280, 1024, &error);
+    server_ = harrow::testing::start_test_display(1280, 1024, &error);
     ASSERT_NE(server_, nullptr) << error;
-    setenv("DISPLAY", server_->display().c_str(), 1);
-    unsetenv("HARROW_HEADLESS");
-    unsetenv("HARROW_SNAPSHOT");
   }
   std::unique_ptr<harrow::testing::XvfbServer> server_;
 };
