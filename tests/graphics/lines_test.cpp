@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "../../bench/graphics/frame_workload.h"
+#include "../panel/png_file.h"
+#include "drawing/line_bands.h"
 #include "drawing_fixture.h"
 
 namespace harrow::testing {
@@ -38,14 +43,18 @@ class LinesTest : public DrawingTest {
 
 struct BandCase {
   float width;
-  int sub_lines;
+  int line_vertices;  // whole sub-lines, or of a filled band the outermost two and 2 stubs each
+  int fill_vertices;  // two triangles when the band is filled
   double gl_width;
 };
 
-// A horizontal smooth line at y = 200: the GL lines drawn, and ink across the band.
+// A horizontal smooth line at y = 200: the GL lines and triangles drawn, and ink across the
+// band. Bands of 5 or more sub-lines are filled: 8.5 pixels are 7 sub-lines, 15 pixels 11.
 TEST_F(LinesTest, SmoothLinesAreBandsOfNarrowSubLines) {
-  constexpr std::array<BandCase, 4> cases = {
-      {{1.0f, 1, 1.0}, {3.0f, 3, 2.0}, {8.5f, 7, 2.0}, {15.0f, 11, 2.0}}};
+  constexpr std::array<BandCase, 4> cases = {{{1.0f, 2, 0, 1.0},
+                                              {3.0f, 6, 0, 2.0},
+                                              {8.5f, 2 * (2 + 2 * 5), 6, 2.0},
+                                              {15.0f, 2 * (2 + 2 * 9), 6, 2.0}}};
   for (const BandCase& c : cases) {
     SCOPED_TRACE(c.width);
     use_width(c.width, c.width, c.width);
@@ -54,7 +63,12 @@ TEST_F(LinesTest, SmoothLinesAreBandsOfNarrowSubLines) {
     primitive(VGL_LINE_STRIP, {{100.0f, 200.0f}, {300.0f, 200.0f}});
     const std::vector<GlCall> lines = draws(recorder, GL_LINES);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].number(2), 2 * c.sub_lines);
+    EXPECT_EQ(lines[0].number(2), c.line_vertices);
+    const std::vector<GlCall> fills = draws(recorder, GL_TRIANGLES);
+    EXPECT_EQ(fills.size(), c.fill_vertices > 0 ? 1u : 0u);
+    if (!fills.empty()) {
+      EXPECT_EQ(fills[0].number(2), c.fill_vertices);
+    }
     ASSERT_EQ(recorder.count("glLineWidth"), 1u);
     EXPECT_EQ(recorder.calls_named("glLineWidth")[0].number(0), c.gl_width);
     const float half = c.width * 0.5f;
@@ -74,6 +88,8 @@ TEST_F(LinesTest, SmoothLinesAreBandsOfNarrowSubLines) {
 // the band geometry worked out here in double precision. Sub-line i of n sits at the angle
 // 10 + i * 160 / (n + 1) degrees of a half circle whose radius reaches 0.875 pixels inside the
 // band's edge; the ends are pulled in by u * sin 10 degrees (a single line is pushed out).
+// Drawn whole, or as the two end stubs of a filled band, some GL line starts and some ends
+// where each sub-line does.
 TEST_F(LinesTest, SubLinesLieOnTheBandsHalfCircles) {
   struct Case {
     float width;
@@ -88,31 +104,42 @@ TEST_F(LinesTest, SubLinesLieOnTheBandsHalfCircles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     use_width(c.width, c.width, c.width);
+    GlRecorder recorder;
     primitive(VGL_LINE_STRIP, {{static_cast<float>(kX0), static_cast<float>(kY)},
                                {static_cast<float>(kX1), static_cast<float>(kY)}});
+    const std::vector<GlCall> lines = draws(recorder, GL_LINES);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto vertices = static_cast<std::size_t>(lines[0].number(2));
     const double u = (state().transform.pixel_size_x + state().transform.pixel_size_y) * 0.5;
     const double inset = u * std::sin(10.0 * kDegree);
     const double half = c.width * 0.5;
     const double radius = c.sub_lines == 1 ? 0.0 : (half - 0.875) * u / std::cos(10.0 * kDegree);
     const double pull = c.sub_lines == 1 ? -inset : inset;
     const auto& drawn = state().lines.segments;
+    // Some GL line starts (first 0) or ends (first 1) at (x, y).
+    const auto drawn_at = [&](std::size_t first, double x, double y) {
+      for (std::size_t k = first; k < vertices; k += 2) {
+        if (std::fabs(drawn[k].x - x) <= kTolerance && std::fabs(drawn[k].y - y) <= kTolerance) {
+          return true;
+        }
+      }
+      return false;
+    };
     for (int i = 1; i <= c.sub_lines; ++i) {
       SCOPED_TRACE("sub-line " + std::to_string(i));
       const double angle = (c.sub_lines == 1 ? 90.0 : 10.0 + i * 160.0 / (c.sub_lines + 1)) * kDegree;
       const double across = kY + radius * std::cos(angle);
       const double beyond = radius * std::sin(angle);
-      const vgl_vertex start = drawn[static_cast<std::size_t>(2 * (i - 1))];
-      const vgl_vertex end = drawn[static_cast<std::size_t>(2 * (i - 1) + 1)];
-      EXPECT_NEAR(start.x, kX0 + pull - beyond, kTolerance);
-      EXPECT_NEAR(start.y, across, kTolerance);
-      EXPECT_NEAR(end.x, kX1 - pull + beyond, kTolerance);
-      EXPECT_NEAR(end.y, across, kTolerance);
+      EXPECT_TRUE(drawn_at(0, kX0 + pull - beyond, across)) << "start";
+      EXPECT_TRUE(drawn_at(1, kX1 - pull + beyond, across)) << "end";
     }
   }
 }
 
+// The triangles of a pass are drawn before its lines, each kind with one glDrawArrays, until
+// lines and triangles together fill the shared buffer.
 TEST_F(LinesTest, OnePassIsOneDrawUntilTheSegmentBufferIsFull) {
-  use_width(8.5f, 8.5f, 8.5f);  // 7 sub-lines: 14 vertices per segment
+  use_width(8.5f, 8.5f, 8.5f);  // 7 sub-lines, filled: 24 line and 6 triangle vertices per segment
   for (int segments : {10, 300}) {
     SCOPED_TRACE(segments);
     GlRecorder recorder;
@@ -121,16 +148,27 @@ TEST_F(LinesTest, OnePassIsOneDrawUntilTheSegmentBufferIsFull) {
       vglVertex2f(10.0f + static_cast<float>(i), 100.0f + static_cast<float>(i % 2) * 50.0f);
     }
     vglEnd();
-    std::vector<double> counts;
-    for (const GlCall& call : draws(recorder, GL_LINES)) {
-      counts.push_back(call.number(2));
+    std::vector<GLenum> modes;
+    std::vector<int> counts;
+    for (const GlCall& call : recorder.calls_named("glDrawArrays")) {
+      modes.push_back(static_cast<GLenum>(call.number(0)));
+      counts.push_back(static_cast<int>(call.number(2)));
     }
-    const double total = 14.0 * segments;
-    std::vector<double> expected{total};
-    if (total > VGL_VERTEX_CAPACITY) {
-      expected = {VGL_VERTEX_CAPACITY, total - VGL_VERTEX_CAPACITY};
+    const std::size_t flushes = segments * 30 > VGL_VERTEX_CAPACITY ? 3 : 1;  // 9000 vertices: 3 buffers
+    ASSERT_EQ(modes.size(), 2 * flushes);
+    int line_vertices = 0;
+    int fill_vertices = 0;
+    for (std::size_t k = 0; k < flushes; ++k) {
+      EXPECT_EQ(modes[2 * k], static_cast<GLenum>(GL_TRIANGLES));
+      EXPECT_EQ(modes[2 * k + 1], static_cast<GLenum>(GL_LINES));
+      fill_vertices += counts[2 * k];
+      line_vertices += counts[2 * k + 1];
+      if (k + 1 < flushes) {
+        EXPECT_GT(counts[2 * k] + counts[2 * k + 1], VGL_VERTEX_CAPACITY - 6) << "flushed only when full";
+      }
     }
-    EXPECT_EQ(counts, expected);
+    EXPECT_EQ(line_vertices, 24 * segments);
+    EXPECT_EQ(fill_vertices, 6 * segments);
   }
 }
 
@@ -563,6 +601,274 @@ TEST_F(LinesTest, OnlyTranslucentBandsTakeTheCoveragePasses) {
       EXPECT_EQ(bands[2].number(2), bands[0].number(2));
       EXPECT_GT(blend_calls, 0u);
     }
+  }
+}
+
+// The band fill against the whole sub-lines it stands in for. Every scene is drawn both ways,
+// the whole sub-lines kept behind an internal switch.
+constexpr int kCell = 64;
+constexpr int kColumns = 12;  // 64-pixel cells across the panel, 6 rows of them up it
+
+Point cell_centre(int k) {
+  return {static_cast<float>((k % kColumns) * kCell) + 32.25f,
+          static_cast<float>((k / kColumns) * kCell) + 31.6f};
+}
+
+Point toward(Point from, double degrees, double length) {
+  const double a = degrees * 3.14159265358979323846 / 180.0;
+  return {from.x + static_cast<float>(length * std::cos(a)),
+          from.y + static_cast<float>(length * std::sin(a))};
+}
+
+void draw_line(std::int32_t mode, const std::vector<Point>& points) {
+  vglBegin(mode);
+  for (Point p : points) {
+    vglVertex2f(p.x, p.y);
+  }
+  vglEnd();
+}
+
+// Widths 6 to 14.5 pixels; the last entry draws a 6-pixel line in a 12-pixel halo.
+constexpr std::array<vgl_line_width, 6> kFillWidths = {{{6.0f, 6.0f, 6.0f},
+                                                        {8.5f, 8.5f, 8.5f},
+                                                        {11.0f, 11.0f, 11.0f},
+                                                        {15.0f, 15.0f, 15.0f},
+                                                        {14.5f, 14.5f, 14.5f},
+                                                        {9.0f, 6.0f, 12.0f}}};
+enum FillColour : std::int32_t { kFillWhite, kFillHalfOrange, kFillGreen };
+constexpr std::array<vgl_color, 3> kFillColours = {
+    {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 0.5f, 0.0f, 0.5f}, {0.3f, 0.9f, 0.6f, 1.0f}}};
+
+// Strips of two 18-pixel arms turning by -180..180 degrees in steps of 30, in widths 6 to 14.5,
+// the first arm at a slant that changes from cell to cell.
+void draw_turns() {
+  for (int k = 0; k < 65; ++k) {
+    vglIndexLineWidthi(k / 13);
+    const double slant = 7.0 * k;
+    const double turn = -180.0 + 30.0 * (k % 13);
+    const Point joint = cell_centre(k);
+    draw_line(VGL_LINE_STRIP, {toward(joint, slant + 180.0, 18.0), joint, toward(joint, slant + turn, 18.0)});
+  }
+}
+
+// Separate 40-pixel segments at angles 0..355 degrees in steps of 5, in widths 6 to 14.5.
+void draw_segments() {
+  for (int k = 0; k < 72; ++k) {
+    vglIndexLineWidthi(k % 5);
+    const Point c = cell_centre(k);
+    draw_line(VGL_LINES, {toward(c, 5.0 * k, -20.0), toward(c, 5.0 * k, 20.0)});
+  }
+}
+
+// Closed circles of radius 18 of 8, 24 and 72 sides, in widths 6 to 15: arcs of short segments.
+void draw_circles() {
+  for (int k = 0; k < 72; ++k) {
+    vglIndexLineWidthi(k % 4);
+    const int sides = std::array<int, 3>{8, 24, 72}[static_cast<std::size_t>(k / 4 % 3)];
+    std::vector<Point> points;
+    for (int i = 0; i < sides; ++i) {
+      points.push_back(toward(cell_centre(k), 360.0 * i / sides + k, 18.0));
+    }
+    draw_line(VGL_LINE_LOOP, points);
+  }
+}
+
+// Dashed strips with a turn, 8 pixels on and 20 off: 16 pixels of dashes per strip.
+constexpr std::array<vgl_line_stipple, 2> kFillStipples = {{{{12}, {1}, 1, 1}, {{8, 20}, {1, 0}, 0, 2}}};
+
+void draw_dashes() {
+  vglLineStipplePointer(kFillStipples.data(), kFillStipples.size());
+  vglIndexLineStipplei(1);
+  draw_turns();
+  vglIndexLineStipplei(0);
+}
+
+void draw_haloed() {
+  vglEnable(VGL_LINE_HALO);
+  vglIndexLineWidthi(5);
+  for (int k = 0; k < 72; ++k) {
+    const Point joint = cell_centre(k);
+    draw_line(VGL_LINE_STRIP,
+              {toward(joint, 11.0 * k + 180.0, 16.0), joint, toward(joint, 11.0 * k + 40.0 * (k % 5), 16.0)});
+  }
+  vglDisable(VGL_LINE_HALO);
+}
+
+float turn_width(int cell) { return kFillWidths[static_cast<std::size_t>(cell / 13)].width; }
+float segment_width(int cell) { return kFillWidths[static_cast<std::size_t>(cell % 5)].width; }
+float circle_width(int cell) { return kFillWidths[static_cast<std::size_t>(cell % 4)].width; }
+float halo_width(int /*cell*/) { return kFillWidths[5].halo_width; }
+
+enum class FillClip { kNone, kClipBox, kMaskShape, kScissor };
+
+struct FillScene {
+  const char* name;
+  void (*draw)();
+  int caps;
+  std::int32_t colour;
+  std::int32_t transparency;
+  FillClip clip;
+  float grey;                     // background
+  float (*cell_width)(int cell);  // of the line in a cell; null when lines share cells
+  bool filled;                    // translucent bands keep their whole sub-lines
+};
+
+// Sum over a cell of how far each pixel lies from the background, in full-scale pixels.
+double cell_ink(const PixelRegion& frame, int k, float grey) {
+  const int background = static_cast<int>(grey * 255.0f + 0.5f);
+  double sum = 0.0;
+  const int x0 = (k % kColumns) * kCell;
+  const int y0 = (k / kColumns) * kCell;
+  for (int y = y0; y < y0 + kCell; ++y) {
+    for (int x = x0; x < x0 + kCell; ++x) {
+      const Rgba p = frame.at(x, y);
+      sum += std::max({std::abs(p.r - background), std::abs(p.g - background), std::abs(p.b - background)});
+    }
+  }
+  return sum / 255.0;
+}
+
+class BandFillTest : public LinesTest {
+ protected:
+  // The scene drawn with the fill or with whole sub-lines; the draws of each GL mode counted.
+  PixelRegion render(const FillScene& scene, bool filled, std::size_t* triangle_vertices) {
+    vgl_bands_without_fill = !filled;
+    start_panel_frame(scene.grey);
+    forget_errors();
+    install_fill_tables(scene);
+    GlRecorder recorder;
+    scene.draw();
+    vglSetActiveMasks(0);
+    if (scene.clip == FillClip::kScissor) {
+      vglEndScissor();
+    }
+    vgl_bands_without_fill = false;
+    *triangle_vertices = 0;
+    for (const GlCall& call : draws(recorder, GL_TRIANGLES)) {
+      *triangle_vertices += static_cast<std::size_t>(call.number(2));
+    }
+    EXPECT_EQ(errors().count, 0u);
+    return read_region(0, 0, static_cast<int>(kPanelSize.width), static_cast<int>(kPanelSize.height));
+  }
+
+  void install_fill_tables(const FillScene& scene) {
+    vglLineWidthPointerf(kFillWidths.data(), kFillWidths.size());
+    vglColorPointerf(kFillColours.data(), kFillColours.size());
+    vglIndexColori(scene.colour);
+    vglTransparency8(scene.transparency);
+    vglSetLineCaps(scene.caps);
+    if (scene.clip == FillClip::kClipBox) {
+      ASSERT_EQ(vglAllocateMaskID(VGL_MASK_KIND_CLIP_BOX), 1u);
+      vglClipBox(1, 0, 100.5f, 60.0f, 530.0f, 333.3f);
+      vglSetActiveMasks(1);
+    } else if (scene.clip == FillClip::kMaskShape) {
+      primitive(VGL_MASK_SHAPE_1, {{0.0f, 0.0f}, {700.0f, 30.0f}, {200.0f, 400.0f}});
+      vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
+    } else if (scene.clip == FillClip::kScissor) {
+      vglBeginScissor(470.0f, 290.0f);
+    }
+  }
+};
+
+void write_pictures(const std::string& name, const PixelRegion& old_frame, const PixelRegion& new_frame) {
+  const char* directory = std::getenv("HARROW_TEST_PICTURES");
+  if (directory == nullptr) {
+    return;
+  }
+  std::vector<std::uint8_t> old_rgba;
+  std::vector<std::uint8_t> new_rgba;
+  std::vector<std::uint8_t> difference;
+  for (std::size_t i = 0; i < old_frame.pixels.size(); ++i) {
+    const Rgba a = old_frame.pixels[i];
+    const Rgba b = new_frame.pixels[i];
+    old_rgba.insert(old_rgba.end(), {a.r, a.g, a.b, 255});
+    new_rgba.insert(new_rgba.end(), {b.r, b.g, b.b, 255});
+    // Four times the difference, so that a quarter of full scale shows white.
+    const auto amplified = [](int x, int y) {
+      return static_cast<std::uint8_t>(std::min(255, 4 * std::abs(x - y)));
+    };
+    difference.insert(difference.end(), {amplified(a.r, b.r), amplified(a.g, b.g), amplified(a.b, b.b), 255});
+  }
+  std::string base = std::string(directory) + "/band_fill_";
+  for (char c : name) {
+    base += c == ' ' ? '_' : c;
+  }
+  write_png(base + "_sub_lines.png", old_frame.width, old_frame.height, old_rgba);
+  write_png(base + "_filled.png", new_frame.width, new_frame.height, new_rgba);
+  write_png(base + "_difference.png", new_frame.width, new_frame.height, difference);
+}
+
+// No channel of any pixel differs by more than a quarter of full scale (64), and in scenes of
+// one line per cell, each line's ink over its cell differs by at most a quarter pixel of
+// width along the line. Scenes with wide lines must have been filled.
+TEST_F(BandFillTest, FilledBandsKeepThePictureOfWholeSubLines) {
+  const std::vector<FillScene> scenes = {
+      {"frame workload",
+       [] {
+         harrow::bench::frame_workload::install_tables();
+         harrow::bench::frame_workload::draw_workload();
+       },
+       1, kFillWhite, 255, FillClip::kNone, 0.0f, nullptr, true},
+      {"turns", draw_turns, 1, kFillWhite, 255, FillClip::kNone, 0.0f, turn_width, true},
+      {"turns square ends", draw_turns, 0, kFillWhite, 255, FillClip::kNone, 0.0f, turn_width, true},
+      {"segments", draw_segments, 1, kFillGreen, 255, FillClip::kNone, 0.0f, segment_width, true},
+      {"segments square ends", draw_segments, 0, kFillWhite, 255, FillClip::kNone, 0.0f, segment_width, true},
+      {"circles", draw_circles, 1, kFillWhite, 255, FillClip::kNone, 0.0f, circle_width, true},
+      {"dashes", draw_dashes, 1, kFillWhite, 255, FillClip::kNone, 0.0f, turn_width, true},
+      {"dashes square ends", draw_dashes, 0, kFillWhite, 255, FillClip::kNone, 0.0f, turn_width, true},
+      {"haloed", draw_haloed, 1, kFillWhite, 255, FillClip::kNone, 0.5f, halo_width, true},
+      {"colour alpha", draw_turns, 1, kFillHalfOrange, 255, FillClip::kNone, 0.0f, turn_width, false},
+      {"opacity 128", draw_segments, 0, kFillWhite, 128, FillClip::kNone, 0.0f, segment_width, false},
+      {"clip box", draw_turns, 1, kFillWhite, 255, FillClip::kClipBox, 0.0f, turn_width, true},
+      {"mask shape", draw_segments, 1, kFillWhite, 255, FillClip::kMaskShape, 0.0f, segment_width, true},
+      {"scissor", draw_circles, 0, kFillWhite, 255, FillClip::kScissor, 0.0f, circle_width, true},
+  };
+  for (const FillScene& scene : scenes) {
+    SCOPED_TRACE(scene.name);
+    std::size_t whole_triangles = 0;
+    std::size_t filled_triangles = 0;
+    const PixelRegion old_frame = render(scene, false, &whole_triangles);
+    const PixelRegion new_frame = render(scene, true, &filled_triangles);
+    write_pictures(scene.name, old_frame, new_frame);
+    EXPECT_EQ(whole_triangles, 0u);
+    if (scene.filled) {
+      EXPECT_GT(filled_triangles, 0u) << "some bands are filled";
+    } else {
+      EXPECT_EQ(filled_triangles, 0u) << "translucent bands are not filled";
+    }
+    int worst = 0;
+    int differing = 0;
+    for (std::size_t i = 0; i < old_frame.pixels.size(); ++i) {
+      const Rgba a = old_frame.pixels[i];
+      const Rgba b = new_frame.pixels[i];
+      const int diff = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      if (diff > 64 && worst <= 64) {
+        const int x = static_cast<int>(i) % old_frame.width;
+        const int y = static_cast<int>(i) / old_frame.width;
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << a << " with whole sub-lines, " << b
+                      << " filled";
+      }
+      worst = std::max(worst, diff);
+      differing += diff > 0 ? 1 : 0;
+    }
+    EXPECT_LE(worst, 64);
+    double worst_ink = 0.0;
+    if (scene.cell_width != nullptr) {
+      for (int k = 0; k < kColumns * 6; ++k) {
+        const double old_ink = cell_ink(old_frame, k, scene.grey);
+        const double new_ink = cell_ink(new_frame, k, scene.grey);
+        if (old_ink < 1.0) {
+          continue;  // clipped away
+        }
+        // The ink of a line is its width times its length, ends included: the change of
+        // ink is a change of width along a line of old_ink / width pixels.
+        const double widths = std::fabs(new_ink - old_ink) * scene.cell_width(k) / old_ink;
+        EXPECT_LE(widths, 0.25) << "cell " << k << ": ink " << new_ink << " filled, " << old_ink << " before";
+        worst_ink = std::max(worst_ink, widths);
+      }
+    }
+    std::cout << scene.name << ": " << differing << " pixels differ, by at most " << worst
+              << "; ink of a line by at most " << worst_ink << " px of width\n";
   }
 }
 

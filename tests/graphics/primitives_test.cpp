@@ -285,7 +285,8 @@ TEST_F(PrimitivesTest, VertexPointerAndClientArrayChangeOnlyWhenNeeded) {
   square(VGL_POLYGON, 10.0f, 20.0f, 10.0f);         // from the vertex buffer
   square(VGL_POLYGON, 30.0f, 20.0f, 10.0f);
   primitive(VGL_LINE_STRIP, {{10, 40}, {50, 40}});
-  EXPECT_EQ(recorder.count("glDrawArrays"), 4u);
+  // Each line's band is filled: its triangles and its lines come from the one segment buffer.
+  EXPECT_EQ(recorder.count("glDrawArrays"), 6u);
   EXPECT_EQ(recorder.count("glVertexPointer"), 3u);
   EXPECT_EQ(recorder.count("glDisableClientState"), 1u) << "the frame starts with texture coordinates on";
   EXPECT_EQ(recorder.count("glEnableClientState"), 0u);
@@ -311,9 +312,11 @@ TEST_F(PrimitivesTest, StaticSequenceRecordsImmediateModeAndReplays) {
   vglEndStaticSequence();
   EXPECT_EQ(recorder.count("glDrawArrays"), 0u);
   EXPECT_EQ(recorder.count("glVertexPointer"), 0u);
-  ASSERT_EQ(recorder.count("glBegin"), 2u);
+  // The line's band is wide enough to be filled: its triangles come before its lines.
+  ASSERT_EQ(recorder.count("glBegin"), 3u);
   EXPECT_EQ(recorder.calls_named("glBegin")[0].number(0), GL_TRIANGLE_FAN);
-  EXPECT_EQ(recorder.calls_named("glBegin")[1].number(0), GL_LINES);
+  EXPECT_EQ(recorder.calls_named("glBegin")[1].number(0), GL_TRIANGLES);
+  EXPECT_EQ(recorder.calls_named("glBegin")[2].number(0), GL_LINES);
   EXPECT_EQ(recorder.count("glLineWidth"), 1u);
   EXPECT_GE(recorder.count("glColor4f"), 1u) << "the list carries its own colour";
   EXPECT_TRUE(dark(read_pixel(120, 120))) << "compiling draws nothing";

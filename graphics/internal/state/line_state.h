@@ -11,6 +11,8 @@ using vgl_sub_line_table = std::array<std::array<float, kVglSubLineTableSize>, k
 
 struct vgl_line_state {
   std::int32_t segment_count;
+  // Triangles that fill wide bands, held at the end of `segments`: its last fill_count places.
+  std::int32_t fill_count;
   std::array<vgl_vertex, kVglVertexCapacity> segments;  // drawn with GL_LINES
   // [n][i]: angle of sub-line i of a band of n sub-lines, 1 <= i <= n <= 15.
   vgl_sub_line_table sub_line_cos;

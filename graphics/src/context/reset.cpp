@@ -29,6 +29,7 @@ void reset_matrix_mode_and_primitive(vgl_statemachine& sm) {
   sm.vertices.line_kind = kVglLineKindStrip;
   sm.vertices.vertex_count = 0;
   sm.lines.segment_count = 0;
+  sm.lines.fill_count = 0;
   sm.vertices.texcoord_count = 0;
 }
 

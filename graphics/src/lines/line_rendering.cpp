@@ -8,6 +8,7 @@
 #include "gl/gl_table.h"
 #include "lines/line_rendering.h"
 #include "lines/segment_buffer.h"
+#include "primitives/vertex_arrays.h"
 #include "vgl/appearance.h"
 #include "vgl/context.h"
 #include "vgl/math.h"
@@ -83,22 +84,27 @@ void render_raw(vgl_statemachine& sm, const vgl_line_width& entry, float halo_al
 void draw_translucent_smooth_lines(vgl_statemachine& sm, float half_width) {
   vgl_gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
   vgl_gl.BlendFunc(GL_ZERO, GL_ZERO);
-  vgl_draw_smooth_lines(sm, half_width);
+  vgl_draw_smooth_lines(sm, half_width, false);
   vgl_gl.BlendEquation(GL_MAX);
-  vgl_draw_smooth_lines(sm, half_width);
+  vgl_draw_smooth_lines(sm, half_width, false);
   vgl_gl.BlendEquation(GL_FUNC_ADD);
   vgl_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   vgl_gl.BlendFuncSeparate(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ZERO, GL_ZERO);
-  vgl_draw_smooth_lines(sm, half_width);
+  vgl_draw_smooth_lines(sm, half_width, false);
   vgl_gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-// One pass in the colour already given to GL, whose alpha is `alpha`.
+// One pass in the colour already given to GL, whose alpha is `alpha`. Translucent bands keep
+// their whole sub-lines: between two sub-lines the coverage of either falls to about three
+// quarters, which shows in a translucent band (its alpha is the larger coverage, or the
+// sub-lines build up over each other without destination alpha), and a fill would change
+// that picture by about half a pixel of ink along the line.
 void draw_smooth_pass(vgl_statemachine& sm, float half_width, float alpha) {
-  if (alpha > 0.0f && alpha < 1.0f && sm.lines.destination_alpha != 0) {
+  const bool translucent = alpha > 0.0f && alpha < 1.0f;
+  if (translucent && sm.lines.destination_alpha != 0) {
     draw_translucent_smooth_lines(sm, half_width);
   } else {
-    vgl_draw_smooth_lines(sm, half_width);
+    vgl_draw_smooth_lines(sm, half_width, !translucent);
   }
 }
 
@@ -128,6 +134,12 @@ void render_smooth(vgl_statemachine& sm, const vgl_line_width& entry, float halo
 
 void vgl_flush_segments(vgl_statemachine& sm) {
   vgl_line_state& lines = sm.lines;
+  if (lines.fill_count > 0) {
+    // From the same array as the lines, so that the vertex pointer stays where it is.
+    const auto first = static_cast<std::int32_t>(kVglVertexCapacity) - lines.fill_count;
+    vgl_draw_vertex_range(GL_TRIANGLES, &lines.segments[0].x, first, lines.fill_count);
+  }
+  lines.fill_count = 0;
   if (lines.segment_count > 0) {
     vexDrawVertexArray(GL_LINES, lines.segment_count, &lines.segments[0].x);
   }

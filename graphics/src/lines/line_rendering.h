@@ -17,8 +17,9 @@ void vgl_render_line_primitive(vgl_statemachine& sm);
 void vgl_set_line_width(vgl_statemachine& sm, float pixels);
 
 // Draws the vertex buffer as smooth bands of the given half width in pixels, in the colour
-// already set, with one glDrawArrays(GL_LINES) per 4096 sub-line vertices.
-void vgl_draw_smooth_lines(vgl_statemachine& sm, float half_width_pixels);
+// already set, with one glDrawArrays(GL_LINES) per 4096 sub-line vertices, after one
+// glDrawArrays(GL_TRIANGLES) of the fills when `fill_allowed` lets wide bands be filled.
+void vgl_draw_smooth_lines(vgl_statemachine& sm, float half_width_pixels, bool fill_allowed);
 
 // Cuts p0 -> p1 into the dashes of the current stipple entry, starting in segment
 // `segment_index` with the consumed length held in the context, and appends them to the

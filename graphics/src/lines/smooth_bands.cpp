@@ -2,10 +2,20 @@
 // pixels wide. Sub-line i of n sits at the angle 10 + i * 160 / (n + 1) degrees of a half
 // circle of the band's radius, so the sub-line ends trace round caps; at free ends of an open
 // line without round caps they are cut square instead.
+//
+// A wide band on a long enough segment is filled instead of being shaded sub-line by
+// sub-line: a quad spans the body between the two outermost sub-lines, which are drawn whole
+// and give the band its antialiased long edges over the quad's hard ones; of every inner
+// sub-line only the two ends are drawn, from its round (or square) end to a little past the
+// quad's end edge, so that the ends keep their shape and the quad's hard end edges lie under
+// the opaque core of the stubs. Each antialiased GL line costs a quad of its width plus a
+// pixel, so the fill shades about a third of what the inner sub-lines did.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "drawing/line_bands.h"
 #include "lines/line_rendering.h"
 #include "lines/segment_buffer.h"
 #include "math/near_zero.h"
@@ -20,6 +30,17 @@ constexpr float kSubLinesPerHalfWidthPixel = 1.4285714626312256f;
 constexpr float kEdgeInset = 0.875f;
 constexpr float kMinStretchComponent = 1.0f / 4096.0f;
 constexpr int kMaxSubLines = static_cast<int>(kVglSubLineTableSize) - 1;
+// Bands of fewer sub-lines gain too little from a fill.
+constexpr int kMinFilledSubLines = 5;
+// How far the fill's end edges lie inside the ends of the outermost sub-lines, in pixels: a
+// hard edge there would show against their antialiased ends.
+constexpr float kFillInsetPixels = 1.0f;
+// How far an inner sub-line's stub reaches into the fill past the fill's end edge, in
+// pixels: beyond its own antialiased end, so that the edge lies under the stub's opaque core.
+constexpr float kStubOverlapPixels = 1.5f;
+// Bodies shorter than this, in pixels between the fill's end edges, keep their whole
+// sub-lines: the stubs would cover most of them anyway.
+constexpr float kMinFilledBodyPixels = 4.0f;
 
 struct vec {
   float x;
@@ -30,6 +51,7 @@ vec operator+(vec a, vec b) { return {a.x + b.x, a.y + b.y}; }
 vec operator-(vec a, vec b) { return {a.x - b.x, a.y - b.y}; }
 vec operator*(float k, vec a) { return {k * a.x, k * a.y}; }
 float dot(vec a, vec b) { return a.x * b.x + a.y * b.y; }
+float cross(vec a, vec b) { return a.x * b.y - a.y * b.x; }
 vec to_vec(vgl_vertex v) { return {v.x, v.y}; }
 vgl_vertex to_vertex(vec v) { return {v.x, v.y}; }
 
@@ -40,6 +62,10 @@ struct band_layout {
   float radius;      // points from the centre line to the outermost sub-line
   float middle_cos;  // angle of the middle sub-line, for square ends
   float middle_sin;
+  bool fill;            // bands of this pass may be filled
+  float fill_inset;     // points
+  float stub_overlap;   // points
+  float min_fill_body;  // points
   const vgl_line_state* tables;
 };
 
@@ -55,14 +81,24 @@ int sub_line_count(float half_width) {
   return std::min(n, kMaxSubLines);
 }
 
-band_layout layout_for(const vgl_statemachine& sm, float half_width) {
+band_layout layout_for(const vgl_statemachine& sm, float half_width, bool fill_allowed) {
   const float points_per_pixel = (sm.transform.pixel_size_x + sm.transform.pixel_size_y) * 0.5f;
-  band_layout layout{1, points_per_pixel * kSin10Degrees, 0.0f, 1.0f, 0.0f, &sm.lines};
+  band_layout layout{1,
+                     points_per_pixel * kSin10Degrees,
+                     0.0f,
+                     1.0f,
+                     0.0f,
+                     false,
+                     points_per_pixel * kFillInsetPixels,
+                     points_per_pixel * kStubOverlapPixels,
+                     points_per_pixel * kMinFilledBodyPixels,
+                     &sm.lines};
   if (!(half_width >= 1.0f)) {  // thin lines, and NaN, are one GL line
     return layout;
   }
   layout.sub_lines = sub_line_count(half_width);
   layout.radius = (half_width - kEdgeInset) * points_per_pixel * kOneOverCos10Degrees;
+  layout.fill = fill_allowed && !vgl_bands_without_fill && layout.sub_lines >= kMinFilledSubLines;
   if (sm.appearance.line_caps == 0) {
     const float n = static_cast<float>(layout.sub_lines);
     const float middle = (160.0f / (n + 1.0f)) * (n * 0.5f) + 10.0f;
@@ -74,10 +110,14 @@ band_layout layout_for(const vgl_statemachine& sm, float half_width) {
 
 // A segment shorter than a pixel on both axes is stretched to one pixel along its dominant
 // axis, so that it still shows as a dot.
+bool is_stretched(const vgl_transform_state& t, vec p0, vec p1) {
+  return !(std::fabs(p1.x - p0.x) > t.pixel_size_x || std::fabs(p1.y - p0.y) > t.pixel_size_y);
+}
+
 vec stretched_end(const vgl_transform_state& t, vec p0, vec p1) {
   const float dx = p1.x - p0.x;
   const float dy = p1.y - p0.y;
-  if (std::fabs(dx) > t.pixel_size_x || std::fabs(dy) > t.pixel_size_y) {
+  if (!is_stretched(t, p0, p1)) {
     return p1;
   }
   if (std::fabs(dx) > kMinStretchComponent && std::fabs(dx) >= std::fabs(dy)) {
@@ -100,6 +140,65 @@ struct band_ends {
   bool end_free;
 };
 
+struct sub_line {
+  vec p;
+  vec q;
+};
+
+// The fill of a band: the quad between the outermost sub-lines, its end edges `inset` inside
+// their ends, where the antialiased ends of the sub-lines already fade.
+struct fill_quad {
+  vec first_p;
+  vec first_q;
+  vec last_q;
+  vec last_p;
+};
+
+vec pulled_in(vec from, vec towards, float inset) {
+  const vec along = towards - from;
+  const float length = mth_sqrtf(dot(along, along));
+  return length > vgl_near_zero_limit ? from + (inset / length) * along : from;
+}
+
+// The sub-lines of a filled band: the outermost two whole, of the inner ones the ends from
+// their start to `overlap` past the fill's start edge and from `overlap` before its end edge
+// to their end. A sub-line whose two stubs would meet is drawn whole.
+void add_filled_band(vgl_statemachine& sm, const std::array<sub_line, kVglSubLineTableSize>& lines, int n,
+                     float inset, float overlap) {
+  const sub_line& first = lines[1];
+  const sub_line& last = lines[static_cast<std::size_t>(n)];
+  const fill_quad fill{pulled_in(first.p, first.q, inset), pulled_in(first.q, first.p, inset),
+                       pulled_in(last.q, last.p, inset), pulled_in(last.p, last.q, inset)};
+  vgl_add_fill_quad(sm, to_vertex(fill.first_p), to_vertex(fill.first_q), to_vertex(fill.last_q),
+                    to_vertex(fill.last_p));
+  vgl_add_segment(sm, to_vertex(first.p), to_vertex(first.q));
+  vgl_add_segment(sm, to_vertex(last.p), to_vertex(last.q));
+  const vec start_edge = fill.last_p - fill.first_p;
+  const vec end_edge = fill.last_q - fill.first_q;
+  for (std::size_t i = 2; i < static_cast<std::size_t>(n); ++i) {
+    const sub_line& s = lines[i];
+    const vec along = s.q - s.p;
+    const float start_across = cross(along, start_edge);
+    const float end_across = cross(along, end_edge);
+    const float length = mth_sqrtf(dot(along, along));
+    if (std::fabs(start_across) <= vgl_near_zero_limit || std::fabs(end_across) <= vgl_near_zero_limit ||
+        length <= vgl_near_zero_limit) {
+      vgl_add_segment(sm, to_vertex(s.p), to_vertex(s.q));
+      continue;
+    }
+    // Fractions of p -> q where the sub-line crosses the fill's end edges, moved inwards.
+    const float reach = overlap / length;
+    const float into_start = cross(fill.first_p - s.p, start_edge) / start_across + reach;
+    const float into_end = cross(fill.first_q - s.p, end_edge) / end_across - reach;
+    if (!(into_start < into_end)) {
+      vgl_add_segment(sm, to_vertex(s.p), to_vertex(s.q));
+      continue;
+    }
+    vgl_add_segment(sm, to_vertex(s.p), to_vertex(s.p + into_start * along));
+    vgl_add_segment(sm, to_vertex(s.p + into_end * along), to_vertex(s.q));
+  }
+}
+
 void draw_band(vgl_statemachine& sm, const band_layout& layout, vgl_vertex from, vgl_vertex to,
                band_ends ends) {
   const vec p0 = to_vec(from);
@@ -121,25 +220,37 @@ void draw_band(vgl_statemachine& sm, const band_layout& layout, vgl_vertex from,
   const vec a = end + r * (layout.middle_cos * normal + layout.middle_sin * d);
   const auto& cos_row = layout.tables->sub_line_cos[static_cast<std::size_t>(layout.sub_lines)];
   const auto& sin_row = layout.tables->sub_line_sin[static_cast<std::size_t>(layout.sub_lines)];
+  std::array<sub_line, kVglSubLineTableSize> lines{};
   for (std::size_t i = 1; i <= static_cast<std::size_t>(layout.sub_lines); ++i) {
     const float c = cos_row[i];
     const float s = sin_row[i];
     const vec p = start + r * (c * normal - s * d);
     const vec q = end + r * (c * normal + s * d);
     if (!square) {
-      vgl_add_segment(sm, to_vertex(p), to_vertex(q));
+      lines[i] = {p, q};
       continue;
     }
-    const vec cut_p = ends.start_free ? cut_square(p, q, b, a - b, p) : p;
-    const vec cut_q = ends.end_free ? cut_square(p, q, a, a - b, q) : q;
-    vgl_add_segment(sm, to_vertex(cut_p), to_vertex(cut_q));
+    lines[i] = {ends.start_free ? cut_square(p, q, b, a - b, p) : p,
+                ends.end_free ? cut_square(p, q, a, a - b, q) : q};
+  }
+  const sub_line& first = lines[1];
+  const bool filled = layout.fill && !is_stretched(sm.transform, p0, given_p1) &&
+                      dot(first.q - first.p, d) >= layout.min_fill_body;
+  if (filled) {
+    add_filled_band(sm, lines, layout.sub_lines, layout.fill_inset, layout.stub_overlap);
+    return;
+  }
+  for (std::size_t i = 1; i <= static_cast<std::size_t>(layout.sub_lines); ++i) {
+    vgl_add_segment(sm, to_vertex(lines[i].p), to_vertex(lines[i].q));
   }
 }
 
 }  // namespace
 
-void vgl_draw_smooth_lines(vgl_statemachine& sm, float half_width_pixels) {
-  const band_layout layout = layout_for(sm, half_width_pixels);
+bool vgl_bands_without_fill = false;
+
+void vgl_draw_smooth_lines(vgl_statemachine& sm, float half_width_pixels, bool fill_allowed) {
+  const band_layout layout = layout_for(sm, half_width_pixels, fill_allowed);
   const vgl_vertex_state& v = sm.vertices;
   const std::int32_t count = v.vertex_count;
   const auto at = [&v](std::int32_t i) { return v.vertices[static_cast<std::size_t>(i)]; };

@@ -3,6 +3,7 @@
 // static sequence is recorded the vertices go into the list as immediate-mode calls, since
 // a display list does not capture client arrays.
 
+#include "primitives/vertex_arrays.h"
 #include "appearance/appearance_internal.h"
 #include "gl/gl_table.h"
 #include "vgl/primitives.h"
@@ -41,18 +42,23 @@ void record_immediate(GLenum gl_mode, std::int32_t count, const float* vertices,
 
 }  // namespace
 
-extern "C" void vexDrawVertexArray(std::uint32_t gl_mode, std::int32_t count, const float* vertices) {
-  if (!vgl_has_context() || vertices == nullptr || count <= 0) {
+void vgl_draw_vertex_range(std::uint32_t gl_mode, const float* vertices, std::int32_t first,
+                           std::int32_t count) {
+  if (!vgl_has_context() || vertices == nullptr || first < 0 || count <= 0) {
     return;
   }
   vgl_statemachine& sm = vgl_state();
   if (vgl_recording_static_sequence(sm)) {
-    record_immediate(gl_mode, count, vertices, nullptr);
+    record_immediate(gl_mode, count, vertices + 2 * static_cast<std::ptrdiff_t>(first), nullptr);
     return;
   }
   set_texcoord_array(sm.vertices, false);
   bind_vertices(sm.vertices, vertices);
-  vgl_gl.DrawArrays(gl_mode, 0, count);
+  vgl_gl.DrawArrays(gl_mode, first, count);
+}
+
+extern "C" void vexDrawVertexArray(std::uint32_t gl_mode, std::int32_t count, const float* vertices) {
+  vgl_draw_vertex_range(gl_mode, vertices, 0, count);
 }
 
 extern "C" void vexDrawTexVertexArray(std::uint32_t gl_mode, std::int32_t count, const float* vertices,

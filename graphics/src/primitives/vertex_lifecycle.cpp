@@ -11,6 +11,7 @@ void vgl_init_vertex_data(vgl_statemachine& sm) {
   v.bound_vertex_pointer = v.vertices.data();
   v.vertex_count = 0;
   sm.lines.segment_count = 0;
+  sm.lines.fill_count = 0;
   v.texcoord_count = 0;
   v.line_kind = kVglLineKindStrip;
   v.vertices = {};
