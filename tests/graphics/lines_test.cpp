@@ -628,18 +628,20 @@ void draw_line(std::int32_t mode, const std::vector<Point>& points) {
   vglEnd();
 }
 
-// Widths 6 to 14.5 pixels; the last entry draws a 6-pixel line in a 12-pixel halo.
-constexpr std::array<vgl_line_width, 6> kFillWidths = {{{6.0f, 6.0f, 6.0f},
-                                                        {8.5f, 8.5f, 8.5f},
-                                                        {11.0f, 11.0f, 11.0f},
+// Widths 3 to 15 pixels (3 to 11 sub-lines); the last entry draws a 4.5-pixel line in a
+// 10-pixel halo. Bands of 3 sub-lines are never filled, nor bands on segments shorter than
+// about 20 pixels.
+constexpr std::array<vgl_line_width, 6> kFillWidths = {{{3.0f, 3.0f, 3.0f},
+                                                        {4.5f, 4.5f, 4.5f},
+                                                        {7.0f, 7.0f, 7.0f},
+                                                        {10.0f, 10.0f, 10.0f},
                                                         {15.0f, 15.0f, 15.0f},
-                                                        {14.5f, 14.5f, 14.5f},
-                                                        {9.0f, 6.0f, 12.0f}}};
+                                                        {6.0f, 4.5f, 10.0f}}};
 enum FillColour : std::int32_t { kFillWhite, kFillHalfOrange, kFillGreen };
 constexpr std::array<vgl_color, 3> kFillColours = {
     {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 0.5f, 0.0f, 0.5f}, {0.3f, 0.9f, 0.6f, 1.0f}}};
 
-// Strips of two 18-pixel arms turning by -180..180 degrees in steps of 30, in widths 6 to 14.5,
+// Strips of two 24-pixel arms turning by -180..180 degrees in steps of 30, in widths 3 to 15,
 // the first arm at a slant that changes from cell to cell.
 void draw_turns() {
   for (int k = 0; k < 65; ++k) {
@@ -647,11 +649,11 @@ void draw_turns() {
     const double slant = 7.0 * k;
     const double turn = -180.0 + 30.0 * (k % 13);
     const Point joint = cell_centre(k);
-    draw_line(VGL_LINE_STRIP, {toward(joint, slant + 180.0, 18.0), joint, toward(joint, slant + turn, 18.0)});
+    draw_line(VGL_LINE_STRIP, {toward(joint, slant + 180.0, 24.0), joint, toward(joint, slant + turn, 24.0)});
   }
 }
 
-// Separate 40-pixel segments at angles 0..355 degrees in steps of 5, in widths 6 to 14.5.
+// Separate 40-pixel segments at angles 0..355 degrees in steps of 5, in widths 3 to 15.
 void draw_segments() {
   for (int k = 0; k < 72; ++k) {
     vglIndexLineWidthi(k % 5);
@@ -660,21 +662,22 @@ void draw_segments() {
   }
 }
 
-// Closed circles of radius 18 of 8, 24 and 72 sides, in widths 6 to 15: arcs of short segments.
+// Closed circles of radius 24 of 6, 8 and 24 sides, in widths 3 to 10: sides of 24, 18 and 6
+// pixels, the last ones arcs of short segments.
 void draw_circles() {
   for (int k = 0; k < 72; ++k) {
     vglIndexLineWidthi(k % 4);
-    const int sides = std::array<int, 3>{8, 24, 72}[static_cast<std::size_t>(k / 4 % 3)];
+    const int sides = std::array<int, 3>{6, 8, 24}[static_cast<std::size_t>(k / 4 % 3)];
     std::vector<Point> points;
     for (int i = 0; i < sides; ++i) {
-      points.push_back(toward(cell_centre(k), 360.0 * i / sides + k, 18.0));
+      points.push_back(toward(cell_centre(k), 360.0 * i / sides + k, 24.0));
     }
     draw_line(VGL_LINE_LOOP, points);
   }
 }
 
-// Dashed strips with a turn, 8 pixels on and 20 off: 16 pixels of dashes per strip.
-constexpr std::array<vgl_line_stipple, 2> kFillStipples = {{{{12}, {1}, 1, 1}, {{8, 20}, {1, 0}, 0, 2}}};
+// Dashed strips with a turn, 22 pixels on and 8 off.
+constexpr std::array<vgl_line_stipple, 2> kFillStipples = {{{{12}, {1}, 1, 1}, {{22, 8}, {1, 0}, 0, 2}}};
 
 void draw_dashes() {
   vglLineStipplePointer(kFillStipples.data(), kFillStipples.size());
@@ -683,13 +686,14 @@ void draw_dashes() {
   vglIndexLineStipplei(0);
 }
 
+// Strips of two 24-pixel arms turning by 0..160 degrees, over a halo.
 void draw_haloed() {
   vglEnable(VGL_LINE_HALO);
   vglIndexLineWidthi(5);
   for (int k = 0; k < 72; ++k) {
     const Point joint = cell_centre(k);
     draw_line(VGL_LINE_STRIP,
-              {toward(joint, 11.0 * k + 180.0, 16.0), joint, toward(joint, 11.0 * k + 40.0 * (k % 5), 16.0)});
+              {toward(joint, 11.0 * k + 180.0, 24.0), joint, toward(joint, 11.0 * k + 40.0 * (k % 5), 24.0)});
   }
   vglDisable(VGL_LINE_HALO);
 }

@@ -30,7 +30,8 @@ constexpr float kSubLinesPerHalfWidthPixel = 1.4285714626312256f;
 constexpr float kEdgeInset = 0.875f;
 constexpr float kMinStretchComponent = 1.0f / 4096.0f;
 constexpr int kMaxSubLines = static_cast<int>(kVglSubLineTableSize) - 1;
-// Bands of fewer sub-lines gain too little from a fill.
+// A band of 3 sub-lines (lines 3 to 5.5 pixels wide) gains nothing from a fill: the two
+// stubs and two triangles cost what the middle sub-line saves (graphics_line_bands_bench).
 constexpr int kMinFilledSubLines = 5;
 // How far the fill's end edges lie inside the ends of the outermost sub-lines, in pixels: a
 // hard edge there would show against their antialiased ends.
@@ -38,9 +39,10 @@ constexpr float kFillInsetPixels = 1.0f;
 // How far an inner sub-line's stub reaches into the fill past the fill's end edge, in
 // pixels: beyond its own antialiased end, so that the edge lies under the stub's opaque core.
 constexpr float kStubOverlapPixels = 1.5f;
-// Bodies shorter than this, in pixels between the fill's end edges, keep their whole
-// sub-lines: the stubs would cover most of them anyway.
-constexpr float kMinFilledBodyPixels = 4.0f;
+// Bands whose outermost sub-lines are shorter than this, in pixels, keep their whole
+// sub-lines: each inner sub-line would become two stubs about as long as itself, which
+// costs more than it saves (arcs and loops of short segments, short dashes).
+constexpr float kMinFilledBodyPixels = 20.0f;
 
 struct vec {
   float x;
