@@ -662,6 +662,21 @@ void draw_segments() {
   }
 }
 
+// The separate segments in coordinates scaled by a half and turned by a quarter turn.
+void draw_transformed_segments() {
+  vglPushMatrix();
+  vglTranslatef(768.0f, 0.0f);
+  vglRotatef(90.0f);
+  vglScalef(0.5f, 0.5f);
+  for (int k = 0; k < 72; ++k) {
+    vglIndexLineWidthi(k % 5);
+    const Point c = cell_centre(k);
+    const Point turned = {2.0f * c.y, 2.0f * (768.0f - c.x)};
+    draw_line(VGL_LINES, {toward(turned, 5.0 * k, -40.0), toward(turned, 5.0 * k, 40.0)});
+  }
+  vglPopMatrix();
+}
+
 // Closed circles of radius 24 of 6, 8 and 24 sides, in widths 3 to 10: sides of 24, 18 and 6
 // pixels, the last ones arcs of short segments.
 void draw_circles() {
@@ -817,6 +832,8 @@ TEST_F(BandFillTest, FilledBandsKeepThePictureOfWholeSubLines) {
       {"turns square ends", draw_turns, 0, kFillWhite, 255, FillClip::kNone, 0.0f, turn_width, true},
       {"segments", draw_segments, 1, kFillGreen, 255, FillClip::kNone, 0.0f, segment_width, true},
       {"segments square ends", draw_segments, 0, kFillWhite, 255, FillClip::kNone, 0.0f, segment_width, true},
+      {"transformed segments", draw_transformed_segments, 1, kFillWhite, 255, FillClip::kNone, 0.0f, nullptr,
+       true},
       {"circles", draw_circles, 1, kFillWhite, 255, FillClip::kNone, 0.0f, circle_width, true},
       {"dashes", draw_dashes, 1, kFillWhite, 255, FillClip::kNone, 0.0f, turn_width, true},
       {"dashes square ends", draw_dashes, 0, kFillWhite, 255, FillClip::kNone, 0.0f, turn_width, true},
