@@ -580,10 +580,8 @@ TEST_F(LinesTest, TranslucentWideLinesAreAsTranslucentAsTheirColour) {
   }
 }
 
-// Opaque lines keep the single pass: no blend function, equation or colour mask is touched,
-// the sub-lines are one draw, and the fill is drawn with blending off and on again for the
-// lines. A translucent line draws its band three times, each with the same sub-lines, and
-// without a fill.
+// Opaque lines keep the single pass: no blend state is touched and every band is one draw.
+// A translucent line draws its band three times, each with the same sub-lines.
 TEST_F(LinesTest, OnlyTranslucentBandsTakeTheCoveragePasses) {
   for (const std::int32_t transparency : {255, 128}) {
     SCOPED_TRACE(transparency);
@@ -594,22 +592,10 @@ TEST_F(LinesTest, OnlyTranslucentBandsTakeTheCoveragePasses) {
     const std::vector<GlCall> bands = draws(recorder, GL_LINES);
     const std::size_t blend_calls = recorder.count("glBlendFunc") + recorder.count("glBlendFuncSeparate") +
                                     recorder.count("glBlendEquation") + recorder.count("glColorMask");
-    std::vector<std::string> fill_sequence;
-    for (const GlCall& call : recorder.calls()) {
-      if ((call.name == "glDisable" || call.name == "glEnable") && call.number(0) == GL_BLEND) {
-        fill_sequence.push_back(call.name);
-      } else if (call.name == "glDrawArrays") {
-        fill_sequence.push_back(call.number(0) == GL_TRIANGLES ? "fill" : "lines");
-      }
-    }
     if (transparency == 255) {
       EXPECT_EQ(bands.size(), 1u);
       EXPECT_EQ(blend_calls, 0u);
-      // Blending is switched on when the line begins (the reset left it off).
-      EXPECT_EQ(fill_sequence,
-                (std::vector<std::string>{"glEnable", "glDisable", "fill", "glEnable", "lines"}));
     } else {
-      EXPECT_EQ(fill_sequence, (std::vector<std::string>{"glEnable", "lines", "lines", "lines"}));
       ASSERT_EQ(bands.size(), 3u);
       EXPECT_EQ(bands[1].number(2), bands[0].number(2));
       EXPECT_EQ(bands[2].number(2), bands[0].number(2));

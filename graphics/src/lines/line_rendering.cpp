@@ -135,20 +135,9 @@ void render_smooth(vgl_statemachine& sm, const vgl_line_width& entry, float halo
 void vgl_flush_segments(vgl_statemachine& sm) {
   vgl_line_state& lines = sm.lines;
   if (lines.fill_count > 0) {
-    // An opaque fill is drawn without blending: it writes the same colour (a source alpha of
-    // 1 replaces the destination), and llvmpipe shades and bins opaque triangles with less work.
-    const vgl_appearance_state& a = sm.appearance;
-    const bool unblended =
-        !vgl_recording_static_sequence(sm) && a.gl_blend_enabled != 0 && a.gl_color[3] >= 1.0f;
-    if (unblended) {
-      vexDisable(GL_BLEND);
-    }
     // From the same array as the lines, so that the vertex pointer stays where it is.
     const auto first = static_cast<std::int32_t>(kVglVertexCapacity) - lines.fill_count;
     vgl_draw_vertex_range(GL_TRIANGLES, &lines.segments[0].x, first, lines.fill_count);
-    if (unblended) {
-      vexEnable(GL_BLEND);
-    }
   }
   lines.fill_count = 0;
   if (lines.segment_count > 0) {
