@@ -749,7 +749,8 @@ double cell_ink(const PixelRegion& frame, int k, float grey) {
 
 class BandFillTest : public LinesTest {
  protected:
-  // The scene drawn with the fill or with whole sub-lines; the draws of each GL mode counted.
+  // The scene drawn with its bands filled or as whole sub-lines, and the triangle vertices
+  // that took.
   PixelRegion render(const FillScene& scene, bool filled, std::size_t* triangle_vertices) {
     vgl_bands_without_fill = !filled;
     start_panel_frame(scene.grey);
