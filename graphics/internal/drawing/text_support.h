@@ -68,15 +68,13 @@ void vex_draw_textured_quad(const std::array<vgl_vertex, 4>& vertices,
                             const std::array<vgl_vertex, 4>& texcoords, vgl_quad_blend blend);
 
 // Glyph quads gathered in the context's own vertex and texture-coordinate buffers and drawn
-// together, with one blend. Where the pending glyphs lie on whole pixels texel for pixel and no
-// two ink the same pixel, they are composed on the CPU into one texture and drawn as one GL draw
-// of a few quads (one for each band of glyphs sharing pixel rows), which gives the same bytes.
-// Otherwise there is one GL draw (GL_QUADS, four corners a quad, which Mesa splits along the same
-// diagonal as the fan of `vex_draw_textured_quad`) for each stretch of consecutive quads on one font page.
-// Quads are drawn in the order they were added, so overlapping glyphs blend exactly as if drawn one by one;
-// the page is bound through `vexSelectFontTexture` when the stretch is drawn, and a solid-core draw has the
-// alpha test switched on around it. While quads are pending nothing else may draw through the context's
-// buffers: the owner flushes first (the destructor flushes what is left). No primitive may be open.
+// together: one GL draw (GL_QUADS, four corners a quad, which Mesa splits along the same
+// diagonal as the fan of `vex_draw_textured_quad`) for each stretch of consecutive quads on one font page
+// with one blend. Quads are drawn in the order they were added, so overlapping glyphs blend exactly as if
+// drawn one by one; the page is bound through `vexSelectFontTexture` when the stretch is drawn, and a
+// solid-core stretch has the alpha test switched on around its one draw. While quads are pending nothing else
+// may draw through the context's buffers: the owner flushes first (the destructor flushes what is left). No
+// primitive may be open.
 class vgl_glyph_batch {
  public:
   vgl_glyph_batch() = default;
@@ -91,13 +89,9 @@ class vgl_glyph_batch {
   void flush();
 
  private:
+  std::uint32_t page_ = 0;
   vgl_quad_blend blend_ = vgl_quad_blend::coverage;
   std::int32_t vertex_count_ = 0;
 };
-
-// Whether glyph batches compose their runs (on unless switched off; drawing the glyph quads
-// one stretch a page instead gives the same picture, more slowly).
-void vgl_enable_run_composition(bool enabled);
-bool vgl_run_composition_enabled();
 
 #endif

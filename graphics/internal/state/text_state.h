@@ -39,15 +39,6 @@ struct vgl_rich_text_defaults {
   std::int32_t frame_bits;
 };
 
-// Texture a run of glyphs is composed into (GL_ALPHA, nearest sampling); 0 until first used.
-// Its size only grows, in powers of two.
-struct vgl_run_texture {
-  std::uint32_t name;
-  std::uint32_t width;
-  std::uint32_t height;
-};
-inline constexpr std::size_t kVglRunTextureCount = 8;
-
 struct vgl_text_state {
   std::int32_t current_font_index;  // kVglNoFont: the default font
   const vgl_font* current_font;
@@ -70,10 +61,6 @@ struct vgl_text_state {
   std::uint8_t rich_text_enabled;  // the rich-text attribute flag
   vgl_second_font_attributes second_font;
   vgl_rich_text_defaults rich_text_defaults;
-  // Composed runs take these textures in turn, so that a run rarely reuses a texture the
-  // frame has drawn from and not yet finished with.
-  std::array<vgl_run_texture, kVglRunTextureCount> run_textures;
-  std::uint32_t next_run_texture;
 };
 
 #endif

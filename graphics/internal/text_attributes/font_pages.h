@@ -13,10 +13,4 @@
 void vgl_decode_font_page(std::span<const std::uint8_t> coded, std::span<std::uint8_t> buffer,
                           std::size_t pixel_count);
 
-// The same from a page already decoded to its packed form (two pixels a byte, the first in
-// the high nibble): the first `pixel_count` bytes of `buffer` are the alpha of the pixels
-// `packed` describes, and 0 past them.
-void vgl_spread_font_page(std::span<const std::uint8_t> packed, std::span<std::uint8_t> buffer,
-                          std::size_t pixel_count);
-
 #endif

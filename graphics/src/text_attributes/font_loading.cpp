@@ -1,16 +1,12 @@
 // vgluLoadFonts: the context's fonts and the upload of their texture pages.
 
-#include <algorithm>
 #include <optional>
-
-#include "harrow/fonts/page_rle.h"
 
 #include "appearance/appearance_internal.h"
 #include "state/statemachine.h"
 #include "text_attributes/font_pages.h"
 #include "text_attributes/font_selection.h"
 #include "text_attributes/font_table_reader.h"
-#include "text_attributes/kept_font_pages.h"
 #include "textures/gl_upload.h"
 #include "vgl/errors.h"
 #include "vgl/font.h"
@@ -24,7 +20,6 @@ void forget_fonts(vgl_statemachine& sm) {
   sm.resources.fonts = nullptr;
   sm.resources.font_count = 0;
   sm.resources.font_texture_names = {};
-  vgl_forget_kept_font_pages();
 }
 
 // A page is decoded into the work buffer and uploaded from there, so it must fit the buffer.
@@ -41,20 +36,8 @@ std::span<std::uint8_t> work_buffer(vgl_statemachine& sm) {
 // Font pages are clamped at the edges and filtered linearly.
 constexpr vgl_gl_sampling kFontPageSampling{GL_CLAMP, GL_LINEAR};
 
-// The page is decoded once into the kept copy and spread from there into the work buffer,
-// so that the texture and the kept copy hold the same texels; without room for a copy it is
-// decoded straight into the work buffer.
-GLuint upload_page(vgl_statemachine& sm, const vgl_font_page& page, std::uint32_t slot) {
-  const std::size_t pixel_count = std::size_t{page.width} * page.height;
-  const std::span<std::uint8_t> kept = vgl_font_page_room(slot, page.width, page.height);
-  if (kept.empty()) {
-    vgl_decode_font_page(page.coded, work_buffer(sm), pixel_count);
-  } else {
-    const harrow::fonts::PageDecodeResult decoded = harrow::fonts::decode_page_rle(page.coded, kept);
-    std::fill(kept.begin() + static_cast<std::ptrdiff_t>(decoded.written), kept.end(), std::uint8_t{0});
-    vgl_spread_font_page(kept, work_buffer(sm), pixel_count);
-    vgl_keep_font_page(slot);
-  }
+GLuint upload_page(vgl_statemachine& sm, const vgl_font_page& page) {
+  vgl_decode_font_page(page.coded, work_buffer(sm), std::size_t{page.width} * page.height);
   return vgl_upload_gl_texture(0, {GL_ALPHA, page.width, page.height, sm.textures.work_buffer},
                                kFontPageSampling);
 }
@@ -66,7 +49,7 @@ void load_pages(vgl_statemachine& sm, vgl_font_table_reader& reader) {
       vexSetError(VGL_ERR_LOAD_FONTS, kPageSkipped);
       continue;  // the slot stays 0: glyphs on this page draw without a texture
     }
-    sm.resources.font_texture_names[slot] = upload_page(sm, page, slot);
+    sm.resources.font_texture_names[slot] = upload_page(sm, page);
   }
 }
 

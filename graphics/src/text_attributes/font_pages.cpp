@@ -29,19 +29,3 @@ void vgl_decode_font_page(std::span<const std::uint8_t> coded, std::span<std::ui
   std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(described),
             buffer.begin() + static_cast<std::ptrdiff_t>(pixel_count), std::uint8_t{0});
 }
-
-void vgl_spread_font_page(std::span<const std::uint8_t> packed, std::span<std::uint8_t> buffer,
-                          std::size_t pixel_count) {
-  pixel_count = std::min(pixel_count, buffer.size());
-  const std::size_t bytes = std::min(packed.size(), (pixel_count + 1) / 2);
-  for (std::size_t i = 0; i < bytes; ++i) {
-    const std::uint8_t byte = packed[i];
-    buffer[2 * i] = static_cast<std::uint8_t>((byte >> 4) * kNibbleToAlpha);
-    if (2 * i + 1 < buffer.size()) {
-      buffer[2 * i + 1] = static_cast<std::uint8_t>((byte & 0x0F) * kNibbleToAlpha);
-    }
-  }
-  const std::size_t described = std::min(2 * bytes, pixel_count);
-  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(described),
-            buffer.begin() + static_cast<std::ptrdiff_t>(pixel_count), std::uint8_t{0});
-}

@@ -6,7 +6,6 @@
 
 #include "context/default_tables.h"
 #include "gl/gl_table.h"
-#include "text_attributes/run_composition.h"
 #include "vgl/appearance.h"
 #include "vgl/font.h"
 #include "vgl/primitives.h"
@@ -64,9 +63,6 @@ namespace {
 
 constexpr std::int32_t kVerticesPerQuad = 4;
 
-// Font page of each pending glyph quad (one batch is pending at a time).
-std::array<std::uint32_t, kVglVertexCapacity / kVerticesPerQuad> g_quad_pages;
-
 // Draws the first `count` vertices of the context's buffers in `gl_mode` with `blend`.
 void draw_blended(std::uint32_t gl_mode, std::int32_t count, vgl_quad_blend blend) {
   vgl_statemachine& sm = vgl_state();
@@ -105,15 +101,15 @@ vgl_glyph_batch::~vgl_glyph_batch() { flush(); }
 void vgl_glyph_batch::add(std::uint32_t page, const std::array<vgl_vertex, 4>& vertices,
                           const std::array<vgl_vertex, 4>& texcoords, vgl_quad_blend blend) {
   const bool full = vertex_count_ + kVerticesPerQuad > static_cast<std::int32_t>(kVglVertexCapacity);
-  if (vertex_count_ > 0 && (blend != blend_ || full)) {
+  if (vertex_count_ > 0 && (page != page_ || blend != blend_ || full)) {
     flush();
   }
+  page_ = page;
   blend_ = blend;
   vgl_vertex_state& v = vgl_state().vertices;
   const auto at = static_cast<std::ptrdiff_t>(vertex_count_);
   std::copy(vertices.begin(), vertices.end(), v.vertices.begin() + at);
   std::copy(texcoords.begin(), texcoords.end(), v.texcoords.begin() + at);
-  g_quad_pages[static_cast<std::size_t>(vertex_count_ / kVerticesPerQuad)] = page;
   vertex_count_ += kVerticesPerQuad;
 }
 
@@ -121,29 +117,8 @@ void vgl_glyph_batch::flush() {
   if (vertex_count_ == 0) {
     return;
   }
-  const auto quads = static_cast<std::size_t>(vertex_count_ / kVerticesPerQuad);
+  const std::int32_t count = vertex_count_;
   vertex_count_ = 0;
-  const std::int32_t composed = vgl_compose_glyph_quads({g_quad_pages.data(), quads});
-  if (composed > 0) {
-    draw_blended(GL_QUADS, composed, blend_);
-    return;
-  }
-  // One draw for each stretch of quads on one page, moved to the start of the buffers (where
-  // GL reads them) once the stretches before it are drawn.
-  vgl_vertex_state& v = vgl_state().vertices;
-  for (std::size_t first = 0; first < quads;) {
-    std::size_t end = first + 1;
-    while (end < quads && g_quad_pages[end] == g_quad_pages[first]) {
-      ++end;
-    }
-    if (first > 0) {
-      const auto from = static_cast<std::ptrdiff_t>(first * kVerticesPerQuad);
-      const auto to = static_cast<std::ptrdiff_t>(end * kVerticesPerQuad);
-      std::copy(v.vertices.begin() + from, v.vertices.begin() + to, v.vertices.begin());
-      std::copy(v.texcoords.begin() + from, v.texcoords.begin() + to, v.texcoords.begin());
-    }
-    vexSelectFontTexture(g_quad_pages[first]);
-    draw_blended(GL_QUADS, static_cast<std::int32_t>((end - first) * kVerticesPerQuad), blend_);
-    first = end;
-  }
+  vexSelectFontTexture(page_);
+  draw_blended(GL_QUADS, count, blend_);
 }
