@@ -440,50 +440,45 @@ void HARROW_PANEL(LED_1_draw)(LED_1* self, std::uint32_t pass) {
   const float h = self->height;
   const float xs[] = {0, w};
   const float ys[] = {0, h};
-  std::int32_t alignment;
   f056(self->activeMasks);
-  if (self->shape == 1) {
-    fill_state(5, true, 255);
-    ellipse(w / 2, h / 2, w / 2, h / 2, 0, 360, kFilled);
-    if (self->lit && self->litColorIndex >= 0) {
-      f013(self->litColorIndex);
-      ellipse(w / 2, h / 2, w / 2, h / 2, 0, 360, kFilled);
-    }
-    if (self->lit) {
-      f013(5);
-      f003(kTexture, kLedGlow);
-      f052(2, xs, ys, 1, 1, 1, 1);
-      f008(kTexture);
-      ellipse(w / 2, h / 2, w / 2, h / 2, 0, 360, kFilled);
-    }
-    f009(kTexture);
-    f013(2);
-    outline_lines(1, 1);
-    ellipse(w / 2, h / 2, w / 2, h / 2, 0, 360, kOutline);
-    f073(w / 2, h);
-    alignment = 1;
-  } else if (self->shape == 2) {
-    fill_state(5, true, 255);
-    rectangle(kPolygon, w, h);
-    if (self->lit && self->litColorIndex >= 0) {
-      f013(self->litColorIndex);
-      rectangle(kPolygon, w, h);
-    }
-    if (self->lit) {
-      f003(kTexture, kLedGlow);
-      f052(2, xs, ys, 1, 1, 0, 2);
-      f008(kTexture);
-      rectangle(kPolygon, w, h);
-    }
-    f009(kTexture);
-    f013(2);
-    outline_lines(1, 1);
-    rectangle(kLineLoop, w, h);
-    f073(0, h);
-    alignment = 0;
-  } else {
+  const bool round = self->shape == 1;
+  if (!round && self->shape != 2) {
     return;
   }
+  // The lamp's body: an ellipse filling the box, or the box itself.
+  const auto body = [&](bool outline) {
+    if (round) {
+      ellipse(w / 2, h / 2, w / 2, h / 2, 0, 360, outline ? kOutline : kFilled);
+    } else {
+      rectangle(outline ? kLineLoop : kPolygon, w, h);
+    }
+  };
+  fill_state(5, true, 255);
+  body(false);
+  if (self->lit && self->litColorIndex >= 0) {
+    f013(self->litColorIndex);
+    body(false);
+  }
+  if (self->lit) {
+    if (round) {
+      f013(5);
+    }
+    f003(kTexture, kLedGlow);
+    if (round) {
+      f052(2, xs, ys, 1, 1, 1, 1);
+    } else {
+      f052(2, xs, ys, 1, 1, 0, 2);
+    }
+    f008(kTexture);
+    body(false);
+  }
+  f009(kTexture);
+  f013(2);
+  outline_lines(1, 1);
+  body(true);
+  // The label sits above the lamp: centred over an ellipse, from the left over a box.
+  f073(round ? w / 2 : 0, h);
+  const std::int32_t alignment = round ? 1 : 0;
   if (self->label != nullptr && self->label[0] != '\0' && self->labelColorIndex >= 0) {
     f013(self->labelColorIndex);
     f075(2);

@@ -149,6 +149,10 @@ namespace harrow::runtime {
 
 inline bool is_headless(const Application& a) { return a.host != nullptr && a.host->headless(); }
 
+// A window without a placement of its own (headless, or inside a parent) takes the client size
+// its host asked for, or else the panel's design size, at the origin and in the normal state.
+void place_at_requested_size(Application& application);
+
 // The record whose drawing thread is the calling thread (null on any other thread).
 extern thread_local Application* tls_drawing_application;
 inline bool on_drawing_thread(const Application& a) { return tls_drawing_application == &a; }

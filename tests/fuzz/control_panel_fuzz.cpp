@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_require.h"
 #include "fuzz_support.h"
 #include "harrow/panel/behaviours.h"
 #include "harrow/panel/control_panel.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
+using harrow::fuzzing::require;
 
 // The graphics context with the panel's tables, textures and fonts, once per process, as the
 // runtime sets it up.

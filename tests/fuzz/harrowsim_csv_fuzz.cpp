@@ -10,14 +10,11 @@
 #include <vector>
 
 #include "csv.h"
+#include "fuzz_require.h"
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
+using harrow::fuzzing::require;
 
 }  // namespace
 

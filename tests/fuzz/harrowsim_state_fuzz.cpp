@@ -10,15 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_require.h"
 #include "state_file.h"
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
+using harrow::fuzzing::require;
 
 constexpr const char* kModel = "model-checksum-of-the-fuzzer";
 constexpr const char* kTypes = "types-checksum";

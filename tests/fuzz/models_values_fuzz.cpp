@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_require.h"
+
 namespace {
 
-void require(bool condition) {
-  if (!condition)
-    std::abort();
-}
+using harrow::fuzzing::require;
 
 int32_t appendPiece(const char* text, void* user) {
   static_cast<std::string*>(user)->append(text);

@@ -8,16 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_require.h"
 #include "program_options.h"
 #include "window_geometry.h"
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
+using harrow::fuzzing::require;
 
 }  // namespace
 

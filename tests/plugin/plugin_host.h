@@ -19,20 +19,10 @@
 #include <vector>
 
 #include "harrow/panel/control_panel.h"
+#include "harrow/testing/panel_exports.h"
 #include "png_file.h"
 
 namespace harrow::testing {
-
-// The seven exports as a simulator declares them.
-struct PanelExports {
-  std::uintptr_t (*control_panel)() = nullptr;
-  int (*cancelled)() = nullptr;
-  int (*draw)() = nullptr;
-  int (*init)() = nullptr;
-  int (*lockio)() = nullptr;
-  int (*refresh_callback)(void (*)()) = nullptr;
-  int (*unlockio)() = nullptr;
-};
 
 class PanelPlugin {
  public:
@@ -44,22 +34,7 @@ class PanelPlugin {
       ADD_FAILURE() << "dlopen: " << dlerror();
       return false;
     }
-    bool ok = true;
-    auto find = [&](auto& slot, const char* name) {
-      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(handle_, name));
-      if (slot == nullptr) {
-        ADD_FAILURE() << "missing export " << name;
-        ok = false;
-      }
-    };
-    find(x.control_panel, "PNL1_harrowPanel_L_control_panel");
-    find(x.cancelled, "PNL1_harrowPanel__cancelled");
-    find(x.draw, "PNL1_harrowPanel__draw");
-    find(x.init, "PNL1_harrowPanel__init");
-    find(x.lockio, "PNL1_harrowPanel__lockio");
-    find(x.refresh_callback, "PNL1_harrowPanel__refreshCallback");
-    find(x.unlockio, "PNL1_harrowPanel__unlockio");
-    return ok;
+    return find_panel_exports(handle_, x);
   }
 
   // Unloads the library: the panel stops, writes its snapshot and releases everything.

@@ -21,6 +21,8 @@
 #include <thread>
 
 #include "harrow/panel/control_panel.h"
+#include "harrow/testing/eventually.h"
+#include "harrow/testing/panel_exports.h"
 #include "harrow/testing/xvfb.h"
 #include "process_figures.h"
 
@@ -30,28 +32,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using harrow::reliability::process_figures;
 using harrow::reliability::ProcessFigures;
+using harrow::testing::eventually;
 
-template <class Predicate>
-bool eventually(Predicate predicate, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (predicate())
-      return true;
-    std::this_thread::sleep_for(2ms);
-  }
-  return predicate();
-}
-
-// The seven exports, as a simulator finds them.
+// The display plug-in loaded as a simulator loads it.
 struct Plugin {
   void* handle = nullptr;
-  std::uintptr_t (*control_panel_address)() = nullptr;
-  int (*cancelled)() = nullptr;
-  int (*draw)() = nullptr;
-  int (*init)() = nullptr;
-  int (*lockio)() = nullptr;
-  int (*refresh_callback)(void (*)()) = nullptr;
-  int (*unlockio)() = nullptr;
+  harrow::testing::PanelExports x;
 
   bool load(const std::string& path) {
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -59,27 +45,15 @@ struct Plugin {
       ADD_FAILURE() << "dlopen: " << dlerror();
       return false;
     }
-    bool ok = true;
-    auto find = [&](auto& slot, const char* name) {
-      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(handle, name));
-      ok = ok && slot != nullptr;
-    };
-    find(control_panel_address, "PNL1_harrowPanel_L_control_panel");
-    find(cancelled, "PNL1_harrowPanel__cancelled");
-    find(draw, "PNL1_harrowPanel__draw");
-    find(init, "PNL1_harrowPanel__init");
-    find(lockio, "PNL1_harrowPanel__lockio");
-    find(refresh_callback, "PNL1_harrowPanel__refreshCallback");
-    find(unlockio, "PNL1_harrowPanel__unlockio");
-    EXPECT_TRUE(ok) << "an export is missing";
-    return ok;
+    return harrow::testing::find_panel_exports(handle, x);
   }
   void unload() {
     if (handle != nullptr)
       dlclose(handle);
     handle = nullptr;
+    x = {};
   }
-  control_panel* panel() const { return reinterpret_cast<control_panel*>(control_panel_address()); }
+  control_panel* panel() const { return reinterpret_cast<control_panel*>(x.control_panel()); }
 };
 
 std::atomic<int> refreshes{0};
@@ -91,19 +65,19 @@ void drive(Plugin& p, int cycles) {
       0.0f,   45.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
       -1e30f, 359.5f};
   for (int i = 0; i < cycles; ++i) {
-    p.lockio();
+    p.x.lockio();
     control_panel* panel = p.panel();
     panel->scaleAngle = angles[i % 6];
     panel->mode = i * 0x01010101;
     panel->leftWarning = static_cast<std::uint8_t>(i * 37);
     panel->rightWarning = static_cast<std::uint8_t>(i);
     EXPECT_LE(panel->toggleState, 1);
-    p.draw();
+    p.x.draw();
     std::this_thread::sleep_for(2ms);
   }
   // The last request drawn before the unload.
-  p.lockio();
-  p.unlockio();
+  p.x.lockio();
+  p.x.unlockio();
 }
 
 class PluginCopy : public ::testing::Test {
@@ -156,10 +130,10 @@ TEST_F(PluginCopy, LoadedOpenedDrivenAndUnloadedManyTimesHeadless) {
   for (int cycle = 0; cycle < cycles; ++cycle) {
     Plugin p;
     ASSERT_TRUE(p.load(library_));
-    ASSERT_EQ(p.init(), 1);
-    p.refresh_callback(count_refresh);
+    ASSERT_EQ(p.x.init(), 1);
+    p.x.refresh_callback(count_refresh);
     drive(p, 30);
-    EXPECT_EQ(p.cancelled(), 0);
+    EXPECT_EQ(p.x.cancelled(), 0);
     p.unload();
     ASSERT_FALSE(resident(library_)) << "cycle " << cycle << ": the library stayed loaded";
     if (cycle == 0)
@@ -197,9 +171,9 @@ TEST_F(PluginOnXvfb, LoadedOpenedDrivenAndUnloadedTwentyTimesInAWindowKeepingIts
   for (int cycle = 0; cycle < 20; ++cycle) {
     Plugin p;
     ASSERT_TRUE(p.load(library_));
-    ASSERT_EQ(p.init(), 1);
+    ASSERT_EQ(p.x.init(), 1);
     drive(p, 10);
-    EXPECT_EQ(p.cancelled(), 0);
+    EXPECT_EQ(p.x.cancelled(), 0);
     p.unload();
     ASSERT_FALSE(resident(library_));
     std::FILE* f = std::fopen(preferences().c_str(), "rb");
@@ -229,21 +203,21 @@ TEST_F(PluginOnXvfb, TheXServerKilledWhileThePluginDrawsLeavesTheHostAliveAndThe
 #endif
   Plugin p;
   ASSERT_TRUE(p.load(library_));
-  ASSERT_EQ(p.init(), 1);
+  ASSERT_EQ(p.x.init(), 1);
   std::atomic<bool> stop{false};
   std::atomic<int> cycles{0};
   std::thread simulator([&] {
     while (!stop) {
-      p.lockio();
+      p.x.lockio();
       p.panel()->scaleAngle = static_cast<float>(cycles.load());
-      p.draw();
+      p.x.draw();
       ++cycles;
       std::this_thread::sleep_for(1ms);
     }
   });
-  ASSERT_TRUE(eventually([&] { return cycles.load() > 50; }));
+  ASSERT_TRUE(eventually([&] { return cycles.load() > 50; }, 10s));
   server_->kill_now();
-  EXPECT_TRUE(eventually([&] { return p.cancelled() != 0; }, 10s));
+  EXPECT_TRUE(eventually([&] { return p.x.cancelled() != 0; }, 10s));
   const int at_cancel = cycles.load();
   EXPECT_TRUE(eventually([&] { return cycles.load() > at_cancel + 20; }, 5s)) << "the simulator stalled";
   stop = true;

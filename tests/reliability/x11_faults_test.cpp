@@ -10,22 +10,13 @@
 
 #include "harrow/panel/descriptor.h"
 #include "harrow/runtime/application.h"
+#include "harrow/testing/eventually.h"
 #include "harrow/testing/xvfb.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class Predicate>
-bool eventually(Predicate predicate, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (predicate())
-      return true;
-    std::this_thread::sleep_for(2ms);
-  }
-  return predicate();
-}
+using harrow::testing::eventually;
 
 class PanelWindow : public ::testing::Test {
  protected:
@@ -56,10 +47,10 @@ TEST_F(PanelWindow, ClosingTheWindowDuringSynchronousDrawsEndsEveryWait) {
         ++draws;
       }
     });
-    ASSERT_TRUE(eventually([&] { return draws.load() > 2; }));
+    ASSERT_TRUE(eventually([&] { return draws.load() > 2; }, 10s));
     if (hold_io_lock) {
       Application_EnterIOMutex(a);  // the frames now wait for the lock, and give up
-      ASSERT_TRUE(eventually([&] { return in_draw.load(); }));
+      ASSERT_TRUE(eventually([&] { return in_draw.load(); }, 10s));
     }
     ASSERT_TRUE(harrow::testing::send_close_request(server_->display(), window));
     const auto closed = std::chrono::steady_clock::now();

@@ -17,12 +17,14 @@
 #include "harrow/platform/files.h"
 #include "harrow/runtime/application.h"
 #include "harrow/runtime/program.h"
+#include "harrow/testing/eventually.h"
 #include "test_panel.h"
 
 namespace harrow::runtime {
 namespace {
 
 using namespace std::chrono_literals;
+using harrow::testing::eventually;
 using testing::TestPanel;
 
 std::size_t count_entries(const char* folder) {
@@ -33,17 +35,6 @@ std::size_t count_entries(const char* folder) {
     closedir(d);
   }
   return n;
-}
-
-template <class Predicate>
-bool eventually(Predicate predicate, std::chrono::milliseconds limit = 5s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (predicate())
-      return true;
-    std::this_thread::sleep_for(2ms);
-  }
-  return predicate();
 }
 
 class HeadlessPanel : public ::testing::Test {

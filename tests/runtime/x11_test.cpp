@@ -15,6 +15,7 @@
 
 #include "application_record.h"
 #include "harrow/platform/files.h"
+#include "harrow/testing/eventually.h"
 #include "harrow/testing/xvfb.h"
 #include "test_panel.h"
 #include "window_geometry.h"
@@ -23,18 +24,8 @@ namespace harrow::runtime {
 namespace {
 
 using namespace std::chrono_literals;
+using harrow::testing::eventually;
 using testing::TestPanel;
-
-template <class Predicate>
-bool eventually(Predicate predicate, std::chrono::milliseconds limit = 5s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (predicate())
-      return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return predicate();
-}
 
 bool logged(const std::string& entry) {
   const auto log = TestPanel::log();

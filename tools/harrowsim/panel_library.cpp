@@ -4,16 +4,15 @@
 
 #include <cstring>
 
+#include "shared_library.h"
+
 namespace harrow::sim {
 
 namespace {
 
 template <class F>
-bool lookUp(void* handle, const char* name, F& function, std::string& error) {
-  function = reinterpret_cast<F>(dlsym(handle, name));
-  if (function == nullptr)
-    error = std::string("the panel plug-in has no export ") + name;
-  return function != nullptr;
+bool findExport(void* handle, const char* name, F& function, std::string& error) {
+  return lookUp(handle, name, function, "the panel plug-in", error);
 }
 
 }  // namespace
@@ -39,23 +38,19 @@ const char* panelTypeName(PanelFieldType type) {
 }
 
 std::unique_ptr<PanelLibrary> PanelLibrary::open(const std::string& path, std::string& error) {
-  dlerror();
-  void* const handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* const reason = dlerror();
-    error = reason != nullptr ? reason : "cannot load " + path;
+  void* const handle = openSharedLibrary(path, RTLD_NOW | RTLD_LOCAL, error);
+  if (handle == nullptr)
     return nullptr;
-  }
   std::unique_ptr<PanelLibrary> panel(new PanelLibrary(handle, path));
   // The record's address is returned whole: it is pointer-sized, never cut to 32 bits.
   void* (*controlPanel)() = nullptr;
-  if (!lookUp(handle, "PNL1_harrowPanel_L_control_panel", controlPanel, error) ||
-      !lookUp(handle, "PNL1_harrowPanel__cancelled", panel->cancelled_, error) ||
-      !lookUp(handle, "PNL1_harrowPanel__draw", panel->draw_, error) ||
-      !lookUp(handle, "PNL1_harrowPanel__init", panel->init_, error) ||
-      !lookUp(handle, "PNL1_harrowPanel__lockio", panel->lockio_, error) ||
-      !lookUp(handle, "PNL1_harrowPanel__refreshCallback", panel->refreshCallback_, error) ||
-      !lookUp(handle, "PNL1_harrowPanel__unlockio", panel->unlockio_, error)) {
+  if (!findExport(handle, "PNL1_harrowPanel_L_control_panel", controlPanel, error) ||
+      !findExport(handle, "PNL1_harrowPanel__cancelled", panel->cancelled_, error) ||
+      !findExport(handle, "PNL1_harrowPanel__draw", panel->draw_, error) ||
+      !findExport(handle, "PNL1_harrowPanel__init", panel->init_, error) ||
+      !findExport(handle, "PNL1_harrowPanel__lockio", panel->lockio_, error) ||
+      !findExport(handle, "PNL1_harrowPanel__refreshCallback", panel->refreshCallback_, error) ||
+      !findExport(handle, "PNL1_harrowPanel__unlockio", panel->unlockio_, error)) {
     return nullptr;
   }
   panel->record_ = static_cast<unsigned char*>(controlPanel());

@@ -72,6 +72,20 @@ void post_paint(Application& a) {
   }
 }
 
+}  // namespace
+
+void place_at_requested_size(Application& a) {
+  a.windowX = 0;
+  a.windowY = 0;
+  a.clientWidth = a.requestedClientWidth > 0 ? a.requestedClientWidth
+                                             : static_cast<std::int32_t>(a.descriptor->screenWidth);
+  a.clientHeight = a.requestedClientHeight > 0 ? a.requestedClientHeight
+                                               : static_cast<std::int32_t>(a.descriptor->screenHeight);
+  a.windowState = kStateNormal;
+}
+
+namespace {
+
 void read_placement(Application& a) {
   const auto design_width = static_cast<std::int32_t>(a.descriptor->screenWidth);
   const auto design_height = static_cast<std::int32_t>(a.descriptor->screenHeight);
@@ -260,13 +274,7 @@ int Application_CreateWindow(Application* application, ApplicationWindow parentW
   const bool headless = a.headlessRequested.load() || environment_flag("HARROW_HEADLESS");
   a.headlessRequested = headless;
   if (parentWindow != 0 || headless) {
-    a.windowX = 0;
-    a.windowY = 0;
-    a.clientWidth =
-        a.requestedClientWidth > 0 ? a.requestedClientWidth : static_cast<std::int32_t>(d.screenWidth);
-    a.clientHeight =
-        a.requestedClientHeight > 0 ? a.requestedClientHeight : static_cast<std::int32_t>(d.screenHeight);
-    a.windowState = kStateNormal;
+    place_at_requested_size(a);
   } else {
     read_placement(a);
   }

@@ -90,13 +90,7 @@ int setup_window(Application& a) {
     if (a.host == nullptr && error.code == 0) {
       // No X display: draw headless at the design size.
       a.headlessRequested = true;
-      a.windowX = 0;
-      a.windowY = 0;
-      a.clientWidth =
-          a.requestedClientWidth > 0 ? a.requestedClientWidth : static_cast<std::int32_t>(d.screenWidth);
-      a.clientHeight =
-          a.requestedClientHeight > 0 ? a.requestedClientHeight : static_cast<std::int32_t>(d.screenHeight);
-      a.windowState = kStateNormal;
+      place_at_requested_size(a);
     }
   }
   if (a.headlessRequested.load()) {
