@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../../bench/text/text_workload.h"
 #include "gl/gl_table.h"
 #include "text_drawing_fixture.h"
 #include "vgl/appearance.h"
@@ -31,13 +32,8 @@
 namespace harrow::testing {
 namespace {
 
-const std::string kLine = "Roll rate 12.5 deg/s, mode NOMINAL, left and right warnings off";
-const std::string kParagraph =
-    "The rate model turns a joystick roll command into a roll-rate demand limited to plus or "
-    "minus twenty-five, an operating mode and left or right warnings beyond fifteen. The "
-    "sensor-voting model reduces arrays of redundant sensor readings to single values.\r\n"
-    "The panel shows a rotating graduated scale, two warning lights, a toggle button and an "
-    "endless rotary knob; the user's inputs on the button and the knob are its outputs.";
+using harrow::bench::text_workload::kLine;
+using harrow::bench::text_workload::kParagraph;
 const std::string kEsc = "\x1b";
 
 struct Picture {
