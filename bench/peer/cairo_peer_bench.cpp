@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "../graphics/frame_workload.h"
+#include "../text/text_workload.h"
 #include "gl/gl_table.h"
 #include "harrow/bench/panel_context.h"
 #include "vgl/font.h"
@@ -40,14 +41,8 @@ using harrow::bench::kPanelHeight;
 using harrow::bench::kPanelWidth;
 using Clock = std::chrono::steady_clock;
 
-const std::string kLine = "Roll rate 12.5 deg/s, mode NOMINAL, left and right warnings off";
-
-const std::string kParagraph =
-    "The rate model turns a joystick roll command into a roll-rate demand limited to plus or "
-    "minus twenty-five, an operating mode and left or right warnings beyond fifteen. The "
-    "sensor-voting model reduces arrays of redundant sensor readings to single values.\r\n"
-    "The panel shows a rotating graduated scale, two warning lights, a toggle button and an "
-    "endless rotary knob; the user's inputs on the button and the knob are its outputs.";
+using harrow::bench::text_workload::kLine;
+using harrow::bench::text_workload::kParagraph;
 
 // The dash patterns of the library's default stipple entries 1 to 4, in pixels.
 const std::array<std::vector<double>, 5> kDashes = {

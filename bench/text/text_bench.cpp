@@ -13,6 +13,7 @@
 #include "glyphs/text_context.h"
 #include "harrow/bench/panel_context.h"
 #include "layout/line_break.h"
+#include "text_workload.h"
 #include "vgl/font.h"
 #include "vgl/numeric_text.h"
 #include "vgl/rich_text.h"
@@ -43,14 +44,8 @@ bool start_frame(benchmark::State& state) {
   return true;
 }
 
-const std::string kLine = "Roll rate 12.5 deg/s, mode NOMINAL, left and right warnings off";
-
-const std::string kParagraph =
-    "The rate model turns a joystick roll command into a roll-rate demand limited to plus or "
-    "minus twenty-five, an operating mode and left or right warnings beyond fifteen. The "
-    "sensor-voting model reduces arrays of redundant sensor readings to single values.\r\n"
-    "The panel shows a rotating graduated scale, two warning lights, a toggle button and an "
-    "endless rotary knob; the user's inputs on the button and the knob are its outputs.";
+using harrow::bench::text_workload::kLine;
+using harrow::bench::text_workload::kParagraph;
 
 void BM_SingleLineFont1(benchmark::State& state) {
   if (!start_frame(state)) {

@@ -15,7 +15,9 @@ namespace harrow::testing {
 namespace {
 
 // The draws a run in font `f` should make: the pages of its glyphs with ink, in order, with
-// consecutive equal pages merged, and the number of glyphs with ink.
+// consecutive equal pages merged and a draw holding at most 128 glyphs, and the number of
+// glyphs with ink.
+constexpr std::size_t kMostQuadsADraw = 128;
 struct ExpectedDraws {
   std::vector<std::uint32_t> pages;
   std::size_t inked_glyphs = 0;
@@ -25,6 +27,7 @@ std::vector<std::int32_t> codes_from(std::string_view text) { return {text.begin
 
 ExpectedDraws expected_draws(const vgl_font& font, const std::vector<std::int32_t>& codes) {
   ExpectedDraws expected;
+  std::size_t in_draw = 0;
   for (std::int32_t code : codes) {
     const vgl_glyph& glyph = vgl_glyph_of(font, static_cast<std::uint16_t>(code));
     const vgl_glyph_image& image = vgl_glyph_images(&glyph)[0];
@@ -32,9 +35,12 @@ ExpectedDraws expected_draws(const vgl_font& font, const std::vector<std::int32_
       continue;
     }
     ++expected.inked_glyphs;
-    if (expected.pages.empty() || expected.pages.back() != image.texture_index) {
+    if (expected.pages.empty() || expected.pages.back() != image.texture_index ||
+        in_draw == kMostQuadsADraw) {
       expected.pages.push_back(image.texture_index);
+      in_draw = 0;
     }
+    ++in_draw;
   }
   return expected;
 }
@@ -61,6 +67,7 @@ TEST_F(GlyphBatchTest, ARunDrawsOnceForEachStretchOfGlyphsOnOnePage) {
       {3, mixed},
       {4, mixed},
       {5, mixed},
+      {0, std::vector<std::int32_t>(300, 'x')},  // longer than one draw holds
   };
   bool some_run_changes_page = false;
   for (const Case& c : cases) {
@@ -99,6 +106,42 @@ TEST_F(GlyphBatchTest, ARunDrawsOnceForEachStretchOfGlyphsOnOnePage) {
     }
   }
   EXPECT_TRUE(some_run_changes_page) << "the cases must include a run across pages";
+}
+
+// A text area in a bitmap font without the halo is one batch over all its lines; with the halo
+// each line keeps its own halo pass and main pass.
+TEST_F(GlyphBatchTest, ATextAreaDrawsItsLinesTogetherUnlessHaloed) {
+  const std::string paragraph =
+      "The rate model turns a joystick roll command into a roll-rate demand limited to plus or minus "
+      "twenty-five, an operating mode and left or right warnings beyond fifteen. The sensor-voting model "
+      "reduces arrays of redundant sensor readings to single values.";
+  for (const bool halo : {false, true}) {
+    SCOPED_TRACE(halo ? "halo" : "no halo");
+    new_frame();
+    vglIndexFonti(1);
+    if (halo) {
+      vglEnable(VGL_LINE_HALO);
+    }
+    GlRecorder recorder;
+    vgluWriteTextArea(20.0f, 20.0f, 320.0f, 380.0f, paragraph.c_str(),
+                      static_cast<std::int32_t>(paragraph.size()));
+    const vgl_text_state& text = state().text;
+    ASSERT_GT(text.line_count, 3u);
+    std::vector<std::int32_t> codes;
+    for (std::uint32_t i = 0; i < text.line_count; ++i) {
+      codes.insert(codes.end(), text.lines[i].first, text.lines[i].first + text.lines[i].code_count);
+    }
+    const ExpectedDraws together = expected_draws(font(1), codes);
+    ASSERT_EQ(together.pages.size(), (together.inked_glyphs + kMostQuadsADraw - 1) / kMostQuadsADraw)
+        << "font 1 lies on one page";
+    const std::vector<GlCall> draws = recorder.calls_named("glDrawArrays");
+    double vertices = 0.0;
+    for (const GlCall& draw : draws) {
+      vertices += draw.number(2);
+    }
+    EXPECT_EQ(vertices, (halo ? 8.0 : 4.0) * static_cast<double>(together.inked_glyphs));
+    EXPECT_EQ(draws.size(), halo ? 2 * text.line_count : together.pages.size());
+  }
 }
 
 TEST_F(GlyphBatchTest, GlyphsWithoutInkDrawNothing) {

@@ -167,7 +167,13 @@ TEST_F(RichTextTest, BoldDrawsEveryGlyphFiveTimes) {
     vglIndexFonti(2);
     GlRecorder recorder;
     write_rich(100.0f, 100.0f, text);
-    EXPECT_EQ(recorder.count("glDrawArrays"), quads);
+    // Glyphs of one colour are drawn together: count the quads of the draws.
+    double drawn = 0.0;
+    for (const GlCall& draw : recorder.calls_named("glDrawArrays")) {
+      EXPECT_EQ(draw.number(0), GL_QUADS);
+      drawn += draw.number(2) / 4.0;
+    }
+    EXPECT_EQ(drawn, static_cast<double>(quads));
   }
 }
 

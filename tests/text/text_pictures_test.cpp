@@ -1,9 +1,11 @@
 // Text pictures pixel for pixel against reference pictures in tests/text/pictures: plain
 // lines and text areas as the benchmarks draw them, every font size (the larger ones spread
 // over several texture pages), haloed text with and without halo images, translucent text,
-// multi-line text, rich text with backgrounds and decorations, and the default stroke font.
-// The references were drawn one glyph quad at a time; glyphs gathered into one draw per
-// font page must give the same bytes, colour and alpha.
+// multi-line text, rich text with backgrounds and decorations, text areas across pages under
+// a clip box and a mask shape, haloed and rotated text areas, rich text in runs of one colour,
+// and the default stroke font. The references were drawn with a draw per line of text and a
+// draw per rich-text glyph; glyphs gathered into one draw per font page across lines and
+// characters must give the same bytes, colour and alpha.
 //
 // With HARROW_TEXT_PICTURES_RECORD set to a folder, each picture is written there instead
 // of compared (to renew the references after a deliberate change of the picture); with
@@ -19,21 +21,19 @@
 #include <string_view>
 #include <vector>
 
+#include "../../bench/text/text_workload.h"
 #include "gl/gl_table.h"
 #include "text_drawing_fixture.h"
 #include "vgl/appearance.h"
+#include "vgl/clipping.h"
 #include "vgl/rich_text.h"
+#include "vgl/transform.h"
 
 namespace harrow::testing {
 namespace {
 
-const std::string kLine = "Roll rate 12.5 deg/s, mode NOMINAL, left and right warnings off";
-const std::string kParagraph =
-    "The rate model turns a joystick roll command into a roll-rate demand limited to plus or "
-    "minus twenty-five, an operating mode and left or right warnings beyond fifteen. The "
-    "sensor-voting model reduces arrays of redundant sensor readings to single values.\r\n"
-    "The panel shows a rotating graduated scale, two warning lights, a toggle button and an "
-    "endless rotary knob; the user's inputs on the button and the knob are its outputs.";
+using harrow::bench::text_workload::kLine;
+using harrow::bench::text_workload::kParagraph;
 const std::string kEsc = "\x1b";
 
 struct Picture {
@@ -107,6 +107,13 @@ void write_text(float x, float y, std::string_view text) {
 void write_rich(float x, float y, std::string_view text) {
   vgluWriteRichText(x, y, text.data(), static_cast<std::int32_t>(text.size()));
 }
+
+// Latin, Cyrillic, Greek, box drawing and symbols: on several pages in the larger fonts.
+const std::vector<std::int32_t> kMixedScripts = {
+    'F',    'l',    'a',    'p', 's',    ' ', 0x0416, 0x0436, 0x0418, ' ', 0x03A9, 0x03B1, 0x03B2, ' ',
+    0x2550, 0x2551, 0x263A, ' ', 0x20AC, '1', '2',    ',',    '5',    ' ', 'k',    'A',    'V',    'y',
+    ' ',    'W',    'a',    'g', 'y',    ' ', 0x0451, 0x03C9, ' ',    'T', 'o',    'w',    'e',    'r',
+    ' ',    0x2593, 0x25B2, ' ', 'f',    'j', 'q',    'Q',    ' ',    'e', 'n',    'd'};
 
 struct Workload {
   const char* name;
@@ -186,6 +193,70 @@ const std::vector<Workload>& workloads() {
          write_rich(20.0f, 150.0f,
                     "Left " + cmd('D') + "box" + cmd('E') + " and " + cmd('P') + "\x02" + "ab" + cmd('Q') +
                         "\r\nsecond line " + cmd('N') + "Bold" + cmd('O'));
+       }},
+      {"text_area_pages_clipped",
+       [] {
+         // One batch across the lines of an area whose glyphs change page, drawn through a
+         // clip box and a mask shape.
+         vglAllocateMaskID(VGL_MASK_KIND_CLIP_BOX);
+         vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
+         vglClipBox(1, 0, 40.0f, 30.0f, 720.0f, 360.0f);
+         vglBegin(VGL_MASK_SHAPE_1);
+         vglVertex2f(0.0f, 0.0f);
+         vglVertex2f(768.0f, 40.0f);
+         vglVertex2f(700.0f, 400.0f);
+         vglVertex2f(0.0f, 330.0f);
+         vglEnd();
+         vglSetActiveMasks(VGL_CLIP_BOX_1 | VGL_MASK_SHAPE_1_ID);
+         vglIndexFonti(4);
+         std::vector<std::int32_t> codes;
+         for (int repeat = 0; repeat < 4; ++repeat) {
+           codes.insert(codes.end(), kMixedScripts.begin(), kMixedScripts.end());
+           codes.push_back(' ');
+         }
+         vgluWriteTextAreaUnicode(10.0f, 10.0f, 760.0f, 390.0f, codes.data(),
+                                  static_cast<std::int32_t>(codes.size()));
+         vglSetActiveMasks(0);
+         vglFreeMaskID(VGL_CLIP_BOX_1 | VGL_MASK_SHAPE_1_ID);
+       }},
+      {"text_area_halo_and_rotated",
+       [] {
+         // Lines of haloed areas keep their own halo and main passes; a rotated area keeps
+         // its glyphs off the pixel grid.
+         vglEnable(VGL_LINE_HALO);
+         vglIndexFonti(1);
+         vglIndexFontLineWidthi(2);
+         vgluWriteTextArea(10.0f, 200.0f, 370.0f, 395.0f, kParagraph.c_str(),
+                           static_cast<std::int32_t>(kParagraph.size()));
+         vglIndexFontLineWidthi(0);
+         vgluWriteTextArea(10.0f, 5.0f, 370.0f, 195.0f, kParagraph.c_str(),
+                           static_cast<std::int32_t>(kParagraph.size()));
+         vglDisable(VGL_LINE_HALO);
+         vglIndexFonti(1);
+         vglPushMatrix();
+         vglTranslatef(470.0f, 30.0f);
+         vglRotatef(25.0f);
+         vgluWriteTextArea(0.0f, 0.0f, 260.0f, 200.0f, kParagraph.c_str(),
+                           static_cast<std::int32_t>(kParagraph.size()));
+         vglPopMatrix();
+       }},
+      {"rich_text_colour_runs",
+       [] {
+         // Runs of one colour between colour, background, inverse, bold, frame and font
+         // changes, on several lines and pages.
+         const auto colour = [](char c) { return kEsc + "A" + c; };
+         const auto background = [](char c) { return kEsc + "B" + c; };
+         const auto font = [](char c) { return kEsc + "C" + c; };
+         const auto cmd = [](char c) { return kEsc + c; };
+         vglIndexFonti(3);
+         write_rich(15.0f, 300.0f,
+                    colour('\x01') + "green run " + colour('\x02') + "blue run" + colour('\x01') + " green " +
+                        cmd('J') + "bold Wg" + cmd('K') + " plain " + background('\x02') + "on blue" +
+                        background('\x03') + " back " + cmd('D') + "inverse" + cmd('E') + " after\r\n" +
+                        "second " + font('\x05') + "\xE9\xF1 big \xC6\xD8" + font('\x01') + " small " +
+                        cmd('N') + "framed" + cmd('O') + " " + cmd('L') + "struck" + cmd('M') + " end");
+         vglIndexFonti(1);
+         write_rich(15.0f, 120.0f, colour('\x02') + kLine + "\r\n" + colour('\x03') + kLine);
        }},
       {"stroke_font",
        [] {

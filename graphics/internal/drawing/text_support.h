@@ -70,11 +70,11 @@ void vex_draw_textured_quad(const std::array<vgl_vertex, 4>& vertices,
 // Glyph quads gathered in the context's own vertex and texture-coordinate buffers and drawn
 // together: one GL draw (GL_QUADS, four corners a quad, which Mesa splits along the same
 // diagonal as the fan of `vex_draw_textured_quad`) for each stretch of consecutive quads on one font page
-// with one blend. Quads are drawn in the order they were added, so overlapping glyphs blend exactly as if
-// drawn one by one; the page is bound through `vexSelectFontTexture` when the stretch is drawn, and a
-// solid-core stretch has the alpha test switched on around its one draw. While quads are pending nothing else
-// may draw through the context's buffers: the owner flushes first (the destructor flushes what is left). No
-// primitive may be open.
+// with one blend, of at most 128 quads (longer draws are not drawn by Mesa exactly as their quads alone).
+// Quads are drawn in the order they were added, so overlapping glyphs blend exactly as if drawn one by one;
+// the page is bound through `vexSelectFontTexture` when the stretch is drawn, and a solid-core stretch has
+// the alpha test switched on around its one draw. While quads are pending nothing else may draw through the
+// context's buffers: the owner flushes first (the destructor flushes what is left). No primitive may be open.
 class vgl_glyph_batch {
  public:
   vgl_glyph_batch() = default;

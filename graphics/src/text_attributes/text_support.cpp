@@ -62,6 +62,11 @@ vgl_vertex vgl_snap_run_origin(float x, float y) {
 namespace {
 
 constexpr std::int32_t kVerticesPerQuad = 4;
+// Mesa's vertex processing takes a long draw in parts, and a quad past the 512th vertex of one
+// draw was seen to come out one step different at a pixel from the same quad drawn alone; a
+// draw of glyph quads stays within the first part.
+constexpr std::int32_t kMaxVerticesPerDraw = 512;
+static_assert(kMaxVerticesPerDraw <= static_cast<std::int32_t>(kVglVertexCapacity));
 
 // Draws the first `count` vertices of the context's buffers in `gl_mode` with `blend`.
 void draw_blended(std::uint32_t gl_mode, std::int32_t count, vgl_quad_blend blend) {
@@ -100,7 +105,7 @@ vgl_glyph_batch::~vgl_glyph_batch() { flush(); }
 
 void vgl_glyph_batch::add(std::uint32_t page, const std::array<vgl_vertex, 4>& vertices,
                           const std::array<vgl_vertex, 4>& texcoords, vgl_quad_blend blend) {
-  const bool full = vertex_count_ + kVerticesPerQuad > static_cast<std::int32_t>(kVglVertexCapacity);
+  const bool full = vertex_count_ + kVerticesPerQuad > kMaxVerticesPerDraw;
   if (vertex_count_ > 0 && (page != page_ || blend != blend_ || full)) {
     flush();
   }

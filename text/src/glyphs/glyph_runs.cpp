@@ -44,16 +44,22 @@ pen aligned_start(const vgl_statemachine& sm, float x, float y, const std::uint1
 
 }  // namespace
 
-void glf_draw_bitmap_string(float x, float y, const std::uint16_t* codes, std::uint32_t count,
-                            std::uint32_t slot, const vgl_color& colour, bool halo_pass) {
+void glf_draw_bitmap_string(vgl_glyph_batch& batch, float x, float y, const std::uint16_t* codes,
+                            std::uint32_t count, std::uint32_t slot, const vgl_color& colour,
+                            bool halo_pass) {
   vexColor4fv(&colour.red);
   const pen aligned = aligned_start(vgl_state(), x, y, codes, count);
   const vgl_vertex origin = vgl_snap_run_origin(aligned.x, aligned.y);
   pen p{origin.x, origin.y};
-  vgl_glyph_batch batch;
   for (std::uint32_t i = 0; i < count; ++i) {
     p.x += glf_draw_bitmap_character(batch, p.x, p.y, codes[i], slot, halo_pass);
   }
+}
+
+void glf_draw_bitmap_string(float x, float y, const std::uint16_t* codes, std::uint32_t count,
+                            std::uint32_t slot, const vgl_color& colour, bool halo_pass) {
+  vgl_glyph_batch batch;
+  glf_draw_bitmap_string(batch, x, y, codes, count, slot, colour, halo_pass);
 }
 
 void glf_draw_stroke_string(float x, float y, const std::uint16_t* codes, std::uint32_t count,
@@ -88,6 +94,25 @@ void glfWriteAttributedText(float x, float y, std::int32_t font_index, const std
     vgl_set_halo_mode(VGL_LINE_AT_HALO_WIDTH);
   }
   glf_write_attributed_text(x, y, codes, count, sm.text.width_slot_base, colour, false);
+}
+
+bool glf_runs_share_one_batch(std::int32_t font_index) {
+  const vgl_statemachine& sm = vgl_state();
+  return sm.appearance.halo_mode == VGL_HALO_OFF &&
+         is_bitmap_font(*vex_get_font(static_cast<std::uint32_t>(font_index)));
+}
+
+void glfWriteAttributedTextLines(std::span<const vgl_placed_run> runs, std::int32_t font_index) {
+  vgl_statemachine& sm = vgl_state();
+  const vgl_color colour = text_colour(sm);
+  vexSelectFont(font_index);
+  vgl_glyph_batch batch;
+  for (const vgl_placed_run& run : runs) {
+    if (run.count != 0) {
+      glf_draw_bitmap_string(batch, run.x, run.y, run.codes, run.count, sm.text.width_slot_base, colour,
+                             false);
+    }
+  }
 }
 
 namespace {

@@ -55,6 +55,9 @@ void use_colour(vgl_statemachine& sm, std::int32_t index, bool inverted) {
   vexUpdateColor(index);
 }
 
+// Consecutive bitmap glyphs in one colour are gathered into one glyph batch (one draw for each
+// stretch of glyphs on one font page); the batch is drawn before anything else draws or the
+// colour, inversion or font changes, so every glyph is drawn with the state it was placed in.
 struct rich_text_drawing {
   vgl_statemachine& sm;
   vgl_text_scale scale;
@@ -65,6 +68,9 @@ struct rich_text_drawing {
   std::uint32_t line = 0;
   bool after_carriage_return = false;
   bool bold = false;
+  vgl_glyph_batch glyphs{};
+  std::int32_t batched_colour = 0;
+  bool batched_inverted = false;
 
   void line_feed() {
     if (!after_carriage_return) {
@@ -83,6 +89,7 @@ struct rich_text_drawing {
   void command(std::uint8_t c, std::uint16_t argument) {
     after_carriage_return = false;
     if (c == kVglRichFont) {
+      glyphs.flush();
       vexSelectFont(argument);
     } else if (sm.text.rich_text_enabled != 0 && (c == kVglRichBoldOn || c == kVglRichBoldOff)) {
       bold = c == kVglRichBoldOn;
@@ -103,7 +110,7 @@ struct rich_text_drawing {
 
   void draw_glyph(const vgl_font& font, const vgl_glyph& glyph, float gx, float gy, std::int32_t colour) {
     if (is_bitmap_font(font)) {
-      vex_fonts_draw_bitmap_character(font, glyph, gx, gy, slot, scale, false);
+      vex_fonts_draw_bitmap_character(glyphs, font, glyph, gx, gy, slot, scale, false);
     } else {
       vex_fonts_draw_stroke_character(font, glyph, gx, gy, scale, sm.text.font_line_width_index, colour,
                                       false);
@@ -149,14 +156,20 @@ struct rich_text_drawing {
     const vgl_font& font = vgl_current_font(sm);
     const vgl_glyph& glyph = vgl_glyph_of(font, code);
     const float width = glyph.advance * scale.x;
-    if (d.background != kVglNoColour) {
-      draw_background(width, d.background);
-    }
     // Inverse video without a background: the foreground went to the background, and the
     // glyph takes its inverted colour.
     const bool inverted = d.foreground == kVglNoColour;
     const std::int32_t colour =
         !inverted ? d.foreground : (d.background != kVglNoColour ? d.background : sm.text.text_color_index);
+    if (d.background != kVglNoColour || colour != batched_colour || inverted != batched_inverted ||
+        !is_bitmap_font(font)) {
+      glyphs.flush();
+    }
+    batched_colour = colour;
+    batched_inverted = inverted;
+    if (d.background != kVglNoColour) {
+      draw_background(width, d.background);
+    }
     use_colour(sm, colour, inverted);
     if (is_bitmap_font(font)) {
       vexEnable(GL_TEXTURE_2D);
@@ -172,6 +185,7 @@ struct rich_text_drawing {
       }
     }
     if (d.bits != 0) {
+      glyphs.flush();
       draw_decoration(width, d.bits);
     }
     x += width;
@@ -224,6 +238,7 @@ void glf_write_attributed_rich_text(float x, float y, const vgl_rich_text_copy& 
   rich_text_drawing drawing{sm,    vgl_current_text_scale(sm), slot,
                             pitch, glob_t_line_origin[0],      first_baseline};
   vgl_walk_rich_text(text, vgl_rich_text_reading::decoded, sm.text.rich_text_enabled != 0, drawing);
+  drawing.glyphs.flush();
 
   vgl_set_inverse_video(false);
 }

@@ -30,3 +30,19 @@ void ogl_vgluWriteText(float x, float y, const std::uint16_t* codes, std::uint32
 void ogl_vgluWriteTextMultiline(float x, float y, const std::uint16_t* codes, std::uint32_t count) {
   render(x, y, codes, count, glfWriteAttributedTextMultiline);
 }
+
+void ogl_vgluWriteTextRuns(std::span<const vgl_placed_run> runs) {
+  vgl_statemachine& sm = vgl_state();
+  const std::int32_t font = sm.text.selected_font_index;
+  if (!glf_runs_share_one_batch(font)) {
+    for (const vgl_placed_run& run : runs) {
+      ogl_vgluWriteText(run.x, run.y, run.codes, run.count);
+    }
+    return;
+  }
+  // Each run alone would set the same state up again: the caller's appearance set aside,
+  // opaque, the font selected and the text colour sent.
+  const vgl_appearance_scope caller_appearance;
+  vglTransparency8(kOpaque);
+  glfWriteAttributedTextLines(runs, font);
+}

@@ -5,8 +5,10 @@
 // steps that draw decoded codes in the font of vglIndexFonti.
 
 #include <cstdint>
+#include <span>
 
 #include "drawing/text_support.h"
+#include "glyphs/glyph_runs.h"
 #include "state/statemachine.h"
 
 // Text draws its strokes with the font line-width table and the font line-width index; the
@@ -27,5 +29,8 @@ inline bool vgl_text_may_draw() { return !vgl_primitive_open(); }
 // sets its GL state up again.
 void ogl_vgluWriteText(float x, float y, const std::uint16_t* codes, std::uint32_t count);
 void ogl_vgluWriteTextMultiline(float x, float y, const std::uint16_t* codes, std::uint32_t count);
+// Every run as ogl_vgluWriteText draws it, in order; where the runs can share one glyph batch
+// (glf_runs_share_one_batch) they are drawn in one render step with one draw a font page.
+void ogl_vgluWriteTextRuns(std::span<const vgl_placed_run> runs);
 
 #endif

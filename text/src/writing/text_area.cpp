@@ -1,6 +1,7 @@
 #include "writing/text_area.h"
 
 #include <algorithm>
+#include <array>
 
 #include "glyphs/text_context.h"
 #include "layout/code_buffer.h"
@@ -79,10 +80,13 @@ void vgl_draw_string_lines(float x_min, float y_min, float x_max, float y_max, f
   text.align_factor_y = 0.0f;
   text.align_code_y = 0;
   const std::uint32_t lines = std::min<std::uint32_t>(line_count, text.lines.size());
+  std::array<vgl_placed_run, kVglTextLineTableSize> runs;
+  std::size_t run_count = 0;
   vgl_walk_area_lines(std::span<const vgl_text_line>(text.lines.data(), lines), frame,
-                      [](const vgl_text_line& line, float x, float y) {
-                        ogl_vgluWriteText(x, y, line.first, static_cast<std::uint32_t>(line.code_count));
+                      [&](const vgl_text_line& line, float x, float y) {
+                        runs[run_count++] = {x, y, line.first, static_cast<std::uint32_t>(line.code_count)};
                       });
+  ogl_vgluWriteTextRuns(std::span<const vgl_placed_run>(runs.data(), run_count));
 }
 
 extern "C" void vgluWriteTextArea(float x1, float y1, float x2, float y2, const char* string,
