@@ -53,7 +53,6 @@ vec operator+(vec a, vec b) { return {a.x + b.x, a.y + b.y}; }
 vec operator-(vec a, vec b) { return {a.x - b.x, a.y - b.y}; }
 vec operator*(float k, vec a) { return {k * a.x, k * a.y}; }
 float dot(vec a, vec b) { return a.x * b.x + a.y * b.y; }
-float cross(vec a, vec b) { return a.x * b.y - a.y * b.x; }
 vec to_vec(vgl_vertex v) { return {v.x, v.y}; }
 vgl_vertex to_vertex(vec v) { return {v.x, v.y}; }
 
@@ -147,57 +146,31 @@ struct sub_line {
   vec q;
 };
 
-// The fill of a band: the quad between the outermost sub-lines, its end edges `inset` inside
-// their ends, where the antialiased ends of the sub-lines already fade.
-struct fill_quad {
-  vec first_p;
-  vec first_q;
-  vec last_q;
-  vec last_p;
-};
-
-vec pulled_in(vec from, vec towards, float inset) {
-  const vec along = towards - from;
-  const float length = mth_sqrtf(dot(along, along));
-  return length > vgl_near_zero_limit ? from + (inset / length) * along : from;
-}
-
-// The sub-lines of a filled band: the outermost two whole, of the inner ones the ends from
-// their start to `overlap` past the fill's start edge and from `overlap` before its end edge
-// to their end. A sub-line whose two stubs would meet is drawn whole.
+// The sub-lines of a filled band, which all run along `d`: a quad between the outermost two,
+// its end edges `inset` inside their ends (where the antialiased ends of the sub-lines already
+// fade); the outermost two whole; of the inner ones the ends from their start to `overlap`
+// past the quad's start edge and from `overlap` before its end edge to their end.
 void add_filled_band(vgl_statemachine& sm, const std::array<sub_line, kVglSubLineTableSize>& lines, int n,
-                     float inset, float overlap) {
+                     vec d, float inset, float overlap) {
   const sub_line& first = lines[1];
   const sub_line& last = lines[static_cast<std::size_t>(n)];
-  const fill_quad fill{pulled_in(first.p, first.q, inset), pulled_in(first.q, first.p, inset),
-                       pulled_in(last.q, last.p, inset), pulled_in(last.p, last.q, inset)};
-  vgl_add_fill_quad(sm, to_vertex(fill.first_p), to_vertex(fill.first_q), to_vertex(fill.last_q),
-                    to_vertex(fill.last_p));
+  vgl_add_fill_quad(sm, to_vertex(first.p + inset * d), to_vertex(first.q - inset * d),
+                    to_vertex(last.q - inset * d), to_vertex(last.p + inset * d));
   vgl_add_segment(sm, to_vertex(first.p), to_vertex(first.q));
   vgl_add_segment(sm, to_vertex(last.p), to_vertex(last.q));
-  const vec start_edge = fill.last_p - fill.first_p;
-  const vec end_edge = fill.last_q - fill.first_q;
+  // Where the stubs end, as distances along d: the quad's end edges lie across d.
+  const float start_reach = dot(first.p, d) + inset + overlap;
+  const float end_reach = dot(first.q, d) - inset - overlap;
   for (std::size_t i = 2; i < static_cast<std::size_t>(n); ++i) {
     const sub_line& s = lines[i];
-    const vec along = s.q - s.p;
-    const float start_across = cross(along, start_edge);
-    const float end_across = cross(along, end_edge);
-    const float length = mth_sqrtf(dot(along, along));
-    if (std::fabs(start_across) <= vgl_near_zero_limit || std::fabs(end_across) <= vgl_near_zero_limit ||
-        length <= vgl_near_zero_limit) {
+    const float from = start_reach - dot(s.p, d);
+    const float to = dot(s.q, d) - end_reach;
+    if (!(from > 0.0f && to > 0.0f && start_reach < end_reach)) {
       vgl_add_segment(sm, to_vertex(s.p), to_vertex(s.q));
       continue;
     }
-    // Fractions of p -> q where the sub-line crosses the fill's end edges, moved inwards.
-    const float reach = overlap / length;
-    const float into_start = cross(fill.first_p - s.p, start_edge) / start_across + reach;
-    const float into_end = cross(fill.first_q - s.p, end_edge) / end_across - reach;
-    if (!(into_start < into_end)) {
-      vgl_add_segment(sm, to_vertex(s.p), to_vertex(s.q));
-      continue;
-    }
-    vgl_add_segment(sm, to_vertex(s.p), to_vertex(s.p + into_start * along));
-    vgl_add_segment(sm, to_vertex(s.p + into_end * along), to_vertex(s.q));
+    vgl_add_segment(sm, to_vertex(s.p), to_vertex(s.p + from * d));
+    vgl_add_segment(sm, to_vertex(s.q - to * d), to_vertex(s.q));
   }
 }
 
@@ -235,11 +208,12 @@ void draw_band(vgl_statemachine& sm, const band_layout& layout, vgl_vertex from,
     lines[i] = {ends.start_free ? cut_square(p, q, b, a - b, p) : p,
                 ends.end_free ? cut_square(p, q, a, a - b, q) : q};
   }
+  // A band stretched to a pixel does not run along d: it keeps its whole sub-lines.
   const sub_line& first = lines[1];
   const bool filled = layout.fill && !is_stretched(sm.transform, p0, given_p1) &&
                       dot(first.q - first.p, d) >= layout.min_fill_body;
   if (filled) {
-    add_filled_band(sm, lines, layout.sub_lines, layout.fill_inset, layout.stub_overlap);
+    add_filled_band(sm, lines, layout.sub_lines, d, layout.fill_inset, layout.stub_overlap);
     return;
   }
   for (std::size_t i = 1; i <= static_cast<std::size_t>(layout.sub_lines); ++i) {
