@@ -11,12 +11,18 @@ namespace {
 
 constexpr std::int32_t kOpaque = 255;
 
+// A render step: the caller's appearance set aside and the text drawn opaque in the selected
+// font; `write` gets the font index.
 template <typename Write>
-void render(float x, float y, const std::uint16_t* codes, std::uint32_t count, Write&& write) {
-  vgl_statemachine& sm = vgl_state();
+void in_render_step(Write&& write) {
   const vgl_appearance_scope caller_appearance;
   vglTransparency8(kOpaque);
-  write(x, y, sm.text.selected_font_index, codes, count);
+  write(vgl_state().text.selected_font_index);
+}
+
+template <typename Write>
+void render(float x, float y, const std::uint16_t* codes, std::uint32_t count, Write&& write) {
+  in_render_step([&](std::int32_t font) { write(x, y, font, codes, count); });
 }
 
 }  // namespace
@@ -40,9 +46,6 @@ void ogl_vgluWriteTextRuns(std::span<const vgl_placed_run> runs) {
     }
     return;
   }
-  // Each run alone would set the same state up again: the caller's appearance set aside,
-  // opaque, the font selected and the text colour sent.
-  const vgl_appearance_scope caller_appearance;
-  vglTransparency8(kOpaque);
-  glfWriteAttributedTextLines(runs, font);
+  // Each run alone would set the same state up again.
+  in_render_step([runs](std::int32_t selected) { glfWriteAttributedTextLines(runs, selected); });
 }
