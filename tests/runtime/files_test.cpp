@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +110,34 @@ TEST_F(TempDir, PreferencesAreWrittenThroughATemporaryFileAndARename) {
   EXPECT_EQ(entries(), std::vector<std::string>{"harrowPanel.ini"});
   EXPECT_FALSE(write_preferences(file, "Window", {{"", "x"}}));
   EXPECT_FALSE(write_preferences(path("no/such/folder.ini"), "Window", {{"State", "1"}}));
+}
+
+// A writer killed between naming its finished file and the rename leaves that file; the next
+// write removes it when its process is gone, and leaves a running writer's file and other names.
+TEST_F(TempDir, AWriteRemovesTheFinishedFilesOfWritersThatNoLongerRun) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string file = path("harrowPanel.ini");
+  const std::string dead = "harrowPanel.ini." + std::to_string(child) + ".3";
+  const std::string running = "harrowPanel.ini." + std::to_string(getppid()) + ".0";
+  const std::vector<std::string> kept = {running, "harrowPanel.ini.bak", "harrowPanel.ini.12x.1",
+                                         "other.ini." + std::to_string(child) + ".3"};
+  write_text(path(dead.c_str()), "[Window]\r\nState=1\r\n");
+  for (const std::string& name : kept) {
+    write_text(path(name.c_str()), "x");
+  }
+  ASSERT_TRUE(write_preferences(file, "Window", {{"State", "2"}}));
+  std::vector<std::string> expected = kept;
+  expected.push_back("harrowPanel.ini");
+  std::vector<std::string> names = entries();
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
 }
 
 TEST_F(TempDir, AWriteThatFailsPartWayLeavesTheOldFileWhole) {

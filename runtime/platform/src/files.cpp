@@ -1,5 +1,6 @@
 // Module paths and whole-file replacement.
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -12,6 +13,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -67,6 +70,53 @@ bool name_unnamed_file(int fd, const std::string& path, std::string& name) {
     }
   }
   return false;
+}
+
+// Whether `suffix` is ".<pid>.<n>" (decimal digits), the tail name_unnamed_file gives a
+// name, and which pid.
+bool parse_temporary_suffix(const char* suffix, long* pid) {
+  const auto digits = [](const char* from) {
+    const char* end = from;
+    while (*end >= '0' && *end <= '9') {
+      ++end;
+    }
+    return end;
+  };
+  if (suffix[0] != '.') {
+    return false;
+  }
+  const char* pid_end = digits(suffix + 1);
+  if (pid_end == suffix + 1 || pid_end - suffix > 10 || *pid_end != '.') {
+    return false;
+  }
+  const char* counter_end = digits(pid_end + 1);
+  if (counter_end == pid_end + 1 || *counter_end != '\0') {
+    return false;
+  }
+  *pid = std::strtol(suffix + 1, nullptr, 10);
+  return *pid > 0;
+}
+
+// A writer killed between naming its finished file and renaming it over `path` leaves that
+// file behind; each write removes the ones of processes that no longer run, so that they do
+// not pile up beside the file. A live writer's file is left alone: it is about to be renamed.
+void remove_orphaned_temporaries(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::unique_ptr<DIR, decltype(&closedir)> folder(opendir(folder_of(path).c_str()), &closedir);
+  if (folder == nullptr || base.empty()) {
+    return;
+  }
+  while (const dirent* entry = readdir(folder.get())) {
+    long pid = 0;
+    if (std::strncmp(entry->d_name, base.c_str(), base.size()) != 0 ||
+        !parse_temporary_suffix(entry->d_name + base.size(), &pid) || pid == getpid()) {
+      continue;
+    }
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      unlinkat(dirfd(folder.get()), entry->d_name, 0);
+    }
+  }
 }
 
 // A write beyond the file-size limit raises SIGXFSZ, whose default action ends the process; a
@@ -142,6 +192,7 @@ bool replace_file_with(const std::string& path, bool (*produce)(FileSink&, const
     return false;
   }
   const FileSizeSignalHeld held;
+  remove_orphaned_temporaries(path);
   // Written unnamed first where the file system allows it, so that a process killed while it
   // writes leaves nothing behind; else under a temporary name.
   int fd = open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
