@@ -12,6 +12,8 @@ packages=(
   libfreetype-dev fonts-liberation
   libcairo2-dev  # the Cairo peer benchmark only
   libpng-dev  # reference pictures of the text tests
+  libzip-dev libpugixml-dev  # FMU archives and their model descriptions
+  twm xfonts-base xfonts-75dpi  # a reparenting window manager for the placement tests
   binutils python3
 )
 
