@@ -320,7 +320,12 @@ void X11Host::set_size_hints(bool limited) {
   XSizeHints* hints = XAllocSizeHints();
   if (hints == nullptr)
     return;
-  hints->flags = USPosition | USSize;
+  // Positions given to the window (here and in every later move) are the client area's, as the
+  // runtime stores and restores them: static gravity asks a window manager that frames the
+  // window to put the frame around the client area where it is, not the frame's corner there.
+  // The frame extents are not needed for that, and many window managers never publish them.
+  hints->flags = USPosition | USSize | PWinGravity;
+  hints->win_gravity = StaticGravity;
   hints->x = x_;
   hints->y = y_;
   hints->width = width_;

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -41,6 +43,38 @@ std::vector<std::string> environment_with_display(const std::string& display) {
 void set_error(std::string* error, const std::string& what) {
   if (error != nullptr)
     *error = what;
+}
+
+// Starts `argv` with DISPLAY set (`quiet`: its output discarded), ended (SIGTERM) when the test
+// process ends; -1 on failure.
+pid_t start_child(const std::string& display, std::vector<std::string> argv, bool quiet) {
+  std::vector<std::string> env = environment_with_display(display);
+  auto args = c_strings(argv);
+  auto envp = c_strings(env);
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+      _exit(127);
+    if (quiet && null_fd >= 0) {
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+    }
+    execvpe(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  if (null_fd >= 0)
+    close(null_fd);
+  return pid;
+}
+
+void end_process(pid_t pid) {
+  if (pid > 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
 }
 
 }  // namespace
@@ -185,6 +219,95 @@ std::optional<WindowGeometry> window_geometry(const std::string& display, std::u
   if (found != 4)
     return std::nullopt;
   return g;
+}
+
+std::optional<WindowOnScreen> window_on_screen(const std::string& display, std::uint64_t window) {
+  const CommandResult r = run_on_display(display, {"xwininfo", "-stats", "-tree", "-id", std::to_string(window)});
+  if (r.status != 0)
+    return std::nullopt;
+  const auto line = [&](const char* label) -> std::optional<std::string> {
+    const std::size_t at = r.output.find(label);
+    if (at == std::string::npos)
+      return std::nullopt;
+    const std::size_t start = at + std::strlen(label);
+    return r.output.substr(start, r.output.find('\n', start) - start);
+  };
+  const auto x = line("Absolute upper-left X:");
+  const auto y = line("Absolute upper-left Y:");
+  const auto state = line("Map State:");
+  const auto parent = line("Parent window id:");
+  if (!x || !y || !state || !parent)
+    return std::nullopt;
+  WindowOnScreen w;
+  w.position = {std::atoi(x->c_str()), std::atoi(y->c_str())};
+  w.viewable = state->find("IsViewable") != std::string::npos;
+  w.framed = parent->find("(the root window)") == std::string::npos;
+  return w;
+}
+
+pid_t start_on_display(const std::string& display, const std::vector<std::string>& argv) {
+  return start_child(display, argv, false);
+}
+
+int wait_for_exit(pid_t pid, int limit_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  int status = 0;
+  for (;;) {
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (ended < 0)
+      return -1;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+bool WindowManager::installed() {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= folders.size();) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos)
+      end = folders.size();
+    const std::string candidate = folders.substr(start, end - start) + "/twm";
+    if (end > start && access(candidate.c_str(), X_OK) == 0)
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::unique_ptr<WindowManager> WindowManager::start(const std::string& display, std::string* error) {
+  // An empty configuration: twm's built-in defaults, whatever is in the user's home.
+  const pid_t pid = start_child(display, {"twm", "-f", "/dev/null"}, true);
+  if (pid < 0) {
+    set_error(error, "cannot start twm");
+    return nullptr;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (window_manager_running(display))
+      return std::unique_ptr<WindowManager>(new WindowManager(pid));
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      set_error(error, "twm ended at once (are its core fonts, xfonts-base and xfonts-75dpi, installed?)");
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  end_process(pid);
+  set_error(error, "twm did not manage the screen within 10 s");
+  return nullptr;
+}
+
+WindowManager::~WindowManager() { end_process(pid_); }
+
+bool window_manager_running(const std::string& display) {
+  return run_on_display(display, {HARROW_WINDOW_MANAGER_CHECK_PROGRAM}).status == 0;
 }
 
 bool send_close_request(const std::string& display, std::uint64_t window) {

@@ -2,8 +2,9 @@
 #define HARROW_TESTING_XVFB_H
 
 // Tests on a real X server: an Xvfb of their own on a free display number (-displayfd, so
-// parallel tests never collide; no window manager), real input through xdotool (XTEST), and a
-// close request as a window manager would send it (a WM_DELETE_WINDOW client message).
+// parallel tests never collide; no window manager unless the test starts one), real input
+// through xdotool (XTEST), and a close request as a window manager would send it (a
+// WM_DELETE_WINDOW client message).
 
 #include <dlfcn.h>
 #include <sys/types.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,50 @@ struct WindowGeometry {
 };
 // Position and size of a window as the X server has it (xdotool getwindowgeometry).
 std::optional<WindowGeometry> window_geometry(const std::string& display, std::uint64_t window);
+
+// A window as the X server shows it (xwininfo). Its position is that of its top-left corner
+// inside its border: for a window framed by a window manager, its client area. (xdotool's window
+// geometry adds the window's offset in its frame once more.)
+struct ScreenPosition {
+  int x = 0;
+  int y = 0;
+  bool operator==(const ScreenPosition&) const = default;
+};
+inline void PrintTo(const ScreenPosition& p, std::ostream* out) { *out << "(" << p.x << ", " << p.y << ")"; }
+struct WindowOnScreen {
+  ScreenPosition position;
+  bool viewable = false;
+  bool framed = false;  // its parent is not the root window: a window manager's frame
+};
+std::optional<WindowOnScreen> window_on_screen(const std::string& display, std::uint64_t window);
+
+// Starts a program (looked up in PATH) with DISPLAY set and returns at once; the program is ended
+// with the test process. -1 when it cannot be started.
+pid_t start_on_display(const std::string& display, const std::vector<std::string>& argv);
+// Its exit status once it ends; -1 when it ended by a signal or was still running after `limit`
+// (it is then killed).
+int wait_for_exit(pid_t pid, int limit_ms);
+
+// A window manager that frames windows (twm, reparenting each window into a frame with a title
+// bar), started on a test's display with its built-in defaults (no user's .twmrc changes the
+// frames). Ends with the object, or with the test process.
+class WindowManager {
+ public:
+  // True when twm can be found in PATH.
+  static bool installed();
+  // Returns once twm manages the screen; null (and a reason) when it does not within 10 s.
+  static std::unique_ptr<WindowManager> start(const std::string& display, std::string* error = nullptr);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+ private:
+  explicit WindowManager(pid_t pid) : pid_(pid) {}
+  pid_t pid_;
+};
+
+// True when a window manager manages the display's screen.
+bool window_manager_running(const std::string& display);
 
 // Sends WM_DELETE_WINDOW to the window, as a window manager's close button does.
 bool send_close_request(const std::string& display, std::uint64_t window);
