@@ -18,6 +18,7 @@
 #include "harrow/platform/window_host.h"
 #include "harrow/runtime/application.h"
 #include "io_lock.h"
+#include "preferences_writer.h"
 #include "vgl/statemachine_storage.h"
 #include "vgl/types.h"
 
@@ -137,6 +138,9 @@ struct Application {
   std::string snapshotPath;             // written when the panel stops
   std::atomic<int> snapshotResult{-1};  // -1 not attempted, 0 failed, 1 written
   std::string preferencesPath;          // empty: no preferences
+  // Writes the placement off the drawing thread: requested by the drawing thread, flushed from
+  // any thread (its own lock guards it; see preferences_writer.h).
+  harrow::runtime::PreferencesWriter preferencesWriter;
   bool resized = false;                 // the client size changed since the last frame
   // A pointer move asked for from another thread, done by the drawing thread (under eventMutex).
   bool warpPending = false;
@@ -157,6 +161,10 @@ void place_at_requested_size(Application& application);
 extern thread_local Application* tls_drawing_application;
 inline bool on_drawing_thread(const Application& a) { return tls_drawing_application == &a; }
 
+// Any thread but the preferences writer's: returns when the last placement requested is on disk.
+// Waits for file I/O only, never for the drawing thread, X, GL or the dynamic loader.
+inline void flush_window_preferences(Application& application) { application.preferencesWriter.flush(); }
+
 // Caller's side.
 void start_drawing_thread(Application& application);
 void stop_drawing_thread(Application& application);
@@ -171,7 +179,9 @@ void toggle_full_screen(Application& application);
 void load_screen_state(Application& application, std::int32_t state);
 void fill_pixel_cache(Application& application);
 void draw_pixel_cache(Application& application);
-void write_window_preferences(Application& application);
+// Hands the window's placement to the preferences writer (a top-level window with a
+// preferences file only).
+void request_window_preferences(Application& application);
 bool write_snapshot_file(const Application& application, const std::string& path);
 
 // Input queues: recorded by the window procedure, popped once per frame.

@@ -145,7 +145,9 @@ void teardown(Application& a, bool connection_lost) {
       a.snapshotResult = write_snapshot_file(a, a.snapshotPath) ? 1 : 0;
     }
     if (a.parentWindow == 0 && !a.host->headless()) {
-      write_window_preferences(a);
+      // On disk before the thread ends: whoever stops the panel finds the placement written.
+      request_window_preferences(a);
+      flush_window_preferences(a);
     }
   }
   if (glob_pr_vglStatemachine == graphics_context(a)) {

@@ -2,7 +2,6 @@
 // and F11, and the window's preferences.
 
 #include "application_record.h"
-#include "preferences.h"
 #include "window_geometry.h"
 
 namespace harrow::runtime {
@@ -70,7 +69,7 @@ void window_procedure(Application& a, const WindowMessage& m) {
         a.windowX = m.x;
         a.windowY = m.y;
         if (top_level(a)) {
-          write_window_preferences(a);
+          request_window_preferences(a);
         }
       }
       request_redraw(a);
@@ -83,7 +82,7 @@ void window_procedure(Application& a, const WindowMessage& m) {
         a.clientWidth = m.width;
         a.clientHeight = m.height;
         if (top_level(a) && (a.windowState == kStateNormal || a.windowState == kStateBorderless)) {
-          write_window_preferences(a);
+          request_window_preferences(a);
         }
       }
       request_redraw(a);
@@ -167,7 +166,7 @@ void load_screen_state(Application& a, std::int32_t state) {
   }
 }
 
-void write_window_preferences(Application& a) {
+void request_window_preferences(Application& a) {
   if (a.preferencesPath.empty() || a.parentWindow != 0) {
     return;
   }
@@ -176,8 +175,7 @@ void write_window_preferences(Application& a) {
   if (a.windowState >= kStateFullScreenAspect) {
     p = {a.savedRect.x, a.savedRect.y, a.savedRect.width, a.savedRect.height};
   }
-  write_preferences(a.preferencesPath, "Window",
-                    {{"Position", format_position(p)}, {"State", std::to_string(a.windowState)}});
+  a.preferencesWriter.request(a.preferencesPath, {p, a.windowState});
 }
 
 }  // namespace harrow::runtime
