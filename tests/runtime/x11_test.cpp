@@ -17,6 +17,7 @@
 #include "harrow/platform/files.h"
 #include "harrow/testing/eventually.h"
 #include "harrow/testing/xvfb.h"
+#include "preferences.h"
 #include "test_panel.h"
 #include "window_geometry.h"
 
@@ -101,6 +102,34 @@ TEST_F(X11Panel, TheWindowOpensAtTheStoredPlacementAndStoresItAgain) {
   Application_Free(application_);
   application_ = nullptr;
   EXPECT_NE(ini_text().find("State=0"), std::string::npos);
+}
+
+// Opened in each stored state and stopped, the panel stores the normal placement it was given:
+// a window opened borderless or in full screen returns to it.
+TEST_F(X11Panel, ARunInEachStoredStateKeepsTheStoredNormalPlacement) {
+  const struct Case {
+    int state;
+    harrow::testing::WindowGeometry opened;
+  } cases[] = {
+      {0, {120, 80, 384, 200}},
+      {1, {120, 80, 384, 200}},
+      {2, {0, 40, 1920, 1000}},
+      {3, {0, 0, 1920, 1080}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    store_placement("120x80x384x200", c.state);
+    ASSERT_NE(open(TestPanel::synchronous()), nullptr);
+    EXPECT_TRUE(eventually([&] {
+      const auto g = harrow::testing::window_geometry(server_->display(), window_);
+      return g && g->x == c.opened.x && g->y == c.opened.y && g->width == c.opened.width &&
+             g->height == c.opened.height;
+    }));
+    Application_Free(application_);
+    application_ = nullptr;
+    EXPECT_EQ(read_preference(preferences_, "Window", "Position", "<none>"), "120x80x384x200");
+    EXPECT_EQ(read_preference(preferences_, "Window", "State", "<none>"), std::to_string(c.state));
+  }
 }
 
 TEST_F(X11Panel, WithoutAStoredPlacementTheWindowHasTheDesignSizeAt50_50) {

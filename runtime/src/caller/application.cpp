@@ -101,6 +101,8 @@ void read_placement(Application& a) {
   a.windowY = p.y;
   a.clientWidth = p.width;
   a.clientHeight = p.height;
+  // A window that starts borderless or in full screen returns to this placement.
+  a.savedRect = {p.x, p.y, p.width, p.height};
 }
 
 }  // namespace
