@@ -93,6 +93,11 @@ TEST(IniText, SettingAValueKeepsOtherSectionsKeysAndLines) {
       {"section added at the end", "; mine\r\n[Other]\r\nk=v\r\n",
        "; mine\r\n[Other]\r\nk=v\r\n[Window]\r\nState=1\r\n"},
       {"LF lines keep their ends", "[Window]\nState=3\n# note\n", "[Window]\nState=1\n# note\n"},
+      // A hand-edited file whose last line has no line end: what follows starts a line of its own.
+      {"last line without a line end before the added section", "[Other]\r\nk=v",
+       "[Other]\r\nk=v\r\n[Window]\r\nState=1\r\n"},
+      {"last line without a line end in the section", "[Window]\r\nPosition=5x5x5x5",
+       "[Window]\r\nPosition=5x5x5x5\r\nState=1\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
