@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "harrow/panel/descriptor.h"
 #include "harrow/testing/eventually.h"
 #include "harrow/testing/xvfb.h"
 #include "preferences.h"
@@ -59,6 +61,19 @@ class FramedPanel : public ::testing::Test {
   }
 
   const std::string& display() const { return server_->display(); }
+  // The panel's background as it appears on screen, 0xRRGGBB.
+  static std::uint32_t background_colour() {
+    const vgl_color& c = g_application_data.colorTable[*g_application_data.backgroundColorIndex];
+    const auto byte = [](float v) { return static_cast<std::uint32_t>(std::lround(v * 255.0f)); };
+    return byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
+  }
+  static bool same_colour(std::uint32_t a, std::uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > 1)
+        return false;
+    }
+    return true;
+  }
   std::string stored_position() const {
     return read_preference((dir_ / "harrowPanel.ini").string(), "Window", "Position", "<none>");
   }
@@ -76,6 +91,15 @@ class FramedPanel : public ::testing::Test {
         },
         10s))
         << "no window of the program";
+    // The panel on screen: the program has placed its window itself (a move made before would be
+    // undone) and runs its frames (a close request before then is a failed start).
+    ASSERT_TRUE(eventually(
+        [&] {
+          const auto pixel = harrow::testing::window_pixel(display(), run_.window, 2, 2);
+          return pixel && same_colour(*pixel, background_colour());
+        },
+        20s))
+        << "the panel was not drawn in its window";
     ASSERT_TRUE(settled()) << "the window was not framed and still within 10 s";
   }
   // Ends the run as a user does, with the window manager's close request.

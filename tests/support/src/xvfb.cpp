@@ -245,6 +245,14 @@ std::optional<WindowOnScreen> window_on_screen(const std::string& display, std::
   return w;
 }
 
+std::optional<std::uint32_t> window_pixel(const std::string& display, std::uint64_t window, int x, int y) {
+  const CommandResult r = run_on_display(
+      display, {HARROW_WINDOW_PIXEL_PROGRAM, std::to_string(window), std::to_string(x), std::to_string(y)});
+  if (r.status != 0 || r.output.size() < 6)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(std::strtoul(r.output.c_str(), nullptr, 16));
+}
+
 pid_t start_on_display(const std::string& display, const std::vector<std::string>& argv) {
   return start_child(display, argv, false);
 }

@@ -74,6 +74,10 @@ struct WindowOnScreen {
 };
 std::optional<WindowOnScreen> window_on_screen(const std::string& display, std::uint64_t window);
 
+// The colour of one pixel of a viewable window as 0xRRGGBB (client coordinates, origin top left);
+// nullopt when it cannot be read.
+std::optional<std::uint32_t> window_pixel(const std::string& display, std::uint64_t window, int x, int y);
+
 // Starts a program (looked up in PATH) with DISPLAY set and returns at once; the program is ended
 // with the test process. -1 when it cannot be started.
 pid_t start_on_display(const std::string& display, const std::vector<std::string>& argv);
