@@ -7,9 +7,9 @@
 namespace harrow::runtime {
 
 bool write_window_preferences_file(const std::string& path, const WindowPreferences& preferences) {
-  return write_preferences(path, "Window",
-                           {{"Position", format_position(preferences.position)},
-                            {"State", std::to_string(preferences.state)}});
+  return write_preferences(
+      path, "Window",
+      {{"Position", format_position(preferences.position)}, {"State", std::to_string(preferences.state)}});
 }
 
 PreferencesWriter::~PreferencesWriter() { stop(); }

@@ -150,11 +150,11 @@ TEST_F(FramedPanel, TheClientAreaReopensWhereItWasAlsoAfterAMove) {
   start();
   const ScreenPosition before = client_;
   ASSERT_TRUE(harrow::testing::xdotool(display(), {"windowmove", std::to_string(run_.window), "300", "200"}));
-  ASSERT_TRUE(eventually([&] { return settled() && !(client_ == before); }, 10s)) << "the window did not move";
+  ASSERT_TRUE(eventually([&] { return settled() && !(client_ == before); }, 10s))
+      << "the window did not move";
   const ScreenPosition moved = client_;
   stop();
-  EXPECT_EQ(stored_position(),
-            std::to_string(moved.x) + "x" + std::to_string(moved.y) + "x768x400");
+  EXPECT_EQ(stored_position(), std::to_string(moved.x) + "x" + std::to_string(moved.y) + "x768x400");
   start();
   EXPECT_EQ(client_, moved);
   stop();

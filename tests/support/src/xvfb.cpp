@@ -222,7 +222,8 @@ std::optional<WindowGeometry> window_geometry(const std::string& display, std::u
 }
 
 std::optional<WindowOnScreen> window_on_screen(const std::string& display, std::uint64_t window) {
-  const CommandResult r = run_on_display(display, {"xwininfo", "-stats", "-tree", "-id", std::to_string(window)});
+  const CommandResult r =
+      run_on_display(display, {"xwininfo", "-stats", "-tree", "-id", std::to_string(window)});
   if (r.status != 0)
     return std::nullopt;
   const auto line = [&](const char* label) -> std::optional<std::string> {
