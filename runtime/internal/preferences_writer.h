@@ -54,7 +54,7 @@ class PreferencesWriter {
   // Called on the writer thread itself (from a write function), it returns at once.
   void flush();
   // Writes what is pending and ends the writer thread; later requests are written by their
-  // caller. Never called on the writer thread.
+  // caller. Called on the writer thread itself, it does nothing (a thread never joins itself).
   void stop();
 
   // Writes done by the writer thread and by callers after a stop (failed ones included).
