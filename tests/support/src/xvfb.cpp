@@ -10,11 +10,13 @@
 
 #include <thread>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -29,14 +31,22 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// The current environment with DISPLAY replaced.
-std::vector<std::string> environment_with_display(const std::string& display) {
+// The current environment with DISPLAY replaced, and the `changes` (NAME=VALUE) made.
+std::vector<std::string> environment_with_display(const std::string& display,
+                                                  const std::vector<std::string>& changes = {}) {
+  std::vector<std::string> set = changes;
+  set.push_back("DISPLAY=" + display);
   std::vector<std::string> env;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    if (std::strncmp(*e, "DISPLAY=", 8) != 0)
-      env.emplace_back(*e);
+    const std::string_view entry(*e);
+    const bool replaced = std::any_of(set.begin(), set.end(), [&](const std::string& change) {
+      const std::size_t name_end = change.find('=') + 1;
+      return entry.substr(0, name_end) == std::string_view(change).substr(0, name_end);
+    });
+    if (!replaced)
+      env.emplace_back(entry);
   }
-  env.push_back("DISPLAY=" + display);
+  env.insert(env.end(), set.begin(), set.end());
   return env;
 }
 
@@ -47,8 +57,9 @@ void set_error(std::string* error, const std::string& what) {
 
 // Starts `argv` with DISPLAY set (`quiet`: its output discarded), ended (SIGTERM) when the test
 // process ends; -1 on failure.
-pid_t start_child(const std::string& display, std::vector<std::string> argv, bool quiet) {
-  std::vector<std::string> env = environment_with_display(display);
+pid_t start_child(const std::string& display, std::vector<std::string> argv, bool quiet,
+                  const std::vector<std::string>& changes = {}) {
+  std::vector<std::string> env = environment_with_display(display, changes);
   auto args = c_strings(argv);
   auto envp = c_strings(env);
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -254,8 +265,9 @@ std::optional<std::uint32_t> window_pixel(const std::string& display, std::uint6
   return static_cast<std::uint32_t>(std::strtoul(r.output.c_str(), nullptr, 16));
 }
 
-pid_t start_on_display(const std::string& display, const std::vector<std::string>& argv) {
-  return start_child(display, argv, false);
+pid_t start_on_display(const std::string& display, const std::vector<std::string>& argv,
+                       const std::vector<std::string>& environment) {
+  return start_child(display, argv, false, environment);
 }
 
 int wait_for_exit(pid_t pid, int limit_ms) {

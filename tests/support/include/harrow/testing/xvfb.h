@@ -78,9 +78,11 @@ std::optional<WindowOnScreen> window_on_screen(const std::string& display, std::
 // nullopt when it cannot be read.
 std::optional<std::uint32_t> window_pixel(const std::string& display, std::uint64_t window, int x, int y);
 
-// Starts a program (looked up in PATH) with DISPLAY set and returns at once; the program is ended
-// with the test process. -1 when it cannot be started.
-pid_t start_on_display(const std::string& display, const std::vector<std::string>& argv);
+// Starts a program (looked up in PATH) with DISPLAY set and the `environment` entries
+// (NAME=VALUE) set or replaced, and returns at once; the program is ended with the test process.
+// -1 when it cannot be started.
+pid_t start_on_display(const std::string& display, const std::vector<std::string>& argv,
+                       const std::vector<std::string>& environment = {});
 // Its exit status once it ends; -1 when it ended by a signal or was still running after `limit`
 // (it is then killed).
 int wait_for_exit(pid_t pid, int limit_ms);
