@@ -47,9 +47,19 @@ struct ErrorHandlers {
 std::mutex g_error_mutex;
 ErrorHandlers g_handlers;  // guarded by g_error_mutex
 thread_local int t_trapped_error = 0;
-// Set while this thread runs the handler that was there before ours: a host handler that
-// forwards to the one it replaced (ours) must not bring the error back to it.
 thread_local bool t_forwarding = false;
+
+// Calls the handler that was there before ours, once per error: a host handler installed over
+// ours that forwards to the one it replaced would otherwise bring the error back here for ever.
+template <class Handler, class... Args>
+int forward(Handler previous, Args... args) {
+  if (previous == nullptr || t_forwarding)
+    return 0;
+  t_forwarding = true;
+  const int result = previous(args...);
+  t_forwarding = false;
+  return result;
+}
 
 int on_error(Display* display, XErrorEvent* event) {
   XErrorHandler previous = nullptr;
@@ -61,12 +71,7 @@ int on_error(Display* display, XErrorEvent* event) {
     }
     previous = g_handlers.previous_error;
   }
-  if (previous == nullptr || t_forwarding)
-    return 0;
-  t_forwarding = true;
-  const int result = previous(display, event);
-  t_forwarding = false;
-  return result;
+  return forward(previous, display, event);
 }
 
 int on_io_error(Display* display) {
@@ -77,12 +82,7 @@ int on_io_error(Display* display) {
       return 0;  // the connection's exit handler takes over
     previous = g_handlers.previous_io;
   }
-  if (previous == nullptr || t_forwarding)
-    return 0;
-  t_forwarding = true;
-  const int result = previous(display);
-  t_forwarding = false;
-  return result;
+  return forward(previous, display);
 }
 
 // Puts `previous` back unless someone installed a handler over `ours`. Xlib cannot tell which
