@@ -8,8 +8,9 @@
 #     graphics, not the other way round).
 #  3. The font-table format (fonts/format) includes nothing of harrow's but itself.
 #  4. Only the platform layer (runtime/platform) includes X11, GLX or EGL headers; the shared
-#     test tooling (tests/support), which plays the window manager and the user against a real
-#     X server, may include X11 headers too.
+#     test tooling (tests/support), which plays the window manager, the user and a simulator
+#     with an X connection and GLX context of its own against a real X server, may include X11
+#     and GLX headers too.
 #  5. No CMake file borrows another target's include paths
 #     ($<TARGET_PROPERTY:...,INCLUDE_DIRECTORIES>) or names another area's src/ folder.
 #
@@ -87,7 +88,7 @@ foreach(file IN LISTS sources)
     endif()
     # 4. window-system and GL-context headers
     if(name MATCHES "^(X11/|GL/glx|EGL/)" AND NOT file MATCHES "^runtime/platform/"
-       AND NOT (name MATCHES "^X11/" AND file MATCHES "^tests/support/"))
+       AND NOT (name MATCHES "^(X11/|GL/glx)" AND file MATCHES "^tests/support/"))
       list(APPEND violations "${file}: only the platform layer includes X11, GLX or EGL headers: ${name}")
     endif()
   endforeach()

@@ -14,6 +14,7 @@ function(write_clean_tree root)
   file(WRITE ${root}/text/src/writing/steps.h "#include \"state/statemachine.h\"\n")
   file(WRITE ${root}/text/src/writing/steps.cpp "#include \"writing/steps.h\"\n#include \"vgl/text.h\"\n")
   file(WRITE ${root}/runtime/platform/src/x11_window.cpp "#include <X11/Xlib.h>\n#include <GL/glx.h>\n")
+  file(WRITE ${root}/tests/support/tools/x_host.cpp "#include <X11/Xlib.h>\n#include <GL/glx.h>\n")
   file(WRITE ${root}/tests/graphics/arcs_test.cpp "#include \"state/statemachine.h\"\n")
   file(WRITE ${root}/tests/graphics/CMakeLists.txt "target_link_libraries(t PRIVATE vgl_graphics_internal)\n")
 endfunction()
@@ -42,6 +43,8 @@ set(cases
   "x11_outside_platform|runtime/src/drawing/bad.cpp|#include <X11/Xlib.h>|only the platform layer"
   "glx_outside_platform|panel/bad.cpp|#include <GL/glx.h>|only the platform layer"
   "egl_in_tests|tests/graphics/bad_test.cpp|#include <EGL/egl.h>|only the platform layer"
+  "egl_in_test_support|tests/support/src/bad.cpp|#include <EGL/egl.h>|only the platform layer"
+  "glx_in_tests|tests/plugin/bad_test.cpp|#include <GL/glx.h>|only the platform layer"
   "borrowed_include_paths|tests/text/CMakeLists.txt|target_include_directories(t PRIVATE $<TARGET_PROPERTY:vgl_text,INCLUDE_DIRECTORIES>)|borrows another target's include paths"
   "other_src_in_cmake|bench/support/CMakeLists.txt|target_include_directories(b PUBLIC \${PROJECT_SOURCE_DIR}/graphics/src)|names another area's src/ folder")
 

@@ -5,7 +5,7 @@
 // must live on. Loss of our connection goes to a per-connection exit handler that marks the
 // host lost (the connection is never touched again); protocol errors of our connections are
 // trapped around the calls that may fail; errors of other connections go to the handlers that
-// were installed before ours.
+// were installed before ours, which are put back when our last connection closes.
 
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
@@ -30,40 +30,103 @@ namespace harrow::platform {
 namespace {
 
 // --- error handling shared by every connection of the process --------------------------------
+//
+// Xlib keeps one error handler and one I/O error handler for the whole process. Ours are
+// installed while one of our connections may be open and the previous ones are put back when
+// the last goes: the host may unload the library that holds ours, and Xlib would then call into
+// unmapped code on the host's next error. A handler the host installed over ours meanwhile is
+// left in place.
+
+struct ErrorHandlers {
+  std::multiset<Display*> our_displays;  // a pointer freed by one host may be opened by another
+  int users = 0;                         // live ErrorHandlerUse objects
+  XErrorHandler previous_error = nullptr;
+  XIOErrorHandler previous_io = nullptr;
+};
 
 std::mutex g_error_mutex;
-std::set<Display*> g_our_displays;
-XErrorHandler g_previous_error_handler = nullptr;
-XIOErrorHandler g_previous_io_handler = nullptr;
-std::once_flag g_handlers_installed;
+ErrorHandlers g_handlers;  // guarded by g_error_mutex
 thread_local int t_trapped_error = 0;
+thread_local bool t_forwarding = false;
 
-bool is_ours(Display* display) {
-  std::lock_guard guard(g_error_mutex);
-  return g_our_displays.count(display) != 0;
+// Calls the handler that was there before ours, once per error: a host handler installed over
+// ours that forwards to the one it replaced would otherwise bring the error back here for ever.
+template <class Handler, class... Args>
+int forward(Handler previous, Args... args) {
+  if (previous == nullptr || t_forwarding)
+    return 0;
+  t_forwarding = true;
+  const int result = previous(args...);
+  t_forwarding = false;
+  return result;
 }
 
 int on_error(Display* display, XErrorEvent* event) {
-  if (is_ours(display)) {
-    t_trapped_error = event->error_code;  // never fatal on our own connections
-    return 0;
+  XErrorHandler previous = nullptr;
+  {
+    std::lock_guard guard(g_error_mutex);
+    if (g_handlers.our_displays.count(display) != 0) {
+      t_trapped_error = event->error_code;  // never fatal on our own connections
+      return 0;
+    }
+    previous = g_handlers.previous_error;
   }
-  return g_previous_error_handler != nullptr ? g_previous_error_handler(display, event) : 0;
+  return forward(previous, display, event);
 }
 
 int on_io_error(Display* display) {
-  if (is_ours(display)) {
-    return 0;  // the connection's exit handler takes over
+  XIOErrorHandler previous = nullptr;
+  {
+    std::lock_guard guard(g_error_mutex);
+    if (g_handlers.our_displays.count(display) != 0)
+      return 0;  // the connection's exit handler takes over
+    previous = g_handlers.previous_io;
   }
-  return g_previous_io_handler != nullptr ? g_previous_io_handler(display) : 0;
+  return forward(previous, display);
 }
 
-void install_handlers() {
-  std::call_once(g_handlers_installed, [] {
-    g_previous_error_handler = XSetErrorHandler(on_error);
-    g_previous_io_handler = XSetIOErrorHandler(on_io_error);
-  });
+// Puts `previous` back unless someone installed a handler over `ours`. Xlib cannot tell which
+// handler is installed without setting one: ours is set while looking, so that an error in
+// between is still forwarded to the previous handler.
+template <class Handler>
+void restore_unless_replaced(Handler (*set)(Handler), Handler ours, Handler previous) {
+  const Handler current = set(ours);
+  set(current == ours ? previous : current);
 }
+
+// Our handlers stay installed while one of these lives; the connection it is told about is
+// treated as ours until it ends.
+class ErrorHandlerUse {
+ public:
+  ErrorHandlerUse() {
+    std::lock_guard guard(g_error_mutex);
+    if (g_handlers.users++ == 0) {
+      g_handlers.previous_error = XSetErrorHandler(on_error);
+      g_handlers.previous_io = XSetIOErrorHandler(on_io_error);
+    }
+  }
+  ~ErrorHandlerUse() {
+    std::lock_guard guard(g_error_mutex);
+    if (display_ != nullptr)
+      g_handlers.our_displays.erase(g_handlers.our_displays.find(display_));
+    if (--g_handlers.users == 0) {
+      restore_unless_replaced<XErrorHandler>(XSetErrorHandler, on_error, g_handlers.previous_error);
+      restore_unless_replaced<XIOErrorHandler>(XSetIOErrorHandler, on_io_error, g_handlers.previous_io);
+    }
+  }
+  ErrorHandlerUse(const ErrorHandlerUse&) = delete;
+  ErrorHandlerUse& operator=(const ErrorHandlerUse&) = delete;
+
+  // Errors of `display` are trapped from now on; call once, with a connection still open.
+  void adopt(Display* display) {
+    std::lock_guard guard(g_error_mutex);
+    display_ = display;
+    g_handlers.our_displays.insert(display);
+  }
+
+ private:
+  Display* display_ = nullptr;
+};
 
 // Runs `call` with protocol errors of `display` trapped; true when it raised none.
 template <class Call>
@@ -105,33 +168,33 @@ constexpr long kWindowEvents = StructureNotifyMask | ExposureMask | FocusChangeM
 
 class X11Host final : public WindowHost {
  public:
-  X11Host(Display* display, const WindowRequest& request) : display_(display), request_(request) {
-    {
-      std::lock_guard guard(g_error_mutex);
-      g_our_displays.insert(display_);
-    }
+  // Opens the connection with our error handlers already in place; connected() tells.
+  explicit X11Host(const WindowRequest& request) : display_(XOpenDisplay(nullptr)), request_(request) {
+    if (display_ == nullptr)
+      return;
+    handlers_.adopt(display_);
     XSetIOErrorExitHandler(display_, &X11Host::on_connection_lost, this);
   }
 
   ~X11Host() override {
+    if (display_ == nullptr)
+      return;
     if (!lost_.load()) {
-      glXMakeContextCurrent(display_, None, None, nullptr);
+      release_if_current();
       if (context_ != nullptr)
         glXDestroyContext(display_, context_);
       if (window_ != 0)
         XDestroyWindow(display_, window_);
       if (colormap_ != 0)
         XFreeColormap(display_, colormap_);
-      XCloseDisplay(display_);
-    } else {
-      // Xlib has marked the connection dead and sends nothing on it any more; closing it
-      // releases the display for the GL library, which would otherwise wait on it at exit.
-      XCloseDisplay(display_);
     }
-    std::lock_guard guard(g_error_mutex);
-    g_our_displays.erase(display_);
+    // A lost connection is closed too: Xlib has marked it dead and sends nothing on it any
+    // more, and closing it releases the display for the GL library, which would otherwise wait
+    // on it at exit.
+    XCloseDisplay(display_);
   }
 
+  bool connected() const { return display_ != nullptr; }
   bool create(HostError* error);
 
   bool headless() const override { return false; }
@@ -141,12 +204,12 @@ class X11Host final : public WindowHost {
   }
   void release_current() override {
     if (!lost_.load())
-      glXMakeContextCurrent(display_, None, None, nullptr);
+      release_if_current();
   }
   void close_window() override {
     if (lost_.load())
       return;
-    glXMakeContextCurrent(display_, None, None, nullptr);
+    release_if_current();
     if (window_ != 0) {
       XDestroyWindow(display_, window_);
       window_ = 0;
@@ -185,10 +248,18 @@ class X11Host final : public WindowHost {
 
  private:
   static void on_connection_lost(Display*, void* self) { static_cast<X11Host*>(self)->lost_ = true; }
+  // Releases our context when it is this thread's current one, and nothing else: the host is
+  // destroyed on the thread that stops the panel, which may be a simulator's thread with a GL
+  // context of its own current.
+  void release_if_current() {
+    if (context_ != nullptr && glXGetCurrentContext() == context_ && glXGetCurrentDisplay() == display_)
+      glXMakeContextCurrent(display_, None, None, nullptr);
+  }
   void translate(XEvent& event, std::vector<WindowMessage>& out);
   void set_size_hints(bool limited);
   void root_position(std::int32_t& x, std::int32_t& y);
 
+  ErrorHandlerUse handlers_;  // first: our handlers outlive the connection's closing
   Display* display_;
   WindowRequest request_;
   Window window_ = 0;
@@ -556,12 +627,10 @@ std::unique_ptr<WindowHost> create_x11_host(const WindowRequest& request, HostEr
   HostError local;
   HostError& e = error != nullptr ? *error : local;
   e = {};
-  install_handlers();
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
+  auto host = std::make_unique<X11Host>(request);
+  if (!host->connected()) {
     return nullptr;  // no display: code 0, the caller goes headless
   }
-  auto host = std::make_unique<X11Host>(display, request);
   if (!host->create(&e)) {
     return nullptr;
   }
@@ -569,10 +638,11 @@ std::unique_ptr<WindowHost> create_x11_host(const WindowRequest& request, HostEr
 }
 
 bool x11_display_available() {
-  install_handlers();
+  ErrorHandlerUse handlers;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr)
     return false;
+  handlers.adopt(display);
   XCloseDisplay(display);
   return true;
 }
