@@ -279,7 +279,7 @@ bool replace_file_with(const std::string& path, bool (*produce)(FileSink&, const
   const FileSizeSignalHeld held;
   remove_orphaned_temporaries(path);
   // Written unnamed first where the file system allows it, so that a process killed while it
-  // writes leaves nothing behind; else under a temporary name.
+  // writes leaves nothing behind; else under its leftover name from the start.
   int fd = open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   const bool unnamed = fd >= 0;
   std::string temporary;
