@@ -95,6 +95,11 @@ std::uint8_t* pixel(Picture& p, int x, int y) {
                 3];
 }
 
+// Moves a pixel's green `levels` away from its value, towards the middle of the range.
+void shift_green(std::uint8_t* rgb, int levels) {
+  rgb[1] = static_cast<std::uint8_t>(rgb[1] > 127 ? rgb[1] - levels : rgb[1] + levels);
+}
+
 class DocsPictures : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -159,21 +164,21 @@ TEST_F(DocsPictures, TheComparisonIgnoresDriverNoiseButNotASmallChangeOfTheDrawi
       {"every channel 8 levels off",
        [](Picture& p) {
          for (std::uint8_t& v : p.rgb)
-           v = v > 127 ? v - 8 : v + 8;
+           v = static_cast<std::uint8_t>(v > 127 ? v - 8 : v + 8);
        },
        true},
       {"a 3 x 3 patch 40 levels off",
        [](Picture& p) {
          for (int y = 0; y < 3; ++y)
            for (int x = 0; x < 3; ++x)
-             pixel(p, 383 + x, 272 + y)[1] ^= 40;
+             shift_green(pixel(p, 383 + x, 272 + y), 40);
        },
        true},
       {"a 5 x 5 patch 40 levels off",
        [](Picture& p) {
          for (int y = 0; y < 5; ++y)
            for (int x = 0; x < 5; ++x)
-             pixel(p, 383 + x, 272 + y)[1] ^= 40;
+             shift_green(pixel(p, 383 + x, 272 + y), 40);
        },
        false},
       {"the ON button's label one pixel to the right",
