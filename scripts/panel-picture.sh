@@ -1,31 +1,19 @@
 #!/usr/bin/env bash
-# Regenerates the README's picture of the panel (docs/harrowPanel.png): a headless run of
-# harrowPanel writes its last frame as a bitmap, which is converted to PNG.
+# The README's picture of the panel: a headless run of harrowPanel writes its last frame as a
+# bitmap, which is converted to PNG. Both arguments are needed, so that the tracked picture is
+# only replaced on purpose:
+#   scripts/panel-picture.sh build/default docs/harrowPanel.png
+# tests/docs checks that the committed picture is still what this script draws.
 set -euo pipefail
-build_dir=${1:-build/default}
-out=${2:-docs/harrowPanel.png}
+if [ $# -ne 2 ]; then
+  echo "usage: $0 BUILD_DIR OUT.png   (for the README: $0 build/default docs/harrowPanel.png)" >&2
+  exit 2
+fi
+build_dir=$1
+out=$2
 bitmap="$(mktemp --suffix=.bmp)"
 trap 'rm -f "$bitmap"' EXIT
 "$build_dir/panel/harrowPanel" --headless --frames 3 --snapshot "$bitmap"
 mkdir -p "$(dirname "$out")"
-python3 - "$bitmap" "$out" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-offset, = struct.unpack_from("<I", data, 10)
-width, height, planes, bits = struct.unpack_from("<iiHH", data, 18)
-assert bits == 32 and height > 0
-rows = []
-for y in range(height - 1, -1, -1):  # bitmap rows run bottom-up
-    row = data[offset + y * width * 4: offset + (y + 1) * width * 4]
-    pixels = bytearray()
-    for x in range(width):
-        b, g, r, _ = row[4 * x: 4 * x + 4]
-        pixels += bytes((r, g, b))
-    rows.append(b"\0" + bytes(pixels))
-def chunk(kind, body):
-    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
-open(sys.argv[2], "wb").write(png)
-PY
+python3 "$(dirname "$0")/bmp-to-png.py" "$bitmap" "$out"
 echo "panel picture written to $out"

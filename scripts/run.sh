@@ -2,11 +2,12 @@
 # What `make run` does once everything is built: the display plug-in on the rate model in
 # harrowSim. With a display, the panel opens in a window: switch the toggle on, turn the knob
 # and watch the scale turn and the mode and warning lights follow; closing the window ends the
-# run. Without a display (or with HARROW_HEADLESS=1), the panel draws headless while a scripted
-# sweep of joystick commands (button pressed) drives the model; the CSV of the run is printed
-# and the last frame is written as a bitmap.
+# run. Without a display (or with HARROW_HEADLESS set, not empty and not 0), the panel draws
+# headless while a scripted sweep of joystick commands (button pressed) drives the model; the
+# CSV of the run is printed and the last frame is written as a bitmap.
 # Until the display plug-in is built, the panel program harrowPanel runs alone.
 set -euo pipefail
+. "$(dirname "$0")/harrow-env.sh"
 build_dir=${1:-build/default}
 sim="$build_dir/tools/harrowsim/harrowSim"
 model="$build_dir/models/Gyrex__Gyrex.so"
@@ -15,7 +16,7 @@ program="$build_dir/panel/harrowPanel"
 printed=joystickCmd,onButtonIsPressed,gyrex,panel.scaleAngle,mode,leftWarning,rightWarning
 
 have_display() {
-  [ "${HARROW_HEADLESS:-0}" != 1 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
+  ! harrow_headless_requested && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
 }
 
 sweep() {

@@ -16,11 +16,18 @@ struct ProgramOptions {
   bool headless = false;
   std::optional<std::uint64_t> frames;  // stop after this many frames
   std::string snapshot;                 // bitmap of the last frame, written on exit
+  bool help = false;                    // "-h" or "--help": show the usage and run nothing
+  std::string error;                    // a wrong command line, said in one sentence; empty if none
 };
 
-// "--headless", "--frames N" and "--snapshot FILE" are taken out first; the rest follows the
-// period rule: "-period" followed by a value sets the period, and so does the last argument.
+// "--headless", "--frames N", "--snapshot FILE", "-h" and "--help" are taken out first; the
+// rest follows the period rule: "-period" followed by a value sets the period, and so does the
+// last argument. Other arguments are ignored. A frame count that is not a whole number from 1
+// on, or a "--frames" or "--snapshot" without its value, is an error.
 ProgramOptions parse_program_options(std::int32_t default_period, const std::vector<std::string>& arguments);
+
+// The usage that "--help" prints: every option and environment variable, and the exit status.
+std::string program_usage(const std::string& program, std::int32_t default_period);
 
 // Milliseconds to sleep after a frame that began at `start_ms` and ended at `end_ms`.
 std::int64_t pacing_sleep_ms(std::int32_t period_ms, std::int64_t start_ms, std::int64_t end_ms);

@@ -67,13 +67,33 @@ TEST_F(BehaviourLayer, SameIdOverwritesItsSlotAndAnUnknownIdFindsNoSlot) {
 }
 
 TEST_F(BehaviourLayer, KeyboardCopyAnswersTheKeyboardQuery) {
-  KeyboardContext key{0, 65547, 1, 0, 1};
-  BHVR_Keyboard(&key);
-  std::uint8_t pressed = 0;
-  std::uint32_t code = 0;
-  HARROW_PANEL(keyboard)(0, &pressed, nullptr, &code, nullptr);
-  EXPECT_EQ(pressed, 1);
-  EXPECT_EQ(code, 65547u);
+  struct Case {
+    const char* what;
+    KeyboardContext event;
+    std::int32_t asked_id;
+    bool found;
+  };
+  const Case cases[] = {
+      {"a key pressed with Shift", {0, 65547, 1, 0, 1}, 0, true},
+      {"a key released with Control", {0, 'a', 0, 1, 2}, 0, true},
+      {"the same key's press and release in one copy", {0, 'b', 1, 1, 3}, 0, true},
+      {"another keyboard's copy", {0, 'c', 1, 0, 0}, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    last_keyboard_event = 0;
+    KeyboardContext event = c.event;
+    BHVR_Keyboard(&event);
+    std::uint8_t pressed = 9;
+    std::uint8_t released = 9;
+    std::uint32_t code = 9;
+    std::uint32_t modifiers = 9;
+    HARROW_PANEL(keyboard)(c.asked_id, &pressed, &released, &code, &modifiers);
+    EXPECT_EQ(pressed, c.found ? c.event.pressed : 0);
+    EXPECT_EQ(released, c.found ? c.event.released : 0);
+    EXPECT_EQ(code, c.found ? c.event.key : 0u);
+    EXPECT_EQ(modifiers, c.found ? c.event.modifiers : 0u);
+  }
 }
 
 TEST_F(BehaviourLayer, CursorRequestGoesToTheStoredCallbackWithItsUserPointer) {

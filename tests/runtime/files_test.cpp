@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,8 +120,20 @@ TEST_F(TempDir, PreferencesAreWrittenThroughATemporaryFileAndARename) {
 }
 
 // A writer killed between naming its finished file and the rename leaves that file; the next
-// write removes it when its process is gone, and leaves a running writer's file and other names.
-TEST_F(TempDir, AWriteRemovesTheFinishedFilesOfWritersThatNoLongerRun) {
+// write removes it only when it is provably a leftover: named on this boot, in this pid
+// namespace, by a process that no longer runs. Files that a writer on another machine or in
+// another container (sharing the folder) is about to rename, a running writer's, the older
+// names that say nothing of the machine, and other names stay.
+TEST_F(TempDir, AWriteRemovesOnlyTheProvableLeftoversOfWritersThatNoLongerRun) {
+  const std::optional<platform::WriterIdentity> ours = platform::this_writer();
+  ASSERT_TRUE(ours.has_value());
+  const std::optional<std::string> boot = platform::read_file("/proc/sys/kernel/random/boot_id");
+  ASSERT_TRUE(boot.has_value());
+  EXPECT_EQ(ours->boot_id + "\n", *boot);
+  struct stat pid_namespace {};
+  ASSERT_EQ(stat("/proc/self/ns/pid", &pid_namespace), 0);
+  EXPECT_EQ(ours->pid_namespace, pid_namespace.st_ino);
+
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -127,22 +141,42 @@ TEST_F(TempDir, AWriteRemovesTheFinishedFilesOfWritersThatNoLongerRun) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  const long dead = child;
   const std::string file = path("harrowPanel.ini");
-  const std::string dead = "harrowPanel.ini." + std::to_string(child) + ".3";
-  const std::string running = "harrowPanel.ini." + std::to_string(getppid()) + ".0";
-  const std::vector<std::string> kept = {running, "harrowPanel.ini.bak", "harrowPanel.ini.12x.1",
-                                         "other.ini." + std::to_string(child) + ".3"};
-  write_text(path(dead.c_str()), "[Window]\r\nState=1\r\n");
-  for (const std::string& name : kept) {
-    write_text(path(name.c_str()), "x");
+  platform::WriterIdentity other_boot = *ours;
+  other_boot.boot_id[0] = other_boot.boot_id[0] == '0' ? '1' : '0';
+  platform::WriterIdentity other_namespace = *ours;
+  other_namespace.pid_namespace += 1;
+  const auto name = [&](const platform::WriterIdentity& writer, long pid, unsigned n) {
+    return fs::path(platform::leftover_name(file, writer, pid, n)).filename().string();
+  };
+  const struct {
+    const char* what;
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {"ours, its writer gone", name(*ours, dead, 3), true},
+      {"ours, its writer running", name(*ours, getppid(), 0), false},
+      {"another machine's", name(other_boot, dead, 3), false},
+      {"another pid namespace's", name(other_namespace, dead, 3), false},
+      {"the older name without machine", "harrowPanel.ini." + std::to_string(dead) + ".3", false},
+      {"no machine known", fs::path(platform::leftover_name(file, std::nullopt, dead, 3)).filename().string(),
+       false},
+      {"another file's", "other.ini" + name(*ours, dead, 3).substr(std::string("harrowPanel.ini").size()),
+       false},
+      {"a counter that is not a number", name(*ours, dead, 3) + "x", false},
+      {"a backup", "harrowPanel.ini.bak", false},
+  };
+  for (const auto& c : cases) {
+    write_text(path(c.name.c_str()), "[Window]\r\nState=1\r\n");
   }
   ASSERT_TRUE(write_preferences(file, "Window", {{"State", "2"}}));
-  std::vector<std::string> expected = kept;
-  expected.push_back("harrowPanel.ini");
-  std::vector<std::string> names = entries();
-  std::sort(names.begin(), names.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(names, expected);
+  const std::vector<std::string> names = entries();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.name);
+    EXPECT_EQ(std::find(names.begin(), names.end(), c.name) == names.end(), c.removed);
+  }
+  EXPECT_EQ(names.size(), std::size(cases));  // the file itself, and nothing new left beside it
 }
 
 TEST_F(TempDir, AWriteThatFailsPartWayLeavesTheOldFileWhole) {

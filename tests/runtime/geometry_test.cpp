@@ -1,11 +1,15 @@
-// Pure pieces of the runtime: the program's options and pacing, window sizing and states, the
-// stored placement, the preferences path, pointer conversion.
+// Pure pieces of the runtime: the program's options and pacing, the environment switches, window
+// sizing and states, the stored placement, the preferences path, pointer conversion.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "harrow/environment.h"
 #include "program_options.h"
 #include "window_geometry.h"
 
@@ -18,6 +22,8 @@ struct OptionsCase {
   bool headless;
   std::uint64_t frames;  // 0: no limit
   std::string snapshot;
+  bool help = false;
+  const char* error = nullptr;  // words the command-line error must hold; null: no error
 };
 
 TEST(ProgramOptions, PeriodRuleAndOptions) {
@@ -37,6 +43,33 @@ TEST(ProgramOptions, PeriodRuleAndOptions) {
       {{"--frames", "3", "-period", "20"}, 20, false, 3, ""},
       {{"-period", "--headless", "20"}, 20, true, 0, ""},
       {{"--snapshot", "out.bmp", "7"}, 7, false, 0, "out.bmp"},
+      {{"--frames", "18446744073709551615"}, 33, false, 18446744073709551615u, ""},
+      // A frame count that is not a whole number from 1 on, or an option without its value,
+      // is a wrong command line; it never falls into the period rule.
+      {{"--frames", "x"},
+       33,
+       false,
+       0,
+       "",
+       false,
+       "--frames needs a whole number of frames from 1 on, not \"x\""},
+      {{"--frames", "0"}, 33, false, 0, "", false, "not \"0\""},
+      {{"--frames", "-3"}, 33, false, 0, "", false, "not \"-3\""},
+      {{"--frames", "+3"}, 33, false, 0, "", false, "not \"+3\""},
+      {{"--frames", "3x"}, 33, false, 0, "", false, "not \"3x\""},
+      {{"--frames", " 3"}, 33, false, 0, "", false, "not \" 3\""},
+      {{"--frames", ""}, 33, false, 0, "", false, "not \"\""},
+      {{"--frames", "18446744073709551616"}, 33, false, 0, "", false, "--frames"},
+      {{"50", "--frames"}, 50, false, 0, "", false, "--frames needs a number of frames"},
+      {{"--frames", "--headless"}, 33, false, 0, "", false, "not \"--headless\""},
+      {{"-period", "20", "--snapshot"}, 20, false, 0, "", false, "--snapshot needs a file name"},
+      {{"--snapshot", ""}, 33, false, 0, "", false, "--snapshot needs a file name"},
+      {{"--frames", "x", "--snapshot"}, 33, false, 0, "", false, "--frames needs"},  // the first one said
+      // Help is taken out like the other options; unknown arguments stay ignored.
+      {{"--help"}, 33, false, 0, "", true},
+      {{"-h", "50"}, 50, false, 0, "", true},
+      {{"-period", "20", "--help"}, 20, false, 0, "", true},
+      {{"--unknown", "-x", "20"}, 20, false, 0, ""},
   };
   for (const OptionsCase& c : cases) {
     std::string joined;
@@ -48,7 +81,38 @@ TEST(ProgramOptions, PeriodRuleAndOptions) {
     EXPECT_EQ(o.headless, c.headless);
     EXPECT_EQ(o.frames.value_or(0), c.frames);
     EXPECT_EQ(o.snapshot, c.snapshot);
+    EXPECT_EQ(o.help, c.help);
+    if (c.error == nullptr) {
+      EXPECT_EQ(o.error, "");
+    } else {
+      EXPECT_THAT(o.error, ::testing::HasSubstr(c.error));
+    }
   }
+}
+
+// HARROW_HEADLESS and the other switches: on when set, not empty and not "0", in the runtime,
+// harrowSim (both through harrow::headless_requested) and the scripts (scripts/harrow-env.sh).
+TEST(EnvironmentFlag, OnWhenSetNotEmptyAndNotZeroInTheProgramsAndTheScripts) {
+  const struct {
+    const char* value;  // null: unset
+    bool on;
+  } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true},  {"yes", true},
+               {"true", true},   {"2", true}, {"00", true}, {" 0", true}, {"no", true}};
+  const std::string script =
+      std::string("bash -c '. \"") + HARROW_SCRIPTS_DIR + "/harrow-env.sh\" && harrow_headless_requested'";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : std::string("\"") + c.value + "\"");
+    if (c.value == nullptr) {
+      unsetenv("HARROW_HEADLESS");
+    } else {
+      setenv("HARROW_HEADLESS", c.value, 1);
+    }
+    EXPECT_EQ(harrow::headless_requested(), c.on);
+    const int status = std::system(script.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status) == 0, c.on) << "scripts/harrow-env.sh";
+  }
+  unsetenv("HARROW_HEADLESS");
 }
 
 TEST(FramePacing, SleepsTheRestOfThePeriodWithAMonotonicClock) {

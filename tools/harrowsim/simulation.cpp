@@ -1,6 +1,7 @@
 #include "simulation.h"
 
 #include "csv.h"
+#include "harrow/environment.h"
 #include "model_library.h"
 #include "panel_library.h"
 #include "state_file.h"
@@ -762,10 +763,8 @@ class Run {
 
   // Whether the panel can open a window: it draws headless when asked to or without a display.
   static bool windowExpected() {
-    const char* headless = std::getenv("HARROW_HEADLESS");
     const char* display = std::getenv("DISPLAY");
-    return !(headless != nullptr && std::strcmp(headless, "1") == 0) && display != nullptr &&
-           *display != '\0';
+    return !harrow::headless_requested() && display != nullptr && *display != '\0';
   }
 
   // The panel draws on its own thread: after the last cycle of a fast run it is given one

@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "harrow/platform/files.h"
 
@@ -54,15 +56,15 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Gives the finished unnamed file `fd` a fresh name beside `path`, returned in `name`.
-bool name_unnamed_file(int fd, const std::string& path, std::string& name) {
-  const std::string descriptor = "/proc/self/fd/" + std::to_string(fd);
+// Calls `make` with fresh leftover names beside `path` until it succeeds (true) or fails for
+// another reason than a name already taken (false); the name is left in `name`.
+template <class Make>
+bool with_fresh_leftover_name(const std::string& path, std::string& name, Make make) {
   static std::atomic<unsigned> counter{0};
+  const std::optional<WriterIdentity> identity = this_writer();
   for (int attempt = 0; attempt < 64; ++attempt) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%d.%u", static_cast<int>(getpid()), counter.fetch_add(1));
-    name = path + suffix;
-    if (linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    name = leftover_name(path, identity, getpid(), counter.fetch_add(1));
+    if (make(name)) {
       return true;
     }
     if (errno != EEXIST) {
@@ -72,48 +74,105 @@ bool name_unnamed_file(int fd, const std::string& path, std::string& name) {
   return false;
 }
 
-// Whether `suffix` is ".<pid>.<n>" (decimal digits), the tail name_unnamed_file gives a
-// name, and which pid.
-bool parse_temporary_suffix(const char* suffix, long* pid) {
-  const auto digits = [](const char* from) {
-    const char* end = from;
-    while (*end >= '0' && *end <= '9') {
-      ++end;
+// Gives the finished unnamed file `fd` a leftover name beside `path`, returned in `name`.
+bool name_unnamed_file(int fd, const std::string& path, std::string& name) {
+  const std::string descriptor = "/proc/self/fd/" + std::to_string(fd);
+  return with_fresh_leftover_name(path, name, [&](const std::string& fresh) {
+    return linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, fresh.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
+}
+
+// Where unnamed files are not available, the file is written under a leftover name from the
+// start (the sweep leaves it alone while its writer runs); the descriptor, or -1.
+int create_named_temporary(const std::string& path, std::string& name) {
+  int fd = -1;
+  with_fresh_leftover_name(path, name, [&](const std::string& fresh) {
+    fd = open(fresh.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    return fd >= 0;
+  });
+  return fd;
+}
+
+// Reads a decimal number of at most `max_digits` digits at `text`; the end, or null.
+const char* read_decimal(const char* text, int max_digits, unsigned long long* value) {
+  const char* end = text;
+  while (*end >= '0' && *end <= '9' && end - text < max_digits) {
+    ++end;
+  }
+  if (end == text || (*end >= '0' && *end <= '9')) {
+    return nullptr;
+  }
+  *value = std::strtoull(text, nullptr, 10);
+  return end;
+}
+
+// The boot id as the kernel writes it: 8-4-4-4-12 lower-case hexadecimal digits.
+bool is_boot_id(std::string_view text) {
+  if (text.size() != 36) {
+    return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    const char c = text[i];
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return false;
     }
-    return end;
-  };
-  if (suffix[0] != '.') {
-    return false;
   }
-  const char* pid_end = digits(suffix + 1);
-  if (pid_end == suffix + 1 || pid_end - suffix > 10 || *pid_end != '.') {
-    return false;
+  return true;
+}
+
+// The writer a leftover name ".<boot id>.<pid namespace>.<pid>.<n>" stands for; nullopt for any
+// other tail (other files, and the older ".<pid>.<n>" names, which say nothing of the machine).
+struct LeftoverOwner {
+  WriterIdentity identity;
+  long pid = 0;
+};
+std::optional<LeftoverOwner> parse_leftover_suffix(const char* suffix) {
+  if (suffix[0] != '.' || std::strlen(suffix) < 38 || suffix[37] != '.') {
+    return std::nullopt;
   }
-  const char* counter_end = digits(pid_end + 1);
-  if (counter_end == pid_end + 1 || *counter_end != '\0') {
-    return false;
+  LeftoverOwner owner;
+  owner.identity.boot_id.assign(suffix + 1, 36);
+  unsigned long long pid_namespace = 0;
+  unsigned long long pid = 0;
+  unsigned long long counter = 0;
+  const char* at = read_decimal(suffix + 38, 20, &pid_namespace);
+  if (!is_boot_id(owner.identity.boot_id) || at == nullptr || *at != '.' ||
+      (at = read_decimal(at + 1, 10, &pid)) == nullptr || *at != '.' ||
+      (at = read_decimal(at + 1, 10, &counter)) == nullptr || *at != '\0' || pid == 0 ||
+      pid > static_cast<unsigned long long>(std::numeric_limits<pid_t>::max())) {
+    return std::nullopt;
   }
-  *pid = std::strtol(suffix + 1, nullptr, 10);
-  return *pid > 0;
+  owner.identity.pid_namespace = pid_namespace;
+  owner.pid = static_cast<long>(pid);
+  return owner;
 }
 
 // A writer killed between naming its finished file and renaming it over `path` leaves that
-// file behind; each write removes the ones of processes that no longer run, so that they do
-// not pile up beside the file. A live writer's file is left alone: it is about to be renamed.
+// file behind; each write removes the ones it can prove are leftovers: named by a writer of
+// this boot and this pid namespace (where a pid means the same process as here) whose process
+// no longer runs. A live writer's file is about to be renamed; a file named on another machine
+// or in another container sharing the folder may be one too, and is never touched.
 void remove_orphaned_temporaries(const std::string& path) {
+  const std::optional<WriterIdentity> ours = this_writer();
   const std::size_t slash = path.rfind('/');
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!ours || base.empty()) {
+    return;
+  }
   std::unique_ptr<DIR, decltype(&closedir)> folder(opendir(folder_of(path).c_str()), &closedir);
-  if (folder == nullptr || base.empty()) {
+  if (folder == nullptr) {
     return;
   }
   while (const dirent* entry = readdir(folder.get())) {
-    long pid = 0;
-    if (std::strncmp(entry->d_name, base.c_str(), base.size()) != 0 ||
-        !parse_temporary_suffix(entry->d_name + base.size(), &pid) || pid == getpid()) {
+    if (std::strncmp(entry->d_name, base.c_str(), base.size()) != 0) {
       continue;
     }
-    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+    const std::optional<LeftoverOwner> owner = parse_leftover_suffix(entry->d_name + base.size());
+    if (!owner || owner->identity != *ours || owner->pid == getpid()) {
+      continue;
+    }
+    if (kill(static_cast<pid_t>(owner->pid), 0) != 0 && errno == ESRCH) {
       unlinkat(dirfd(folder.get()), entry->d_name, 0);
     }
   }
@@ -151,6 +210,32 @@ class FileSizeSignalHeld {
 };
 
 }  // namespace
+
+std::optional<WriterIdentity> this_writer() {
+  static const std::optional<WriterIdentity> identity = []() -> std::optional<WriterIdentity> {
+    std::optional<std::string> boot = read_file("/proc/sys/kernel/random/boot_id");
+    struct stat pid_namespace {};
+    if (!boot || stat("/proc/self/ns/pid", &pid_namespace) != 0) {
+      return std::nullopt;
+    }
+    while (!boot->empty() && (boot->back() == '\n' || boot->back() == ' ')) {
+      boot->pop_back();
+    }
+    if (!is_boot_id(*boot)) {
+      return std::nullopt;
+    }
+    return WriterIdentity{*boot, static_cast<std::uint64_t>(pid_namespace.st_ino)};
+  }();
+  return identity;
+}
+
+std::string leftover_name(const std::string& path, const std::optional<WriterIdentity>& writer, long pid,
+                          unsigned counter) {
+  // Without a known machine and namespace the name carries none, and no sweep will take it.
+  const std::string owner =
+      writer ? writer->boot_id + "." + std::to_string(writer->pid_namespace) : std::string("unknown.0");
+  return path + "." + owner + "." + std::to_string(pid) + "." + std::to_string(counter);
+}
 
 std::string module_path(const void* address) {
   if (address == nullptr) {
@@ -194,12 +279,12 @@ bool replace_file_with(const std::string& path, bool (*produce)(FileSink&, const
   const FileSizeSignalHeld held;
   remove_orphaned_temporaries(path);
   // Written unnamed first where the file system allows it, so that a process killed while it
-  // writes leaves nothing behind; else under a temporary name.
+  // writes leaves nothing behind; else under its leftover name from the start.
   int fd = open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   const bool unnamed = fd >= 0;
-  std::string temporary = path + ".XXXXXX";
+  std::string temporary;
   if (!unnamed) {
-    fd = mkostemp(temporary.data(), O_CLOEXEC);
+    fd = create_named_temporary(path, temporary);
     if (fd < 0) {
       return false;
     }
@@ -210,11 +295,6 @@ bool replace_file_with(const std::string& path, bool (*produce)(FileSink&, const
   ok = ok && fsync(fd) == 0;
   if (ok && unnamed) {
     ok = named = name_unnamed_file(fd, path, temporary);
-  } else if (ok) {
-    // mkostemp makes the file 0600; a preferences file or a picture is an ordinary user file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    ok = fchmod(fd, 0666 & ~mask) == 0;
   }
   ok = (close(fd) == 0) && ok;
   ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;

@@ -8,6 +8,7 @@
 
 #include "application_record.h"
 #include "draw_request.h"
+#include "harrow/environment.h"
 #include "harrow/platform/files.h"
 #include "preferences.h"
 #include "vgl/context.h"
@@ -59,11 +60,6 @@ bool descriptor_valid(const PanelDescriptor* d) {
   return d != nullptr && (d->layerCount == 0 || d->layers != nullptr) &&
          (d->pointerContextCount == 0 || d->pointerContextNames != nullptr) &&
          (d->keyboardContextCount == 0 || d->keyboardContextNames != nullptr);
-}
-
-bool environment_flag(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
 }
 
 void post_paint(Application& a) {
@@ -191,7 +187,7 @@ Application* Application_Allocate(const PanelDescriptor* descriptor, const void*
     return nullptr;
   }
   restore_context_ids(*a);
-  a->headlessRequested = environment_flag("HARROW_HEADLESS");
+  a->headlessRequested = harrow::headless_requested();
   if (const char* snapshot = std::getenv("HARROW_SNAPSHOT"); snapshot != nullptr) {
     a->snapshotPath = snapshot;
   }
@@ -273,7 +269,7 @@ int Application_CreateWindow(Application* application, ApplicationWindow parentW
   if (a.drawingThread.joinable()) {
     return 0;  // called from the drawing thread itself
   }
-  const bool headless = a.headlessRequested.load() || environment_flag("HARROW_HEADLESS");
+  const bool headless = a.headlessRequested.load() || harrow::headless_requested();
   a.headlessRequested = headless;
   if (parentWindow != 0 || headless) {
     place_at_requested_size(a);

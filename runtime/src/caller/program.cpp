@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "application_record.h"
@@ -28,6 +29,29 @@ extern "C" void harrow_keep_freed_memory() {
   mallopt(M_TOP_PAD, 16 * 1024 * 1024);
 }
 
+namespace {
+
+std::string program_name(int argc, char** argv) {
+  const std::string path = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "harrowPanel";
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "--help" prints the usage (status 0); a wrong command line is said on the error stream and
+// runs nothing (status 2), rather than running for ever on an option it misread.
+int report_command_line(const ProgramOptions& options, const std::string& program,
+                        std::int32_t default_period) {
+  if (options.help) {
+    std::fputs(program_usage(program, default_period).c_str(), stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "%s: %s (%s --help shows the options)\n", program.c_str(), options.error.c_str(),
+               program.c_str());
+  return 2;
+}
+
+}  // namespace
+
 }  // namespace harrow::runtime
 
 using namespace harrow::runtime;
@@ -43,8 +67,11 @@ extern "C" int harrow_run_program(const PanelDescriptor* descriptor, int argc, c
       arguments.emplace_back(argv[i]);
     }
   }
-  const ProgramOptions options =
-      parse_program_options(static_cast<std::int32_t>(descriptor->periodMs), arguments);
+  const auto default_period = static_cast<std::int32_t>(descriptor->periodMs);
+  const ProgramOptions options = parse_program_options(default_period, arguments);
+  if (options.help || !options.error.empty()) {
+    return report_command_line(options, program_name(argc, argv), default_period);
+  }
   Application* application = Application_Allocate(descriptor, nullptr);
   if (application == nullptr) {
     return 1;

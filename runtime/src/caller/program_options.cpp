@@ -3,11 +3,46 @@
 
 #include "program_options.h"
 
+#include <charconv>
 #include <chrono>
+#include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "window_geometry.h"
 
 namespace harrow::runtime {
+
+namespace {
+
+// A frame count: decimal digits only, from 1 on, no wider than 64 bits.
+std::optional<std::uint64_t> parse_frame_count(std::string_view text) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || text[0] == '-' || text[0] == '+' || error != std::errc() || stop != end || value == 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+void note_error(std::string& error, std::string message) {
+  if (error.empty()) {
+    error = std::move(message);  // the first mistake is the one reported
+  }
+}
+
+// The value after option `i`, or nullopt (and the error said) when the arguments end there.
+std::optional<std::string> option_value(const std::vector<std::string>& arguments, std::size_t& i,
+                                        const char* what, std::string& error) {
+  if (i + 1 >= arguments.size()) {
+    note_error(error, arguments[i] + " needs " + what);
+    return std::nullopt;
+  }
+  return arguments[++i];
+}
+
+}  // namespace
 
 ProgramOptions parse_program_options(std::int32_t default_period, const std::vector<std::string>& arguments) {
   ProgramOptions options;
@@ -17,13 +52,24 @@ ProgramOptions parse_program_options(std::int32_t default_period, const std::vec
     const std::string& argument = arguments[i];
     if (argument == "--headless") {
       options.headless = true;
-    } else if (argument == "--frames" && i + 1 < arguments.size()) {
-      const std::int32_t frames = parse_period(arguments[++i]);
-      if (frames > 0) {
-        options.frames = static_cast<std::uint64_t>(frames);
+    } else if (argument == "-h" || argument == "--help") {
+      options.help = true;
+    } else if (argument == "--frames") {
+      if (const auto value = option_value(arguments, i, "a number of frames", options.error)) {
+        if (const auto frames = parse_frame_count(*value)) {
+          options.frames = *frames;
+        } else {
+          note_error(options.error,
+                     "--frames needs a whole number of frames from 1 on, not \"" + *value + "\"");
+        }
       }
-    } else if (argument == "--snapshot" && i + 1 < arguments.size()) {
-      options.snapshot = arguments[++i];
+    } else if (argument == "--snapshot") {
+      if (const auto value = option_value(arguments, i, "a file name", options.error)) {
+        if (value->empty()) {
+          note_error(options.error, "--snapshot needs a file name, not an empty one");
+        }
+        options.snapshot = *value;
+      }
     } else {
       rest.push_back(argument);
     }
@@ -37,6 +83,28 @@ ProgramOptions parse_program_options(std::int32_t default_period, const std::vec
     }
   }
   return options;
+}
+
+std::string program_usage(const std::string& program, std::int32_t default_period) {
+  std::string usage =
+      "usage: " + program + " [-period MS] [--headless] [--frames N] [--snapshot FILE] [MS]\n";
+  usage += "The control panel in a window of its own.\n";
+  usage +=
+      "  -period MS        frame period in milliseconds (default " + std::to_string(default_period) + ");\n";
+  usage +=
+      "                    a bare number as the last argument means the same\n"
+      "  --headless        draw without a window (off screen); used anyway when no X display opens\n"
+      "  --frames N        stop after N frames (a whole number from 1 on)\n"
+      "  --snapshot FILE   write the last frame as a 32-bit bitmap to FILE when the program stops\n"
+      "  -h, --help        show this help and exit\n"
+      "Other arguments are ignored.\n"
+      "Environment:\n"
+      "  HARROW_HEADLESS   set, not empty and not 0 (for example 1): as --headless\n"
+      "  HARROW_SNAPSHOT   FILE: as --snapshot FILE\n"
+      "  DISPLAY           the X display the window opens on\n"
+      "Exit status: 0; 1 when the panel cannot be opened or the snapshot cannot be written;\n"
+      "2 for a wrong command line.\n";
+  return usage;
 }
 
 std::int64_t pacing_sleep_ms(std::int32_t period_ms, std::int64_t start_ms, std::int64_t end_ms) {

@@ -3,11 +3,13 @@
 
 // The panel program's main: reads the options, opens the panel and runs the frame loop.
 //   -period MS        frame period in milliseconds (also: a bare number as the last argument)
-//   --headless        draw without a window (also HARROW_HEADLESS=1)
+//   --headless        draw without a window (also HARROW_HEADLESS set, not empty, not 0)
 //   --frames N        stop after N frames
 //   --snapshot FILE   write the last frame as a bitmap on exit (also HARROW_SNAPSHOT=FILE)
-// The three "--" options are taken out before the period rule sees the arguments.
-// Returns the process exit status: 0, or non-zero when the panel could not be opened.
+//   -h, --help        print the usage and exit
+// These are taken out before the period rule sees the arguments; others are ignored.
+// Returns the process exit status: 0; 1 when the panel could not be opened or the snapshot not
+// written; 2 for a wrong command line (a bad frame count, an option without its value).
 
 #include "harrow/runtime/panel_contract.h"
 

@@ -5,6 +5,7 @@
 // temporary file beside the target and a rename.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,24 @@ namespace harrow::platform {
 // Absolute path of the module holding `address` (dladdr + realpath), or of the running program
 // (/proc/self/exe) when `address` is null. Empty when it cannot be found.
 std::string module_path(const void* address);
+
+// Who writes files here, as far as leftover names tell: the boot (containers on one machine
+// share it, other machines do not) and the pid namespace (where a pid names the same process).
+struct WriterIdentity {
+  std::string boot_id;              // /proc/sys/kernel/random/boot_id
+  std::uint64_t pid_namespace = 0;  // inode of /proc/self/ns/pid
+  bool operator==(const WriterIdentity&) const = default;
+};
+
+// This process's identity; nullopt when /proc does not tell.
+std::optional<WriterIdentity> this_writer();
+
+// The name a whole-file write gives its finished file before renaming it over `path`:
+// "<path>.<boot id>.<pid namespace>.<pid>.<counter>". A writer killed before the rename leaves
+// it; a later write beside it removes it only when it is provably such a leftover (this boot,
+// this pid namespace, a pid that no longer runs).
+std::string leftover_name(const std::string& path, const std::optional<WriterIdentity>& writer, long pid,
+                          unsigned counter);
 
 // Whole contents of a file; nullopt when it cannot be read.
 std::optional<std::string> read_file(const std::string& path);
@@ -30,8 +49,8 @@ class FileSink {
 // whole, where the file system allows it, so that a killed process leaves nothing behind), then
 // renames it over `path`. When anything fails (a write, the file-size limit, the flush, the
 // close, the rename) the temporary file is removed, `path` is left as it was, and false is
-// returned; the file-size limit's signal does not end the process. Never removes a file it did
-// not make.
+// returned; the file-size limit's signal does not end the process. Never removes a file that
+// no writer of this machine and pid namespace made (see leftover_name).
 template <class Producer>
 bool replace_file(const std::string& path, Producer&& produce);
 
