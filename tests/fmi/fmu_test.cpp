@@ -337,6 +337,8 @@ const RefusedCall kRefusedCalls[] = {
        return f.fmi2DoStep(s.component(), 0, 0.1, fmi2True);
      },
      "stopTime"},
+    {"a_step_beyond_countable_time", ready,
+     [](FmuSession& s) { return s.fmi().fmi2DoStep(s.component(), 1e300, 1.0, fmi2True); }, "too far"},
     {"unknown_log_category", ready,
      [](FmuSession& s) {
        const fmi2String categories[] = {"logEverything"};

@@ -15,6 +15,8 @@ constexpr const char* kDiscardCategory = "logStatusDiscard";
 constexpr double kRelativeTimeTolerance = 1e-9;
 // A step of more cycles than this is refused rather than left to run for hours.
 constexpr double kMaxCyclesPerStep = 1e9;
+// Cycle indices are counted exactly in doubles up to 2^53.
+constexpr double kMaxCycleIndex = 9.0e15;
 
 const char* phaseName(Slave::Phase phase) {
   switch (phase) {
@@ -369,6 +371,9 @@ fmi2Status Slave::doStep(fmi2Real current, fmi2Real step) {
   }
   if ((end - startTime_) / period_ - (current - startTime_) / period_ > kMaxCyclesPerStep)
     return fail("fmi2DoStep: a step of " + realText(step) + " seconds would run more than 1e9 cycles");
+  if ((end - startTime_) / period_ > kMaxCycleIndex)
+    return fail("fmi2DoStep: the step ends at " + realText(end) +
+                ", too far from startTime for cycles to be counted");
   const std::uint64_t first = lastCycleBy(current) + 1;
   const std::uint64_t last = lastCycleBy(end);
   for (std::uint64_t k = first; k <= last; ++k) {
