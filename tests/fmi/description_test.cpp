@@ -227,6 +227,29 @@ TEST(FmuDescriptions, GuidsDifferBetweenTheModels) {
   EXPECT_NE(guids[0], guids[1]);
 }
 
+// The tests' own model: an enumeration input with its start value among the items.
+TEST(FmuDescriptions, AnEnumerationInputKeepsEveryRule) {
+  std::string error;
+  auto unpacked = UnpackedFmu::unpack(kSelectorFmu.archive, error);
+  ASSERT_NE(unpacked, nullptr) << error;
+  pugi::xml_document d;
+  ASSERT_TRUE(d.load_string(unpacked->description().c_str()));
+  const auto violations = checkDescription(d);
+  EXPECT_TRUE(violations.empty()) << ::testing::PrintToString(violations);
+  const pugi::xml_node root = d.child("fmiModelDescription");
+  const pugi::xml_node level =
+      root.child("ModelVariables").find_child_by_attribute("ScalarVariable", "name", "level");
+  EXPECT_STREQ(level.attribute("causality").as_string(), "input");
+  EXPECT_STREQ(level.child("Enumeration").attribute("declaredType").as_string(), "teLevel_Selector");
+  EXPECT_STREQ(level.child("Enumeration").attribute("start").as_string(), "0");
+  std::vector<std::pair<std::string, int>> items;
+  for (pugi::xml_node item :
+       root.child("TypeDefinitions").child("SimpleType").child("Enumeration").children("Item"))
+    items.emplace_back(item.attribute("name").as_string(), item.attribute("value").as_int());
+  EXPECT_EQ(items, (std::vector<std::pair<std::string, int>>{
+                       {"Selector::low", 0}, {"Selector::mid", 1}, {"Selector::high", 5}}));
+}
+
 // ---- The checker refuses broken descriptions ------------------------------------------------
 
 using Mutation = std::function<void(pugi::xml_node root)>;

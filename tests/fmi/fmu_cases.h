@@ -20,6 +20,9 @@ inline constexpr BuiltFmu kBuiltFmus[] = {
     {"FUSION__probe", FUSION_FMU, FUSION_PLUGIN, FUSION_DESCRIBE},
 };
 
+// The tests' own model with an enumeration input (selector/selector_model.cpp); no plug-in.
+inline constexpr BuiltFmu kSelectorFmu = {"TEST__selector", SELECTOR_FMU, nullptr, nullptr};
+
 inline std::string fmuName(const BuiltFmu& fmu) { return fmu.modelIdentifier; }
 
 // GoogleTest prints a case by its model rather than by its bytes.

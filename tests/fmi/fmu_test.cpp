@@ -402,6 +402,31 @@ TEST(FmuValues, ImpossiblePeriodsAreDiscarded) {
   s.free();
 }
 
+// An Integer that is no item of an enumeration input is discarded like an impossible period:
+// the items of the tests' own model are 0, 1 and 5, so 2 lies inside their range but is none.
+TEST(FmuValues, ValuesThatAreNoItemOfTheEnumerationAreDiscarded) {
+  FmuSession s(kSelectorFmu);
+  ASSERT_TRUE(s.ready()) << s.problem();
+  ASSERT_NE(s.start(), nullptr) << s.log().all();
+  ASSERT_EQ(s.set("level", 5), fmi2OK);
+  for (const int value : {2, 4, -1, 6}) {
+    s.log().clear();
+    EXPECT_EQ(s.set("level", value), fmi2Discard) << value;
+    ASSERT_EQ(s.log().records().size(), 1u);
+    EXPECT_EQ(s.log().records()[0].status, fmi2Discard);
+    EXPECT_EQ(s.log().records()[0].format, "%s");
+    EXPECT_NE(s.log().records()[0].message.find("teLevel_Selector"), std::string::npos)
+        << s.log().records()[0].message;
+  }
+  ASSERT_EQ(s.fmi().fmi2DoStep(s.component(), 0, kPeriod, fmi2True), fmi2OK) << s.log().all();
+  EXPECT_EQ(s.get("chosen"), Value(5)) << "a discarded value was stored";
+  EXPECT_EQ(s.get("high"), Value(1));
+  ASSERT_EQ(s.set("level", 1), fmi2OK);
+  ASSERT_EQ(s.fmi().fmi2DoStep(s.component(), kPeriod, kPeriod, fmi2True), fmi2OK);
+  EXPECT_EQ(s.get("chosen"), Value(1));
+  s.free();
+}
+
 // ---- Instances ------------------------------------------------------------------------------
 
 TEST(FmuInstances, OneInstancePerProcessAndModel) {
