@@ -20,6 +20,7 @@
 #include <harrow/fmi/fmi2.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,8 @@ class Slave {
 
   std::string name_;
   fmi2CallbackFunctions callbacks_;
+  // Kept for fmi2SetDebugLogging; the FMU has no debug messages: it logs only why it refuses a
+  // call or a value, and always does.
   bool loggingOn_;
   ModelVariables variables_;
   PmiSimulator simulator_{};
