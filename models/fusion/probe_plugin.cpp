@@ -201,4 +201,11 @@ constexpr auto topEntries = scopeEntries<1>({rootOperator("FUSION::probe", &root
 
 namespace harrow::pmi {
 constinit const PmiScope modelTopScope = scope("", topEntries);
-}
+
+constinit const TypeName modelTypeNames[] = {
+    {types::arrayInt10, "array_int_10"},
+    {types::arrayInt6, "array_int_6"},
+    {types::arrayReal4, "array_real_4"},
+};
+const std::size_t modelTypeNameCount = std::size(modelTypeNames);
+}  // namespace harrow::pmi

@@ -168,4 +168,7 @@ constexpr auto topEntries = scopeEntries<1>({rootOperator("Gyrex::Gyrex", &rootS
 
 namespace harrow::pmi {
 constinit const PmiScope modelTopScope = scope("", topEntries);
-}
+
+constinit const TypeName modelTypeNames[] = {{types::rollMode, "teRollMode_Gyrex"}};
+const std::size_t modelTypeNameCount = std::size(modelTypeNames);
+}  // namespace harrow::pmi

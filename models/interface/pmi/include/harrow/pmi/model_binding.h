@@ -7,6 +7,7 @@
 
 #include <harrow/pmi/abi.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -29,6 +30,16 @@ extern const ModelBinding modelBinding;
 extern const PmiScope modelTopScope;
 extern const char modelCheckSum[];
 extern const char modelTypesCheckSum[];
+
+// The model's own name of each generated type (its enumerations and arrays), which the mapping
+// tables do not carry: for tools that describe the model's variables to others, such as the
+// enumeration types of an FMU. The predefined types need none.
+struct TypeName {
+  const TypeUtils* type;
+  const char* name;
+};
+extern const TypeName modelTypeNames[];
+extern const std::size_t modelTypeNameCount;
 
 // A model as its library describes it: its two exported records and its root operator.
 // copyInputs copies the input fields the way the model's generated code does (field by

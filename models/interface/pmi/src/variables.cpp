@@ -1,9 +1,9 @@
-#include "variables.h"
+#include <harrow/pmi/variables.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace harrow::sim {
+namespace harrow::pmi {
 
 namespace {
 
@@ -175,4 +175,4 @@ const char* kindName(std::int32_t kind) {
   }
 }
 
-}  // namespace harrow::sim
+}  // namespace harrow::pmi

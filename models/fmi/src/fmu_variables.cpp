@@ -1,0 +1,160 @@
+#include "fmu_variables.h"
+
+#include <harrow/pmi/variables.h>
+
+#include "value_types.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace harrow::fmi {
+
+namespace {
+
+std::int32_t collectText(const char* text, void* user) {
+  if (text != nullptr)
+    static_cast<std::string*>(user)->append(text);
+  return 1;
+}
+
+std::string signatureOf(const TypeUtils* type) {
+  std::string signature;
+  if (type != nullptr && type->signature != nullptr)
+    type->signature(collectText, &signature);
+  return signature;
+}
+
+std::optional<BaseType> baseTypeOf(const pmi::Variable& v, const std::string& signature) {
+  if (signature == "R" && v.size == 8)
+    return BaseType::real;
+  if (signature == "I" && v.size == 4)
+    return BaseType::integer;
+  if (signature == "B" && v.size == 1)
+    return BaseType::boolean;
+  if (signature.starts_with("E|") && v.size == 4)
+    return BaseType::enumeration;
+  return std::nullopt;
+}
+
+// A variable of the root operator: the walker puts "/" after every instance it enters.
+bool ofRootOperator(const pmi::Variable& v) { return v.path.find('/') == std::string::npos; }
+
+Causality causalityOf(const pmi::Variable& v) {
+  if (!ofRootOperator(v))
+    return Causality::local;
+  switch (v.ownerKind) {
+    case PMI_INPUT:
+      return Causality::input;
+    case PMI_OUTPUT:
+      return Causality::output;
+    default:
+      return Causality::local;
+  }
+}
+
+std::string nameOfType(const TypeUtils* type, const pmi::TypeName* names, std::size_t count,
+                       std::size_t ordinal) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (names[i].type == type && names[i].name != nullptr)
+      return names[i].name;
+  }
+  return "enumeration" + std::to_string(ordinal + 1);
+}
+
+// The items of an enumeration from its signature "E|full|short|full|short...": every name is
+// read back into its value, and each value is named as the type prints it.
+std::optional<std::vector<EnumerationItem>> itemsOf(const TypeUtils& type, const std::string& signature) {
+  if (type.fromText == nullptr || type.toText == nullptr)
+    return std::nullopt;
+  std::vector<EnumerationItem> items;
+  std::string_view rest = std::string_view(signature).substr(2);
+  while (!rest.empty()) {
+    const std::size_t bar = rest.find('|');
+    const std::string name(rest.substr(0, bar));
+    rest = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
+    std::int32_t value = 0;
+    if (type.fromText(name.c_str(), &value, nullptr) == 0)
+      return std::nullopt;
+    const bool known = std::any_of(items.begin(), items.end(),
+                                   [value](const EnumerationItem& item) { return item.value == value; });
+    if (known)
+      continue;
+    std::string printed;
+    type.toText(&value, collectText, &printed);
+    items.push_back({printed, value});
+  }
+  if (items.empty())
+    return std::nullopt;
+  return items;
+}
+
+}  // namespace
+
+ReferenceSpace spaceOf(BaseType type) {
+  switch (type) {
+    case BaseType::real:
+      return ReferenceSpace::real;
+    case BaseType::boolean:
+      return ReferenceSpace::boolean;
+    case BaseType::integer:
+    case BaseType::enumeration:
+      break;
+  }
+  return ReferenceSpace::integer;
+}
+
+bool EnumerationType::holds(std::int32_t value) const {
+  return std::any_of(items.begin(), items.end(),
+                     [value](const EnumerationItem& item) { return item.value == value; });
+}
+
+const FmuVariable* ModelVariables::find(ReferenceSpace space, fmi2ValueReference reference) const {
+  if (reference >= byReference_.size() || byReference_[reference] < 0)
+    return nullptr;
+  const FmuVariable& v = variables[static_cast<std::size_t>(byReference_[reference])];
+  return spaceOf(v.type) == space ? &v : nullptr;
+}
+
+std::optional<ModelVariables> describeVariables(const PmiScope& top, const pmi::TypeName* typeNames,
+                                                std::size_t typeNameCount, std::string& error) {
+  const auto walked = pmi::collectVariables(top, error);
+  if (!walked)
+    return std::nullopt;
+  ModelVariables model;
+  if (top.count > 0 && top.entries != nullptr && top.entries[0].name != nullptr)
+    model.modelName = top.entries[0].name;
+  model.variables.push_back(
+      {kPeriodName, kPeriodReference, BaseType::real, Causality::parameter, nullptr, 0});
+  for (std::size_t row = 0; row < walked->size(); ++row) {
+    const pmi::Variable& v = (*walked)[row];
+    const std::string signature = signatureOf(v.type);
+    const auto type = baseTypeOf(v, signature);
+    if (!type)
+      continue;
+    FmuVariable variable{v.path, static_cast<fmi2ValueReference>(row + 1), *type, causalityOf(v), v.address,
+                         0};
+    if (*type == BaseType::enumeration) {
+      const auto known = std::find_if(model.enumerations.begin(), model.enumerations.end(),
+                                      [&v](const EnumerationType& e) { return e.type == v.type; });
+      if (known == model.enumerations.end()) {
+        auto items = itemsOf(*v.type, signature);
+        if (!items) {
+          error = "the enumeration of " + v.path + " cannot be read back from its names";
+          return std::nullopt;
+        }
+        model.enumerations.push_back({nameOfType(v.type, typeNames, typeNameCount, model.enumerations.size()),
+                                      v.type, std::move(*items)});
+        variable.enumeration = model.enumerations.size() - 1;
+      } else {
+        variable.enumeration = static_cast<std::size_t>(known - model.enumerations.begin());
+      }
+    }
+    model.variables.push_back(std::move(variable));
+  }
+  model.byReference_.assign(walked->size() + 1, -1);
+  for (std::size_t i = 0; i < model.variables.size(); ++i)
+    model.byReference_[model.variables[i].reference] = static_cast<std::int32_t>(i);
+  return model;
+}
+
+}  // namespace harrow::fmi

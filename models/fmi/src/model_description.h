@@ -1,0 +1,30 @@
+#ifndef HARROW_FMI_MODEL_DESCRIPTION_H
+#define HARROW_FMI_MODEL_DESCRIPTION_H
+
+// The modelDescription.xml of a model's FMU, written from its variables as they are right
+// after the interface's init (the start values). The guid is derived from the rest of the
+// description, so it changes exactly when the description does and is the same from build to
+// build; the FMU computes it the same way when it is instantiated.
+
+#include "fmu_variables.h"
+
+#include <string>
+
+namespace harrow::fmi {
+
+struct DescribedModel {
+  std::string xml;
+  std::string guid;
+};
+
+// `modelIdentifier`: the FMU binary's base name, the model's plug-in name. Nothing, and the
+// reason in `error`, when a start value cannot be written (not finite).
+std::optional<DescribedModel> describeModel(const ModelVariables& model, const std::string& modelIdentifier,
+                                            std::string& error);
+
+// "{8-4-4-4-12}" hexadecimal digits of a 128-bit FNV-1a hash of `text`.
+std::string guidOf(const std::string& text);
+
+}  // namespace harrow::fmi
+
+#endif

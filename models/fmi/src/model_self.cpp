@@ -1,0 +1,25 @@
+#include "model_self.h"
+
+#include "model_identity.h"
+#include "model_interface.h"
+
+#include <harrow/pmi/model_binding.h>
+
+namespace harrow::fmi {
+
+std::optional<DescribedSelf> describeSelf(std::string& error) {
+  const PmiScope* top = PmiGetMapping();
+  if (top == nullptr) {
+    error = "the model has no mapping tables";
+    return std::nullopt;
+  }
+  auto variables = describeVariables(*top, pmi::modelTypeNames, pmi::modelTypeNameCount, error);
+  if (!variables)
+    return std::nullopt;
+  auto description = describeModel(*variables, kModelIdentifier, error);
+  if (!description)
+    return std::nullopt;
+  return DescribedSelf{std::move(*variables), std::move(*description)};
+}
+
+}  // namespace harrow::fmi

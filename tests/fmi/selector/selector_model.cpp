@@ -1,0 +1,73 @@
+// A model of the tests' own with an enumeration input, whose items leave a gap (0, 1 and 5):
+// neither model of the product has one, and the FMU glue must refuse a value between the
+// items. Written like a generated model: records, type utilities, cycle and mapping tables.
+
+#include <harrow/export.h>
+#include <harrow/pmi/mapping_builder.h>
+#include <harrow/pmi/model_binding.h>
+
+#include "type_family.h"
+
+#include <cstdint>
+#include <iterator>
+
+typedef int32_t teLevel_Selector;
+HARROW_DECLARE_ENUM_TYPE(teLevel_Selector)
+HARROW_DEFINE_ENUM_TYPE(teLevel_Selector, {"Selector::low", 0}, {"low", 0}, {"Selector::mid", 1}, {"mid", 1},
+                        {"Selector::high", 5}, {"high", 5})
+
+struct SelectorInputs {
+  teLevel_Selector level;
+};
+
+struct SelectorContext {
+  teLevel_Selector chosen;
+  rtk_bool high;
+};
+
+extern "C" {
+HARROW_API SelectorInputs inputs_ctx;
+HARROW_API SelectorContext outputs_ctx;
+}
+
+namespace {
+
+void copyInputs(SelectorInputs& to, const SelectorInputs& from) { to.level = from.level; }
+void init(SelectorContext* c) {
+  c->chosen = 1;
+  c->high = 0;
+}
+void reset(SelectorContext*) {}
+void cycle(const SelectorInputs* in, SelectorContext* c) {
+  c->chosen = in->level;
+  c->high = in->level == 5 ? 1 : 0;
+}
+
+constexpr harrow::pmi::ModelDescription<SelectorInputs, SelectorContext> selectorModel{
+    inputs_ctx, outputs_ctx, copyInputs, init, reset, cycle,
+};
+
+using namespace harrow::pmi::mapping;
+
+constexpr const TypeUtils* level = &_Type_teLevel_Selector_Utils;
+
+constexpr auto rootEntries = scopeEntries<3>({
+    variable(PMI_OUTPUT, "chosen", 0, address(&outputs_ctx.chosen), sizeof(teLevel_Selector), level),
+    variable(PMI_OUTPUT, "high", 1, address(&outputs_ctx.high), sizeof(rtk_bool), &_Type_rtk_bool_Utils),
+    variable(PMI_INPUT, "level", 2, address(&inputs_ctx.level), sizeof(teLevel_Selector), level),
+});
+constexpr PmiScope rootScope = scope("Selector::Selector/ Selector_Selector", rootEntries);
+constexpr auto topEntries = scopeEntries<1>({rootOperator("Selector::Selector", &rootScope)});
+
+}  // namespace
+
+namespace harrow::pmi {
+
+constinit const ModelBinding modelBinding = bindModel<selectorModel>();
+const char modelCheckSum[] = "00000000000000000000000000selector";
+const char modelTypesCheckSum[] = "00000000000000000000000000selector";
+constinit const PmiScope modelTopScope = scope("", topEntries);
+constinit const TypeName modelTypeNames[] = {{level, "teLevel_Selector"}};
+const std::size_t modelTypeNameCount = std::size(modelTypeNames);
+
+}  // namespace harrow::pmi
