@@ -9,6 +9,7 @@
 #include "variables.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -72,6 +73,21 @@ class InterruptGuard {
   struct sigaction oldInt_ {};
   struct sigaction oldTerm_ {};
 };
+
+// Which file a path names: a file replaced by rename has another identity, even at the same
+// path and with the same size and time.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+  struct stat s {};
+  if (stat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode))
+    return std::nullopt;
+  return FileIdentity{s.st_dev, s.st_ino};
+}
 
 std::string reasonOf(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
@@ -199,8 +215,12 @@ class Run {
     if (!options_.saveState.empty())
       saveState();
     pmi().stop();
-    closePanel();
+    const bool snapshotWritten = closePanel();
     finishOutput(out, outputName());
+    if (!snapshotWritten) {
+      throw Failure{"the panel could not write the snapshot of its last frame to " + options_.snapshot +
+                    (snapshotBefore_ ? " (the earlier file there is kept)" : "")};
+    }
   }
 
  private:
@@ -632,7 +652,9 @@ class Run {
       std::error_code ec;
       const fs::path snapshot = fs::absolute(options_.snapshot, ec);
       setenv("HARROW_SNAPSHOT", (ec ? fs::path(options_.snapshot) : snapshot).c_str(), 1);
-      fs::remove(options_.snapshot, ec);
+      // An earlier picture stays until the panel replaces it whole: the panel writes a new
+      // file and renames it over the old one, so the file at the path changes identity.
+      snapshotBefore_ = identityOf(options_.snapshot);
     }
     std::string error;
     panel_ = PanelLibrary::open(panelFile_, error);
@@ -642,21 +664,27 @@ class Run {
       throw Failure{"the panel window could not be opened (" + panelFile_ + ")"};
   }
 
-  void closePanel() {
+  // Unloads the panel; false when a snapshot was asked for and the panel wrote none. The
+  // display plug-in's exports do not report the snapshot, so its sign is the file: another
+  // file at the path than before the run (the panel renames a whole new file into place, so a
+  // half-written picture never takes the path, and an unchanged identity means no new picture).
+  bool closePanel() {
     if (!panel_)
-      return;
+      return true;
     // Unloading stops the panel's drawing thread and writes its snapshot.
     const bool unloaded = PanelLibrary::unload(std::move(panel_));
-    if (!options_.snapshot.empty()) {
-      std::error_code ec;
-      if (!unloaded)
-        err_ << "harrowSim: the panel writes the snapshot of its last frame to " << options_.snapshot
-             << " as harrowSim ends\n";
-      else if (fs::exists(options_.snapshot, ec))
-        err_ << "harrowSim: snapshot of the last frame: " << options_.snapshot << '\n';
-      else
-        err_ << "harrowSim: the panel wrote no snapshot to " << options_.snapshot << '\n';
+    if (options_.snapshot.empty())
+      return true;
+    if (!unloaded) {
+      err_ << "harrowSim: the panel writes the snapshot of its last frame to " << options_.snapshot
+           << " as harrowSim ends\n";
+      return true;
     }
+    const auto after = identityOf(options_.snapshot);
+    if (!after || after == snapshotBefore_)
+      return false;
+    err_ << "harrowSim: snapshot of the last frame: " << options_.snapshot << '\n';
+    return true;
   }
 
   // ---- The cycles -----------------------------------------------------------------------
@@ -877,6 +905,7 @@ class Run {
   std::string realFormat_;
   std::string panelFile_;
   std::unique_ptr<PanelLibrary> panel_;
+  std::optional<FileIdentity> snapshotBefore_;
   std::vector<Endpoint> printed_;
   std::vector<Endpoint> inputColumns_;
   std::vector<std::vector<std::string>> inputRows_;

@@ -217,6 +217,43 @@ TEST_F(Cosimulation, SnapshotIsAskedForBeforeThePanelIsLoaded) {
   EXPECT_TRUE(contains(r.err, "snapshot of the last frame: " + snapshot)) << r.err;
 }
 
+// The earlier picture stays until a whole new one replaces it, and a snapshot that cannot be
+// written (a file-size limit smaller than the picture) fails the run.
+TEST_F(Cosimulation, AFailedSnapshotKeepsTheEarlierPictureAndFailsTheRun) {
+  struct Case {
+    const char* name;
+    bool earlier;     // a picture from an earlier run is at the path
+    long sizeLimit;   // 0: none
+    int status;
+    const char* message;
+    const char* firstLine;  // of the file after the run; "" when there is none
+  };
+  const Case cases[] = {
+      {"replaced", true, 0, 0, "snapshot of the last frame: ", "fake frame 3 scaleAngle 0"},
+      {"too big, earlier kept", true, 4096, 1, "could not write the snapshot of its last frame", "earlier"},
+      {"too big, none before", false, 4096, 1, "could not write the snapshot of its last frame", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string snapshot = path("last.txt");
+    fs::remove(snapshot);
+    if (c.earlier)
+      file("last.txt", "earlier\n");
+    SimRun run = panelRun({"-n", "3", "--fast", "-p", "gyrex", "--snapshot", snapshot},
+                          {{"FAKE_PANEL_SNAPSHOT_PAD", "8192"}});
+    run.fileSizeLimit = c.sizeLimit;
+    const SimResult r = runSim(run);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(lines(r.out).size(), 4u) << "the CSV is whole all the same: " << r.out;
+    std::ifstream in(snapshot);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, c.firstLine);
+    EXPECT_EQ(fs::exists(snapshot), c.earlier || c.sizeLimit == 0);
+  }
+}
+
 TEST_F(Cosimulation, ConnectionMistakesAreRefusedBeforeTheFirstCycle) {
   struct Case {
     std::vector<std::string> args;
