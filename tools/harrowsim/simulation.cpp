@@ -3,6 +3,7 @@
 #include "connections.h"
 #include "endpoints.h"
 #include "files.h"
+#include "fmu_model.h"
 #include "inputs.h"
 #include "lookup.h"
 #include "outputs.h"
@@ -24,11 +25,13 @@ namespace harrow::sim {
 
 namespace {
 
-std::unique_ptr<Model> openModel(const Options& options) {
+std::unique_ptr<Model> openModel(const Options& options, std::ostream& err) {
   std::string error;
   const auto path = modelPath(options.model, error);
   if (!path)
     throw Failure{error};
+  if (isFmuName(*path))
+    return std::make_unique<FmuModel>(*path, options.step, err);
   return std::make_unique<PluginModel>(*path, options.periodMs);
 }
 
@@ -47,7 +50,7 @@ class Run {
   void execute() {
     if (cosimulation() || isFmuName(options_.model))
       interrupts_.emplace();
-    model_ = openModel(options_);
+    model_ = openModel(options_, err_);
     realFormat_ = options_.realFormat ? *options_.realFormat : model_->defaultRealFormat();
     if (options_.list) {
       list();
@@ -95,6 +98,9 @@ class Run {
       const auto path = panelPath(options_.panel, error);
       if (!path)
         throw Failure{error};
+      if (isFmuName(*path))
+        throw Failure{"--panel takes the display plug-in (such as PNL1_harrowPanel); " + *path +
+                      " is an FMU, which harrowSim runs as the model"};
       panelFile_ = *path;
     }
     if (!options_.snapshot.empty() && !cosimulation())
