@@ -108,7 +108,7 @@ TemporaryFolder::~TemporaryFolder() {
 
 void unpackArchive(const std::string& file, const fs::path& folder) {
   int code = 0;
-  const Archive archive(zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+  const Archive archive(zip_open(file.c_str(), ZIP_RDONLY, &code));
   if (!archive) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);

@@ -146,6 +146,26 @@ TEST_F(Cosimulation, ValuesCrossWithTheirTypesConverted) {
   EXPECT_EQ(rows[0].at("panel.scaleAngle"), "0.10000000149011612");
 }
 
+// An FMU takes the model's place: its Real output turns the panel's scale, the panel's toggle
+// feeds its Boolean input, one communication step per frame.
+TEST_F(Cosimulation, AnFmuDrivesThePanelThroughTheSameConnections) {
+  SimRun run = panelRun({"-n", "4", "--fast", "--connect", "angle=panel.scaleAngle", "--connect",
+                         "panel.toggleState=enabled", "-p", "count,angle,panel.scaleAngle"},
+                        {{"FAKE_PANEL_TOGGLE", "1"}});
+  run.args[0] = COUNTER_FMU;
+  const SimResult r = runSim(run);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> expected = {"count,angle,panel.scaleAngle", "1,1.5,1.5", "2,3,3",
+                                             "3,4.5,4.5", "4,6,6"};
+  std::vector<std::string> got;
+  for (const std::string& line : lines(r.out))
+    got.push_back(line.substr(line.find(',') + 1));
+  EXPECT_EQ(got, expected);
+  const PanelLog panel = log();
+  ASSERT_EQ(panel.frames.size(), 4u);
+  EXPECT_EQ(panel.frames.back().scaleAngle, 6.0f);
+}
+
 // Values from --inputs take the place of the connections into the same variables.
 TEST_F(Cosimulation, InputColumnsReplaceTheConnectionsIntoTheirVariables) {
   const std::string sweep =
@@ -222,8 +242,8 @@ TEST_F(Cosimulation, SnapshotIsAskedForBeforeThePanelIsLoaded) {
 TEST_F(Cosimulation, AFailedSnapshotKeepsTheEarlierPictureAndFailsTheRun) {
   struct Case {
     const char* name;
-    bool earlier;     // a picture from an earlier run is at the path
-    long sizeLimit;   // 0: none
+    bool earlier;    // a picture from an earlier run is at the path
+    long sizeLimit;  // 0: none
     int status;
     const char* message;
     const char* firstLine;  // of the file after the run; "" when there is none
