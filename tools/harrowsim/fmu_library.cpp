@@ -9,7 +9,7 @@ namespace harrow::sim {
 namespace {
 
 template <class F>
-bool find(void* handle, const char* name, F*& function, std::string& error) {
+bool find(void* handle, const char* name, F& function, std::string& error) {
   return lookUp(handle, name, function, "the FMU's binary", error);
 }
 

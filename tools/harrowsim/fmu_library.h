@@ -9,44 +9,50 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace harrow::sim {
 
+// A pointer to the function fmi2XTYPE names, whether the declarations give fmi2XTYPE as the
+// function's type or as a pointer to it.
+template <class T>
+using FmiFunction = std::add_pointer_t<std::remove_pointer_t<T>>;
+
 struct Fmi2Api {
-  fmi2GetTypesPlatformTYPE* getTypesPlatform;
-  fmi2GetVersionTYPE* getVersion;
-  fmi2SetDebugLoggingTYPE* setDebugLogging;
-  fmi2InstantiateTYPE* instantiate;
-  fmi2FreeInstanceTYPE* freeInstance;
-  fmi2SetupExperimentTYPE* setupExperiment;
-  fmi2EnterInitializationModeTYPE* enterInitializationMode;
-  fmi2ExitInitializationModeTYPE* exitInitializationMode;
-  fmi2TerminateTYPE* terminate;
-  fmi2ResetTYPE* reset;
-  fmi2GetRealTYPE* getReal;
-  fmi2GetIntegerTYPE* getInteger;
-  fmi2GetBooleanTYPE* getBoolean;
-  fmi2GetStringTYPE* getString;
-  fmi2SetRealTYPE* setReal;
-  fmi2SetIntegerTYPE* setInteger;
-  fmi2SetBooleanTYPE* setBoolean;
-  fmi2SetStringTYPE* setString;
-  fmi2GetFMUstateTYPE* getFMUstate;
-  fmi2SetFMUstateTYPE* setFMUstate;
-  fmi2FreeFMUstateTYPE* freeFMUstate;
-  fmi2SerializedFMUstateSizeTYPE* serializedFMUstateSize;
-  fmi2SerializeFMUstateTYPE* serializeFMUstate;
-  fmi2DeSerializeFMUstateTYPE* deSerializeFMUstate;
-  fmi2GetDirectionalDerivativeTYPE* getDirectionalDerivative;
-  fmi2SetRealInputDerivativesTYPE* setRealInputDerivatives;
-  fmi2GetRealOutputDerivativesTYPE* getRealOutputDerivatives;
-  fmi2DoStepTYPE* doStep;
-  fmi2CancelStepTYPE* cancelStep;
-  fmi2GetStatusTYPE* getStatus;
-  fmi2GetRealStatusTYPE* getRealStatus;
-  fmi2GetIntegerStatusTYPE* getIntegerStatus;
-  fmi2GetBooleanStatusTYPE* getBooleanStatus;
-  fmi2GetStringStatusTYPE* getStringStatus;
+  FmiFunction<fmi2GetTypesPlatformTYPE> getTypesPlatform;
+  FmiFunction<fmi2GetVersionTYPE> getVersion;
+  FmiFunction<fmi2SetDebugLoggingTYPE> setDebugLogging;
+  FmiFunction<fmi2InstantiateTYPE> instantiate;
+  FmiFunction<fmi2FreeInstanceTYPE> freeInstance;
+  FmiFunction<fmi2SetupExperimentTYPE> setupExperiment;
+  FmiFunction<fmi2EnterInitializationModeTYPE> enterInitializationMode;
+  FmiFunction<fmi2ExitInitializationModeTYPE> exitInitializationMode;
+  FmiFunction<fmi2TerminateTYPE> terminate;
+  FmiFunction<fmi2ResetTYPE> reset;
+  FmiFunction<fmi2GetRealTYPE> getReal;
+  FmiFunction<fmi2GetIntegerTYPE> getInteger;
+  FmiFunction<fmi2GetBooleanTYPE> getBoolean;
+  FmiFunction<fmi2GetStringTYPE> getString;
+  FmiFunction<fmi2SetRealTYPE> setReal;
+  FmiFunction<fmi2SetIntegerTYPE> setInteger;
+  FmiFunction<fmi2SetBooleanTYPE> setBoolean;
+  FmiFunction<fmi2SetStringTYPE> setString;
+  FmiFunction<fmi2GetFMUstateTYPE> getFMUstate;
+  FmiFunction<fmi2SetFMUstateTYPE> setFMUstate;
+  FmiFunction<fmi2FreeFMUstateTYPE> freeFMUstate;
+  FmiFunction<fmi2SerializedFMUstateSizeTYPE> serializedFMUstateSize;
+  FmiFunction<fmi2SerializeFMUstateTYPE> serializeFMUstate;
+  FmiFunction<fmi2DeSerializeFMUstateTYPE> deSerializeFMUstate;
+  FmiFunction<fmi2GetDirectionalDerivativeTYPE> getDirectionalDerivative;
+  FmiFunction<fmi2SetRealInputDerivativesTYPE> setRealInputDerivatives;
+  FmiFunction<fmi2GetRealOutputDerivativesTYPE> getRealOutputDerivatives;
+  FmiFunction<fmi2DoStepTYPE> doStep;
+  FmiFunction<fmi2CancelStepTYPE> cancelStep;
+  FmiFunction<fmi2GetStatusTYPE> getStatus;
+  FmiFunction<fmi2GetRealStatusTYPE> getRealStatus;
+  FmiFunction<fmi2GetIntegerStatusTYPE> getIntegerStatus;
+  FmiFunction<fmi2GetBooleanStatusTYPE> getBooleanStatus;
+  FmiFunction<fmi2GetStringStatusTYPE> getStringStatus;
 };
 
 class FmuLibrary {
