@@ -1,6 +1,7 @@
 # Byte formats read from outside: the preferences file, the program's command line, harrowSim's
-# CSV input, and the control_panel fields a simulator writes between frames. Each has a seed
-# corpus (tests/fuzz/corpus/<name>) and, where the format has keywords, a dictionary.
+# CSV input and an FMU's modelDescription.xml, and the control_panel fields a simulator writes
+# between frames. Each has a seed corpus (tests/fuzz/corpus/<name>) and, where the format has
+# keywords, a dictionary.
 get_target_property(runtime_text_format_sources harrow_runtime_internal HARROW_TEXT_FORMAT_SOURCES)
 add_library(harrow_runtime_text_fuzzing STATIC ${runtime_text_format_sources})
 target_include_directories(harrow_runtime_text_fuzzing PUBLIC ${PROJECT_SOURCE_DIR}/runtime/internal)
@@ -44,3 +45,15 @@ harrow_fuzzer(fuzz_harrowsim_state
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/harrowsim_state_fuzz.cpp
   LIBS harrowsim_state_fuzzing
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/harrowsim_state)
+
+find_package(pugixml REQUIRED)
+add_library(harrowsim_description_fuzzing STATIC ${PROJECT_SOURCE_DIR}/tools/harrowsim/model_description.cpp)
+target_include_directories(harrowsim_description_fuzzing PUBLIC ${PROJECT_SOURCE_DIR}/tools/harrowsim)
+target_link_libraries(harrowsim_description_fuzzing PUBLIC pugixml::pugixml)
+target_compile_options(harrowsim_description_fuzzing PRIVATE
+  -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+harrow_fuzzer(fuzz_harrowsim_description
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/harrowsim_description_fuzz.cpp
+  LIBS harrowsim_description_fuzzing
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/harrowsim_description
+  DICT ${CMAKE_CURRENT_LIST_DIR}/harrowsim_description.dict)

@@ -3,6 +3,8 @@
 #include "value_text.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 namespace harrow::sim {
@@ -10,14 +12,16 @@ namespace harrow::sim {
 const char* const kUsage =
     "Usage: harrowSim MODEL [options]\n"
     "       harrowSim MODEL --panel PANEL [options]\n"
-    "Loads the model plug-in MODEL and drives it through its exports only. MODEL is a path to a\n"
-    "shared library or a model name such as Gyrex__Gyrex, looked up as NAME.so in $HARROW_MODELS\n"
-    "when it is set, then in the models folder of the build. Values are read and written as the\n"
-    "model's type utilities print and parse them; booleans are true, false, 1 or 0, reals may\n"
-    "be nan or inf.\n"
+    "Loads the model MODEL and drives it through its interface only: a model plug-in through its\n"
+    "exports, an FMI 2.0 Co-Simulation FMU (NAME.fmu) through the FMI functions. MODEL is a path,\n"
+    "or a name such as Gyrex__Gyrex (looked up as NAME.so in $HARROW_MODELS when it is set, then\n"
+    "in the models folder of the build) or Gyrex__Gyrex.fmu (in $HARROW_MODELS, then in the fmus\n"
+    "folder of the build). Values are read and written as the model prints and parses them;\n"
+    "booleans are true, false, 1 or 0, reals may be nan or inf.\n"
     "\n"
     "  -l, --list             list every variable (path, kind, type) and exit\n"
-    "  -s, --set PATH=VALUE   set an input before the first cycle (repeatable)\n"
+    "  -s, --set PATH=VALUE   set an input (or an FMU's parameter) before the first cycle\n"
+    "                         (repeatable)\n"
     "  -i, --inputs FILE      CSV of inputs per cycle: a header row of input paths, then\n"
     "                         one row per cycle; an empty cell keeps the value (\"-\": stdin)\n"
     "  -n, --cycles N         cycles to run (default: one per input row, else 1; with a\n"
@@ -25,12 +29,16 @@ const char* const kUsage =
     "  -p, --print PATHS      comma-separated variables printed after each cycle as CSV\n"
     "                         (default: the root operator's outputs)\n"
     "  -o, --output FILE      write the CSV to FILE instead of standard output\n"
-    "      --time             a time column (cycle x period, in seconds) after the cycle\n"
+    "      --time             a time column after the cycle, in seconds (cycle x period;\n"
+    "                         with an FMU, its time at the end of the step)\n"
     "      --initial-row      a row 0 with the values before the first cycle\n"
     "      --real-format FMT  printf format for reals, one e, f or g conversion\n"
-    "                         (default: the model's own, such as %.5g)\n"
+    "                         (default: the model's own, such as %.5g; for an FMU the\n"
+    "                         shortest text that reads back as the same number)\n"
     "      --load-state FILE  restore a state saved by --save-state before the first cycle\n"
     "      --save-state FILE  save the state after the last cycle\n"
+    "      --step SECONDS     an FMU's communication step (default: its DefaultExperiment\n"
+    "                         stepSize); with an FMU a cycle is one communication step\n"
     "\n"
     "Co-simulation with the display plug-in:\n"
     "      --panel PANEL      the display plug-in (a path, or a name such as PNL1_harrowPanel\n"
@@ -47,7 +55,7 @@ const char* const kUsage =
     "      --snapshot FILE    the panel writes its last frame to FILE when it stops\n"
     "  -h, --help             show this text\n"
     "\n"
-    "The panel draws without a window when no display is available or HARROW_HEADLESS=1.\n";
+    "The panel draws without a window when no display is available or HARROW_HEADLESS is set (not empty, not 0).\n";
 
 namespace {
 
@@ -80,7 +88,7 @@ constexpr OptionName kOptions[] = {
     {'n', "cycles", true},     {'p', "print", true},     {'o', "output", true},   {0, "time", false},
     {0, "initial-row", false}, {0, "real-format", true}, {0, "load-state", true}, {0, "save-state", true},
     {0, "panel", true},        {0, "connect", true},     {0, "period", true},     {0, "fast", false},
-    {0, "snapshot", true},
+    {0, "snapshot", true},     {0, "step", true},
 };
 
 const OptionName* findLong(std::string_view name) {
@@ -138,6 +146,15 @@ bool apply(Options& options, std::string_view name, std::string_view v, std::str
       return false;
     }
     options.periodMs = period;
+  } else if (name == "step") {
+    const std::string text(trimmed(v));
+    char* end = nullptr;
+    const double step = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(step) || step <= 0.0) {
+      error = "--step expects a positive number of seconds, not \"" + shortened(v) + "\"";
+      return false;
+    }
+    options.step = step;
   } else if (name == "print") {
     std::size_t start = 0;
     while (true) {
@@ -242,6 +259,14 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
   }
   if (options.model.empty() && !options.help) {
     error = "no model given";
+    return std::nullopt;
+  }
+  const std::string_view fmu = ".fmu";
+  const bool isFmu = options.model.size() > fmu.size() &&
+                     options.model.compare(options.model.size() - fmu.size(), fmu.size(), fmu) == 0;
+  if (options.step && !isFmu && !options.help) {
+    error =
+        "--step is the communication step of an FMU (MODEL.fmu); a model plug-in steps one cycle at a time";
     return std::nullopt;
   }
   return options;

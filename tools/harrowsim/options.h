@@ -22,7 +22,7 @@ struct Connection {
 constexpr long long kDefaultPeriodMs = 33;
 
 struct Options {
-  std::string model;  // path of a model library, or a model name
+  std::string model;  // path of a model library or an FMU, or a model name
   bool list = false;
   bool help = false;
   std::vector<Assignment> sets;  // before the first cycle, in order
@@ -35,6 +35,7 @@ struct Options {
   bool time = false;       // a time column after the cycle column
   bool initialRow = false;
   std::optional<std::string> realFormat;  // empty: the model's own
+  std::optional<double> step;             // an FMU's communication step in seconds; empty: its default
   // Co-simulation with the display plug-in.
   std::string panel;  // path or name of the display plug-in; empty: the model alone
   std::vector<Connection> connections;

@@ -1,6 +1,8 @@
 #include "state_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -10,7 +12,11 @@ namespace {
 
 constexpr char kMagic[8] = {'H', 'R', 'W', 'S', 'T', 'A', 'T', 'E'};
 constexpr char kFormat1Magic[8] = {'H', 'R', 'W', 'S', 'T', 'A', 'T', '1'};
+constexpr char kFmuMagic[8] = {'H', 'R', 'W', 'F', 'M', 'U', 'S', 'T'};
 constexpr std::size_t kChecksumLength = 32;
+// Far more than any FMU's state; a damaged size is refused before anything is allocated.
+constexpr std::uint64_t kLargestFmuState = std::uint64_t{1} << 30;
+constexpr std::uint32_t kLongestGuid = 4096;
 
 std::string checksumField(const char* checksum) {
   std::string field(checksum != nullptr ? checksum : "", 0, kChecksumLength);
@@ -28,6 +34,24 @@ std::uint32_t word(const std::string& header, std::size_t at) {
   std::uint32_t value;
   std::memcpy(&value, header.data() + at, 4);
   return value;
+}
+
+template <class T>
+void put(std::string& out, T value) {
+  char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  out.append(bytes, sizeof value);
+}
+
+template <class T>
+T get(const std::string& header, std::size_t at) {
+  T value;
+  std::memcpy(&value, header.data() + at, sizeof value);
+  return value;
+}
+
+bool startsWith(const std::string& header, std::size_t got, const char (&magic)[8]) {
+  return got >= sizeof magic && header.compare(0, sizeof magic, magic, sizeof magic) == 0;
 }
 
 }  // namespace
@@ -67,7 +91,11 @@ std::optional<std::vector<char>> decodeState(std::istream& in, const std::string
   std::string header(kStateHeaderSize, '\0');
   in.read(header.data(), static_cast<std::streamsize>(header.size()));
   const std::size_t got = static_cast<std::size_t>(in.gcount());
-  if (got >= sizeof kFormat1Magic && header.compare(0, 8, kFormat1Magic, 8) == 0) {
+  if (startsWith(header, got, kFmuMagic)) {
+    error = name + " is a state saved from an FMU; a model plug-in restores only states saved from a plug-in";
+    return std::nullopt;
+  }
+  if (startsWith(header, got, kFormat1Magic)) {
     error = name + " is a state of the older format 1, which has no checksum of its body: save it again";
     return std::nullopt;
   }
@@ -97,6 +125,62 @@ std::optional<std::vector<char>> decodeState(std::istream& in, const std::string
     return std::nullopt;
   }
   return dump;
+}
+
+std::string encodeFmuState(const std::string& guid, double time, const std::vector<char>& bytes) {
+  std::string out(kFmuMagic, sizeof kFmuMagic);
+  put(out, kFmuStateFormat);
+  put(out, time);
+  put(out, static_cast<std::uint64_t>(bytes.size()));
+  put(out, stateChecksum(bytes.data(), bytes.size()));
+  put(out, static_cast<std::uint32_t>(guid.size()));
+  out += guid;
+  out.append(bytes.data(), bytes.size());
+  return out;
+}
+
+std::optional<FmuState> decodeFmuState(std::istream& in, const std::string& name, const std::string& guid,
+                                       std::string& error) {
+  std::string header(kFmuStateHeaderSize, '\0');
+  in.read(header.data(), static_cast<std::streamsize>(header.size()));
+  const std::size_t got = static_cast<std::size_t>(in.gcount());
+  if (startsWith(header, got, kMagic) || startsWith(header, got, kFormat1Magic)) {
+    error = name + " is a state saved from a model plug-in; an FMU restores only states saved from an FMU";
+    return std::nullopt;
+  }
+  if (got < kFmuStateHeaderSize || !startsWith(header, got, kFmuMagic)) {
+    error = name + " is not a saved harrowSim state";
+    return std::nullopt;
+  }
+  if (get<std::uint32_t>(header, 8) != kFmuStateFormat) {
+    error = name + " is an FMU state of format " + std::to_string(get<std::uint32_t>(header, 8)) +
+            ", this harrowSim reads format " + std::to_string(kFmuStateFormat);
+    return std::nullopt;
+  }
+  const std::uint32_t guidLength = get<std::uint32_t>(header, 32);
+  std::string savedGuid(std::min(guidLength, kLongestGuid), '\0');
+  in.read(savedGuid.data(), static_cast<std::streamsize>(savedGuid.size()));
+  if (guidLength > kLongestGuid || static_cast<std::size_t>(in.gcount()) != guidLength || savedGuid != guid) {
+    error = name + " was saved from another FMU (its guid differs)";
+    return std::nullopt;
+  }
+  const std::uint64_t size = get<std::uint64_t>(header, 20);
+  FmuState state{get<double>(header, 12), {}};
+  if (size > kLargestFmuState || !std::isfinite(state.time)) {
+    error = name + " does not hold a whole FMU state";
+    return std::nullopt;
+  }
+  state.bytes.resize(static_cast<std::size_t>(size));
+  in.read(state.bytes.data(), static_cast<std::streamsize>(state.bytes.size()));
+  if (static_cast<std::size_t>(in.gcount()) != size || in.peek() != std::istream::traits_type::eof()) {
+    error = name + " does not hold a whole FMU state";
+    return std::nullopt;
+  }
+  if (stateChecksum(state.bytes.data(), state.bytes.size()) != get<std::uint32_t>(header, 28)) {
+    error = name + " is damaged: the checksum of its body does not match";
+    return std::nullopt;
+  }
+  return state;
 }
 
 }  // namespace harrow::sim

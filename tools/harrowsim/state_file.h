@@ -14,6 +14,22 @@
 //
 // Format 1 ("HRWSTAT1", the two checksums, the dump) carried no version and no check of its
 // body; it is recognised and refused.
+//
+// A saved FMU state: the FMU's own serialised state (fmi2SerializeFMUstate), whose bytes only
+// the FMU reads, behind a header of harrowSim's:
+//
+//   offset  size  content
+//   0       8     "HRWFMUST"
+//   8       4     format version (1), native byte order
+//   12      8     the communication point it was saved at (a double)
+//   20      8     size of the serialised state in bytes
+//   28      4     CRC-32 of the serialised state
+//   32      4     length of the FMU's guid
+//   36      ...   the guid, then the serialised state
+//
+// The two kinds are not interchangeable: a plug-in's dump is its memory, an FMU's state is
+// opaque to its importer (even for the FMU of the same model). Each reader recognises the
+// other kind and refuses it by name.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +53,21 @@ std::string encodeState(const char* modelChecksum, const char* typesChecksum, co
 std::optional<std::vector<char>> decodeState(std::istream& in, const std::string& name,
                                              const char* modelChecksum, const char* typesChecksum,
                                              std::size_t dumpSize, std::string& error);
+
+constexpr std::uint32_t kFmuStateFormat = 1;
+constexpr std::size_t kFmuStateHeaderSize = 36;
+
+struct FmuState {
+  double time;  // the communication point it was saved at
+  std::vector<char> bytes;
+};
+
+std::string encodeFmuState(const std::string& guid, double time, const std::vector<char>& bytes);
+
+// The state in `in` (named `name` in messages); nothing and the reason in `error` when it is
+// no whole FMU state of the FMU with `guid` in this format.
+std::optional<FmuState> decodeFmuState(std::istream& in, const std::string& name, const std::string& guid,
+                                       std::string& error);
 
 }  // namespace harrow::sim
 

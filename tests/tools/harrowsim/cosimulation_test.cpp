@@ -146,6 +146,26 @@ TEST_F(Cosimulation, ValuesCrossWithTheirTypesConverted) {
   EXPECT_EQ(rows[0].at("panel.scaleAngle"), "0.10000000149011612");
 }
 
+// An FMU takes the model's place: its Real output turns the panel's scale, the panel's toggle
+// feeds its Boolean input, one communication step per frame.
+TEST_F(Cosimulation, AnFmuDrivesThePanelThroughTheSameConnections) {
+  SimRun run = panelRun({"-n", "4", "--fast", "--connect", "angle=panel.scaleAngle", "--connect",
+                         "panel.toggleState=enabled", "-p", "count,angle,panel.scaleAngle"},
+                        {{"FAKE_PANEL_TOGGLE", "1"}});
+  run.args[0] = COUNTER_FMU;
+  const SimResult r = runSim(run);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> expected = {"count,angle,panel.scaleAngle", "1,1.5,1.5", "2,3,3",
+                                             "3,4.5,4.5", "4,6,6"};
+  std::vector<std::string> got;
+  for (const std::string& line : lines(r.out))
+    got.push_back(line.substr(line.find(',') + 1));
+  EXPECT_EQ(got, expected);
+  const PanelLog panel = log();
+  ASSERT_EQ(panel.frames.size(), 4u);
+  EXPECT_EQ(panel.frames.back().scaleAngle, 6.0f);
+}
+
 // Values from --inputs take the place of the connections into the same variables.
 TEST_F(Cosimulation, InputColumnsReplaceTheConnectionsIntoTheirVariables) {
   const std::string sweep =
@@ -215,6 +235,43 @@ TEST_F(Cosimulation, SnapshotIsAskedForBeforeThePanelIsLoaded) {
   std::getline(in, content);
   EXPECT_EQ(content, "fake frame 3 scaleAngle 0");
   EXPECT_TRUE(contains(r.err, "snapshot of the last frame: " + snapshot)) << r.err;
+}
+
+// The earlier picture stays until a whole new one replaces it, and a snapshot that cannot be
+// written (a file-size limit smaller than the picture) fails the run.
+TEST_F(Cosimulation, AFailedSnapshotKeepsTheEarlierPictureAndFailsTheRun) {
+  struct Case {
+    const char* name;
+    bool earlier;    // a picture from an earlier run is at the path
+    long sizeLimit;  // 0: none
+    int status;
+    const char* message;
+    const char* firstLine;  // of the file after the run; "" when there is none
+  };
+  const Case cases[] = {
+      {"replaced", true, 0, 0, "snapshot of the last frame: ", "fake frame 3 scaleAngle 0"},
+      {"too big, earlier kept", true, 4096, 1, "could not write the snapshot of its last frame", "earlier"},
+      {"too big, none before", false, 4096, 1, "could not write the snapshot of its last frame", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string snapshot = path("last.txt");
+    fs::remove(snapshot);
+    if (c.earlier)
+      file("last.txt", "earlier\n");
+    SimRun run = panelRun({"-n", "3", "--fast", "-p", "gyrex", "--snapshot", snapshot},
+                          {{"FAKE_PANEL_SNAPSHOT_PAD", "8192"}});
+    run.fileSizeLimit = c.sizeLimit;
+    const SimResult r = runSim(run);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(lines(r.out).size(), 4u) << "the CSV is whole all the same: " << r.out;
+    std::ifstream in(snapshot);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, c.firstLine);
+    EXPECT_EQ(fs::exists(snapshot), c.earlier || c.sizeLimit == 0);
+  }
 }
 
 TEST_F(Cosimulation, ConnectionMistakesAreRefusedBeforeTheFirstCycle) {

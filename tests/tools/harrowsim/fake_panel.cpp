@@ -8,9 +8,14 @@
 //   FAKE_PANEL_INIT=0          __init fails
 //   FAKE_PANEL_NO_RECORD=1     no record exists (as when the application could not be made)
 //   FAKE_PANEL_LOG=FILE        where the log goes
-// HARROW_SNAPSHOT, read when the library is loaded, receives a text "snapshot" at unload.
+//   FAKE_PANEL_SNAPSHOT_PAD=N  N more bytes after the snapshot's line (a bigger picture)
+// HARROW_SNAPSHOT, read when the library is loaded, receives a text "snapshot" at unload,
+// written as the panel writes its pictures: under another name, renamed into place when whole.
+
+#include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -82,6 +87,25 @@ bool release() {
   return true;
 }
 
+// A file-size limit makes the write fail rather than end the host (as the panel does).
+void writeSnapshot() {
+  const std::string temporary = state->snapshot + ".fake-tmp";
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &saved);
+  bool whole = false;
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << "fake frame " << state->frames << " scaleAngle " << state->record->scaleAngle << '\n'
+        << std::string(static_cast<std::size_t>(std::atol(env("FAKE_PANEL_SNAPSHOT_PAD"))), '.');
+    out.close();
+    whole = static_cast<bool>(out);
+  }
+  sigaction(SIGXFSZ, &saved, nullptr);
+  if (!whole || std::rename(temporary.c_str(), state->snapshot.c_str()) != 0)
+    std::remove(temporary.c_str());
+}
+
 __attribute__((constructor)) void attach() {
   state = new State;
   state->snapshot = env("HARROW_SNAPSHOT");
@@ -96,10 +120,8 @@ __attribute__((destructor)) void detach() {
         << "\nsnapshot " << state->snapshot << '\n'
         << state->log.str();
   }
-  if (!state->snapshot.empty() && state->record != nullptr) {
-    std::ofstream(state->snapshot) << "fake frame " << state->frames << " scaleAngle "
-                                   << state->record->scaleAngle << '\n';
-  }
+  if (!state->snapshot.empty() && state->record != nullptr)
+    writeSnapshot();
   delete state->record;
   delete state;
 }

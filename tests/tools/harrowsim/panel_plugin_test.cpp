@@ -145,6 +145,41 @@ TEST_F(PanelPlugin, HeadlessSweepTurnsTheScaleAndLightsTheWarning) {
   EXPECT_GT(differing, 50) << "the scale is turned";
 }
 
+// The panel's own snapshot writer under a file-size limit smaller than the picture: the
+// earlier picture stays and the run fails; without the limit a whole new picture replaces it.
+TEST_F(PanelPlugin, AFailedSnapshotKeepsTheEarlierPictureAndFailsTheRun) {
+  const std::string snapshot = path("last.bmp");
+  for (const long limit : {64L << 10, 0L}) {
+    SCOPED_TRACE(limit);
+    file("last.bmp", "earlier\n");
+    SimRun run{{GYREX_LIBRARY, "--panel", PANEL_LIBRARY, "-n", "3", "--period", "10", "--snapshot", snapshot,
+                "-p", "gyrex"},
+               {{"HARROW_HEADLESS", "1"}, {"LP_NUM_THREADS", "1"}}};
+    run.fileSizeLimit = limit;
+    const SimResult r = runSim(run);
+    EXPECT_EQ(lines(r.out).size(), 4u) << r.out;
+    if (limit > 0) {
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.err.find("could not write the snapshot of its last frame to " + snapshot +
+                           " (the earlier file there is kept)"),
+                std::string::npos)
+          << r.err;
+      std::ifstream in(snapshot);
+      std::string first;
+      std::getline(in, first);
+      EXPECT_EQ(first, "earlier");
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      const auto picture = readBitmap(snapshot);
+      ASSERT_TRUE(picture) << "a whole bitmap";
+      EXPECT_EQ(picture->width, 768);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      EXPECT_EQ(entry.path().filename().string().rfind("last.bmp.", 0), std::string::npos)
+          << "a temporary file is left: " << entry.path();
+  }
+}
+
 // ---- Under Xvfb with real input --------------------------------------------------------------
 
 TEST_F(PanelPlugin, TheUserTurnsTheKnobInTheWindowUnderXvfb) {

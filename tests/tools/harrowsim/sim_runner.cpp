@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,10 @@ SimResult runSim(const SimRun& run) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (run.fileSizeLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(run.fileSizeLimit), static_cast<rlim_t>(run.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char*> raw;
     for (std::string& a : argv)
       raw.push_back(a.data());

@@ -28,6 +28,7 @@ struct SimRun {
   std::string workingDirectory = {};                          // empty: the test's
   double timeoutSeconds = 60;
   double interruptAfterSeconds = 0;  // > 0: SIGINT is sent after that long
+  long fileSizeLimit = 0;            // > 0: the child's RLIMIT_FSIZE in bytes (as ulimit -f)
   std::string program = HARROWSIM_PROGRAM;
 };
 

@@ -1,0 +1,367 @@
+// harrowSim running an FMU as a user runs it: the tests' own counter FMU (its binary and a
+// hand-written description, packaged by the build), archives broken on purpose, the step and
+// its time, parameters, inputs per communication step, state files, the lookup of NAME.fmu and
+// the private folder the archive is unpacked in.
+
+#include "sim_runner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace harrow::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos)
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+struct ZipEntry {
+  std::string name;
+  std::string content;
+  bool link = false;
+};
+
+// An archive made entry by entry, names taken as they are (libzip does not clean them).
+void writeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ASSERT_NE(archive, nullptr);
+  for (const ZipEntry& e : entries) {
+    zip_source_t* source = zip_source_buffer(archive, e.content.data(), e.content.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(index, 0) << e.name << ": " << zip_strerror(archive);
+    if (e.link) {
+      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                       static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+    }
+  }
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+class FmuHost : public SimFolder {
+ protected:
+  static std::string description() { return slurp(COUNTER_DESCRIPTION); }
+  static std::string binary() { return slurp(COUNTER_BINARY); }
+
+  // The counter packaged again with `description` and its binary under `binaryName`.
+  std::string counterWith(const std::string& name, const std::string& text,
+                          const std::string& binaryName = "binaries/linux64/counter.so") {
+    const std::string archive = path(name);
+    writeZip(archive, {{"modelDescription.xml", text}, {binaryName, binary()}});
+    return archive;
+  }
+};
+
+// ---- Steps, time and values -----------------------------------------------------------------
+
+TEST_F(FmuHost, EachCycleIsOneCommunicationStepAtItsTime) {
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      // the default step of the description, 0.5 s; the time at the end of each step
+      {{"-n", "3", "--time", "-p", "count,angle,parity,lastStep"},
+       {"cycle,time,count,angle,parity,lastStep", "1,0.5,1,1.5,Counter::odd,0.5", "2,1,2,3,Counter::even,0.5",
+        "3,1.5,3,4.5,Counter::odd,0.5"}},
+      // --step reaches the FMU as its communication step
+      {{"--step", "0.25", "-n", "2", "--time", "-p", "count,lastStep"},
+       {"cycle,time,count,lastStep", "1,0.25,1,0.25", "2,0.5,2,0.25"}},
+      // a parameter and an input set before the start
+      {{"--set", "increment=2", "-s", "offset=0.5", "-n", "2", "-p", "angle"},
+       {"cycle,angle", "1,2.5", "2,4.5"}},
+      // row 0: the values after the start, before any step
+      {{"--initial-row", "-n", "1", "--time", "-p", "count,parity,enabled"},
+       {"cycle,time,count,parity,enabled", "0,0,0,Counter::even,true", "1,0.5,1,Counter::odd,true"}},
+      // without --print: the outputs; reals in the shortest text that reads back the same
+      {{"-n", "1", "--step", "0.1"}, {"cycle,count,angle,parity", "1,1,1.5,Counter::odd"}},
+      {{"-n", "1", "--real-format", "%.3f", "-p", "angle"}, {"cycle,angle", "1,1.500"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {COUNTER_FMU};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const SimResult r = runSim(args);
+    SCOPED_TRACE(c.options[0] + " " + c.options[1]);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.out), c.expected);
+  }
+}
+
+TEST_F(FmuHost, EachInputRowFeedsOneCommunicationStep) {
+  const std::string inputs = file("in.csv", "enabled,offset\ntrue,1\nfalse,\n1,-1\n");
+  const SimResult r = runSim({COUNTER_FMU, "-i", inputs, "--time", "-p", "count,angle"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> expected = {"cycle,time,count,angle", "1,0.5,1,2.5", "2,1,1,2.5",
+                                             "3,1.5,2,2"};
+  EXPECT_EQ(lines(r.out), expected);
+}
+
+TEST_F(FmuHost, ListShowsEachVariableWithItsCausalityAndType) {
+  const SimResult r = runSim({COUNTER_FMU, "--list"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> rows;
+  for (const std::string& line : lines(r.out)) {
+    if (!line.empty() && line[0] != '#')
+      rows.push_back(line);
+  }
+  const std::vector<std::string> expected = {
+      "path\tkind\ttype",
+      "increment\tparameter\tR",
+      "offset\tinput\tR",
+      "enabled\tinput\tB",
+      "count\toutput\tI",
+      "angle\toutput\tR",
+      "parity\toutput\tE|Counter::even|Counter::odd",
+      "lastStep\tlocal\tR",
+  };
+  EXPECT_EQ(rows, expected);
+}
+
+TEST_F(FmuHost, MistakesAreRefusedBeforeTheFirstStep) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* message;
+  };
+  const std::string parameterColumn = file("parameter.csv", "increment\n2\n");
+  const std::string outputColumn = file("output.csv", "angle\n2\n");
+  const Case cases[] = {
+      {{"--set", "count=3"},
+       "count is an output of the model, which every cycle overwrites; only inputs can be set"},
+      {{"--set", "enabled=maybe"}, "\"maybe\" is not a value of enabled (type B: true, false, 1 or 0)"},
+      {{"--set", "offset=1x"}, "\"1x\" is not a value of offset"},
+      {{"-i", parameterColumn},
+       "increment is a parameter of the model, set once before the start with --set"},
+      {{"-i", outputColumn}, "angle is an output of the model"},
+      {{"-p", "count,nothing"}, "the model has no variable nothing"},
+      {{"--panel", COUNTER_FMU}, "--panel takes the display plug-in"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {COUNTER_FMU};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const SimResult r = runSim(args);
+    SCOPED_TRACE(c.options[0] + " " + c.options[1]);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(r.out, "") << "nothing runs";
+  }
+}
+
+TEST_F(FmuHost, StepThatIsNoPositiveNumberIsACommandLineError) {
+  for (const char* step : {"0", "-0.5", "abc", "nan", "inf", "1x", " "}) {
+    const SimResult r = runSim({COUNTER_FMU, "--step", step});
+    EXPECT_EQ(r.status, 2) << step << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, "--step expects a positive number of seconds")) << r.err;
+  }
+  const SimResult plugin = runSim({GYREX_LIBRARY, "--step", "0.1"});
+  EXPECT_EQ(plugin.status, 2) << plugin.err;
+  EXPECT_TRUE(contains(plugin.err, "--step is the communication step of an FMU")) << plugin.err;
+}
+
+// ---- State files ------------------------------------------------------------------------------
+
+TEST_F(FmuHost, SavedStateContinuesAtTheTimeItWasSavedAt) {
+  const std::string state = path("counter.state");
+  SimResult r = runSim({COUNTER_FMU, "-n", "3", "--save-state", state});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The counter refuses a step that does not start where the last one ended: the run goes on
+  // from 1.5 s, not from the start time.
+  r = runSim({COUNTER_FMU, "--load-state", state, "-n", "2", "--time", "-p", "count,enabled"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> expected = {"cycle,time,count,enabled", "1,2,4,true", "2,2.5,5,true"};
+  EXPECT_EQ(lines(r.out), expected);
+  // An input given with the state overrides the state's.
+  r = runSim({COUNTER_FMU, "--load-state", state, "-s", "enabled=false", "-p", "count"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out).back(), "1,3");
+}
+
+TEST_F(FmuHost, StateFilesOfTheOtherKindAreRefusedByName) {
+  const std::string fmuState = path("fmu.state");
+  const std::string pluginState = path("plugin.state");
+  ASSERT_EQ(runSim({COUNTER_FMU, "--save-state", fmuState}).status, 0);
+  ASSERT_EQ(runSim({GYREX_LIBRARY, "--save-state", pluginState}).status, 0);
+  std::string damaged = slurp(fmuState);
+  damaged.back() = static_cast<char>(damaged.back() ^ 0x40);
+  const std::string damagedState = file("damaged.state", damaged);
+  const std::string otherGuid =
+      file("other.state", replacedOnce(slurp(fmuState), "harrow-tests-counter-1", "harrow-tests-counter-2"));
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{COUNTER_FMU, "--load-state", pluginState},
+       "is a state saved from a model plug-in; an FMU restores only"},
+      {{GYREX_LIBRARY, "--load-state", fmuState},
+       "is a state saved from an FMU; a model plug-in restores only"},
+      {{COUNTER_FMU, "--load-state", damagedState}, "is damaged: the checksum of its body does not match"},
+      {{COUNTER_FMU, "--load-state", otherGuid}, "was saved from another FMU"},
+  };
+  for (const Case& c : cases) {
+    const SimResult r = runSim(c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+  }
+}
+
+// ---- Lookup -------------------------------------------------------------------------------------
+
+TEST_F(FmuHost, BareFmuNameIsLookedUpInHarrowModelsThenInTheBuild) {
+  SimRun run{{"counter.fmu", "-n", "1", "-p", "count"}};
+  run.env = {{"HARROW_MODELS", fs::path(COUNTER_FMU).parent_path().string()}};
+  SimResult r = runSim(run);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out).back(), "1,1");
+
+  fs::create_directories(path("empty"));
+  run = SimRun{{"nowhere.fmu"}};
+  run.env = {{"HARROW_MODELS", path("empty")}};
+  r = runSim(run);
+  EXPECT_EQ(r.status, 1);
+  const std::string build =
+      (fs::path(HARROWSIM_PROGRAM).parent_path() / ".." / "..").lexically_normal().string();
+  EXPECT_TRUE(contains(r.err, "no model nowhere.fmu: looked in " + path("empty") + ", " + build + "fmus"))
+      << r.err;
+}
+
+// ---- Broken archives ----------------------------------------------------------------------------
+
+TEST_F(FmuHost, BrokenArchivesAreRefusedWithAClearMessage) {
+  const std::string text = description();
+  const std::string fmu = slurp(COUNTER_FMU);
+  struct Case {
+    const char* name;
+    std::vector<ZipEntry> entries;  // empty: `bytes` are the archive
+    std::string bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no description",
+       {{"binaries/linux64/counter.so", binary()}},
+       "",
+       "has no modelDescription.xml at its root"},
+      {"wrong binary name",
+       {{"modelDescription.xml", text}, {"binaries/linux64/Counter.so", binary()}},
+       "",
+       "has no binaries/linux64/counter.so (the binary its modelIdentifier \"counter\" names; "
+       "binaries/linux64 "
+       "holds Counter.so)"},
+      {"truncated zip", {}, fmu.substr(0, fmu.size() / 2), "is not a readable zip archive"},
+      {"not a zip", {}, "modelDescription.xml", "is not a readable zip archive"},
+      {"an entry with ..",
+       {{"modelDescription.xml", text}, {"binaries/../../escaped.txt", "out"}},
+       "",
+       "entry \"binaries/../../escaped.txt\" is refused: a name with a .. component"},
+      {"an entry from the root", {{"/tmp/absolute.txt", "out"}}, "", "is refused: a name that starts with /"},
+      {"a link",
+       {{"modelDescription.xml", text}, {"resources/link", "/etc/passwd", true}},
+       "",
+       "is refused: it is a link"},
+      {"a duplicate value reference",
+       {{"modelDescription.xml",
+         replacedOnce(text, "name=\"offset\" valueReference=\"1\"", "name=\"offset\" valueReference=\"0\"")},
+        {"binaries/linux64/counter.so", binary()}},
+       "",
+       "Real value reference 0 is used by both \"increment\" and \"offset\" (aliases, but both can be set)"},
+      {"a description that is no XML",
+       {{"modelDescription.xml", text.substr(0, text.size() / 2)}, {"binaries/linux64/counter.so", binary()}},
+       "",
+       "modelDescription.xml is not well-formed XML"},
+      {"a guid the binary does not know",
+       {{"modelDescription.xml", replacedOnce(text, "counter-1}", "counter-9}")},
+        {"binaries/linux64/counter.so", binary()}},
+       "",
+       "the FMU refused to make an instance (fmi2Instantiate returned none)"},
+      {"a binary that is no library",
+       {{"modelDescription.xml", text}, {"binaries/linux64/counter.so", "not a library"}},
+       "",
+       "binaries/linux64/counter.so"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string archive = path("broken.fmu");
+    fs::remove(archive);
+    if (c.entries.empty())
+      file("broken.fmu", c.bytes);
+    else
+      writeZip(archive, c.entries);
+    fs::create_directories(path("tmp/inner"));
+    SimRun run{{archive, "-n", "1"}};
+    run.env = {{"TMPDIR", path("tmp/inner")}};
+    const SimResult r = runSim(run);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(path("tmp/inner/escaped.txt"))) << "an entry landed outside the folder";
+    EXPECT_TRUE(fs::is_empty(path("tmp/inner"))) << "the unpacked folder is left behind";
+  }
+}
+
+// ---- The unpacked folder ------------------------------------------------------------------------
+
+TEST_F(FmuHost, TheUnpackedFolderIsRemovedAfterARunAFailureAndAnInterrupt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    double interruptAfter;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a run", {COUNTER_FMU, "-n", "3"}, 0, 0, ""},
+      {"a list", {COUNTER_FMU, "--list"}, 0, 0, ""},
+      {"a failure after the start",
+       {COUNTER_FMU, "-n", "2", "--load-state", path("missing.state")},
+       0,
+       1,
+       "cannot read"},
+      {"an interrupt", {COUNTER_FMU, "-n", "1000000000", "-o", "/dev/null"}, 0.5, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tmp = path("tmp");
+    fs::create_directories(tmp);
+    SimRun run{c.args};
+    run.env = {{"TMPDIR", tmp}};
+    run.interruptAfterSeconds = c.interruptAfter;
+    run.timeoutSeconds = 30;
+    const SimResult r = runSim(run);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
+  }
+  // The folder is made where TMPDIR says: a TMPDIR that does not exist stops the run.
+  SimRun run{{COUNTER_FMU}};
+  run.env = {{"TMPDIR", path("no/such/folder")}};
+  const SimResult r = runSim(run);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "cannot make a temporary folder to unpack the FMU in")) << r.err;
+}
+
+}  // namespace
+}  // namespace harrow::test

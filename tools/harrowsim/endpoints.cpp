@@ -1,0 +1,107 @@
+#include "endpoints.h"
+
+#include "value_text.h"
+
+namespace harrow::sim {
+
+namespace {
+
+constexpr std::string_view kPanelPrefix = "panel.";
+
+}  // namespace
+
+const ModelVariable& Endpoints::variable(const std::string& path) const {
+  const ModelVariable* v = model_.find(path);
+  if (v == nullptr)
+    throw Failure{"the model has no variable " + shortened(path) + " (see --list)"};
+  return *v;
+}
+
+Endpoint Endpoints::resolve(const std::string& name) const {
+  if (name.compare(0, kPanelPrefix.size(), kPanelPrefix) == 0) {
+    const PanelField* field = findPanelField(name.substr(kPanelPrefix.size()));
+    if (field == nullptr) {
+      std::string fields;
+      for (const PanelField& f : kPanelFields)
+        fields += std::string(fields.empty() ? "" : ", ") + "panel." + f.name;
+      throw Failure{"the panel has no field " + shortened(name) + " (its fields: " + fields + ")"};
+    }
+    if (!panelGiven_)
+      throw Failure{shortened(name) + " is a panel field, but no panel is given (--panel)"};
+    return Endpoint{name, nullptr, field};
+  }
+  return Endpoint{name, &variable(name), nullptr};
+}
+
+bool Endpoints::writable(const Endpoint& e) const {
+  return e.field != nullptr ? !e.field->output : e.variable->role == Role::input;
+}
+
+std::string Endpoints::kindPhrase(const ModelVariable& v) {
+  const std::string what = v.role == Role::output      ? "an output"
+                           : v.role == Role::local     ? "a local"
+                           : v.role == Role::parameter ? "a parameter"
+                                                       : "not an input";
+  return v.element ? "an element of " + what : what;
+}
+
+std::string Endpoints::whyNotWritable(const Endpoint& e) const {
+  if (e.field != nullptr)
+    return e.name + " is an output of the panel; only its inputs can be written";
+  if (e.variable->role == Role::parameter)
+    return e.name + " is a parameter of the model, set once before the start with --set";
+  return e.name + " is " + kindPhrase(*e.variable) +
+         " of the model, which every cycle overwrites; only inputs can be written";
+}
+
+std::string Endpoints::format(const Endpoint& e, const std::string& realFormat) const {
+  if (e.variable != nullptr)
+    return model_.format(index(e), realFormat);
+  return panel_->format(*e.field, realFormat);
+}
+
+void Endpoints::parse(const Endpoint& e, const std::string& text, const std::string& where,
+                      bool store) const {
+  if (e.variable != nullptr) {
+    std::string error;
+    if (!model_.parse(index(e), text, store, error))
+      throw Failure{where + ": " + error};
+    return;
+  }
+  unsigned char value[4] = {};
+  if (!parsePanelValue(*e.field, text, value)) {
+    throw Failure{where + ": \"" + shortened(trimmed(text)) + "\" is not a value of " + e.name + " (" +
+                  panelTypeName(e.field->type) + ")"};
+  }
+  if (store)
+    panel_->store(*e.field, value);
+}
+
+Family Endpoints::family(const Endpoint& e) const {
+  return e.field != nullptr ? familyOf(*e.field) : model_.family(index(e));
+}
+
+std::string Endpoints::typeName(const Endpoint& e) const {
+  if (e.field != nullptr)
+    return panelTypeName(e.field->type);
+  const std::string& type = e.variable->type;
+  const Family f = family(e);
+  if (f == Family::integer && type != "I")
+    return "enumeration";
+  if (f == Family::none)
+    return "type " + shortened(type);
+  return familyName(f);
+}
+
+Transfer Endpoints::read(const Endpoint& e) const {
+  return e.field != nullptr ? panel_->read(*e.field) : model_.read(index(e));
+}
+
+void Endpoints::write(const Endpoint& e, const Transfer& value) const {
+  if (e.field != nullptr)
+    panel_->write(*e.field, value);
+  else
+    model_.write(index(e), value);
+}
+
+}  // namespace harrow::sim

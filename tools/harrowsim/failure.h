@@ -1,0 +1,20 @@
+#ifndef HARROW_TOOLS_HARROWSIM_FAILURE_H
+#define HARROW_TOOLS_HARROWSIM_FAILURE_H
+
+// A mistake or a fault that ends the run: its message is shown as "harrowSim: MESSAGE" and the
+// run ends with status 1.
+
+#include <string>
+
+namespace harrow::sim {
+
+struct Failure {
+  std::string message;
+};
+
+// The text of an errno value ("unknown error" for 0).
+std::string reasonOf(int error);
+
+}  // namespace harrow::sim
+
+#endif

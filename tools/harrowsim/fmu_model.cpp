@@ -1,0 +1,474 @@
+#include "fmu_model.h"
+
+#include "state_file.h"
+#include "value_text.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace harrow::sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Far larger than any description.
+constexpr std::uintmax_t kLargestDescription = 64u << 20;
+
+extern "C" void logFromFmu(fmi2ComponentEnvironment environment, fmi2String, fmi2Status status,
+                           fmi2String category, fmi2String message, ...) {
+  if (environment == nullptr || message == nullptr)
+    return;
+  char text[2048];
+  va_list arguments;
+  va_start(arguments, message);
+  std::vsnprintf(text, sizeof text, message, arguments);
+  va_end(arguments);
+  static_cast<FmuModel*>(environment)->log(status, category, text);
+}
+
+const char* statusName(fmi2Status status) {
+  switch (status) {
+    case fmi2OK:
+      return "fmi2OK";
+    case fmi2Warning:
+      return "fmi2Warning";
+    case fmi2Discard:
+      return "fmi2Discard";
+    case fmi2Error:
+      return "fmi2Error";
+    case fmi2Fatal:
+      return "fmi2Fatal";
+    case fmi2Pending:
+      return "fmi2Pending";
+  }
+  return "an unknown status";
+}
+
+// A file: URI of `path`, every byte but the unreserved ones and "/" percent-encoded.
+std::string fileUri(const fs::path& path) {
+  static const char* const hex = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (const unsigned char c : path.string()) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
+}
+
+std::string typeSignature(const fmi::ScalarVariable& v) {
+  switch (v.type) {
+    case fmi::BaseType::real:
+      return "R";
+    case fmi::BaseType::integer:
+      return "I";
+    case fmi::BaseType::boolean:
+      return "B";
+    case fmi::BaseType::string:
+      return "S";
+    case fmi::BaseType::enumeration:
+      break;
+  }
+  std::string signature = "E";
+  for (const fmi::EnumerationItem& item : v.items)
+    signature += "|" + item.name;
+  return signature;
+}
+
+Role roleOf(const fmi::ScalarVariable& v) {
+  switch (v.causality) {
+    case fmi::Causality::input:
+      return Role::input;
+    case fmi::Causality::parameter:
+      return Role::parameter;
+    case fmi::Causality::output:
+      return Role::output;
+    case fmi::Causality::local:
+      return Role::local;
+    default:
+      return Role::other;
+  }
+}
+
+std::optional<double> parseReal(std::string_view text) {
+  const std::string copy(trimmed(text));
+  bool negative = false;
+  std::string_view word = copy;
+  if (!word.empty() && (word.front() == '-' || word.front() == '+')) {
+    negative = word.front() == '-';
+    word.remove_prefix(1);
+  }
+  if (strcasecmp(std::string(word).c_str(), "nan") == 0)
+    return negative ? -NAN : NAN;
+  if (strcasecmp(std::string(word).c_str(), "inf") == 0 ||
+      strcasecmp(std::string(word).c_str(), "infinity") == 0)
+    return negative ? -INFINITY : INFINITY;
+  if (copy.empty() || copy.find_first_of("xXnN") != std::string::npos)
+    return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size())
+    return std::nullopt;
+  return value;
+}
+
+std::optional<std::int32_t> parseInteger(std::string_view text) {
+  text = trimmed(text);
+  std::int32_t value = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
+    return std::nullopt;
+  return value;
+}
+
+std::optional<fmi2Boolean> parseBoolean(std::string_view text) {
+  text = trimmed(text);
+  if (text == "true" || text == "1")
+    return fmi2True;
+  if (text == "false" || text == "0")
+    return fmi2False;
+  return std::nullopt;
+}
+
+}  // namespace
+
+FmuModel::FmuModel(const std::string& path, std::optional<double> step, std::ostream& err) : err_(err) {
+  unpackArchive(path, folder_.path());
+  readDescription(path);
+  if (step) {
+    step_ = *step;
+  } else if (description_.stepSize) {
+    step_ = *description_.stepSize;
+  } else {
+    throw Failure{path + " gives no default step size (DefaultExperiment stepSize): give --step SECONDS"};
+  }
+  startTime_ = description_.startTime;
+  loadBinary(path);
+  for (const fmi::ScalarVariable& v : description_.variables) {
+    variables_.push_back(ModelVariable{v.name, fmi::causalityName(v.causality), typeSignature(v), roleOf(v),
+                                       false, v.causality == fmi::Causality::output});
+  }
+  instantiate();
+}
+
+FmuModel::~FmuModel() {
+  if (instance_ != nullptr && !fatal_)
+    library_->api().freeInstance(instance_);
+}
+
+void FmuModel::readDescription(const std::string& path) {
+  const fs::path file = folder_.path() / "modelDescription.xml";
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec))
+    throw Failure{path + " has no modelDescription.xml at its root, which every FMU has"};
+  if (fs::file_size(file, ec) > kLargestDescription)
+    throw Failure{path + ": modelDescription.xml is larger than any description"};
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string error;
+  auto description = fmi::readModelDescription(text.str(), error);
+  if (!description)
+    throw Failure{path + ": " + error};
+  description_ = std::move(*description);
+}
+
+void FmuModel::loadBinary(const std::string& path) {
+  const std::string relative = "binaries/linux64/" + description_.modelIdentifier + ".so";
+  const fs::path binary = folder_.path() / relative;
+  std::error_code ec;
+  if (!fs::is_regular_file(binary, ec)) {
+    std::string present;
+    for (const auto& entry : fs::directory_iterator(folder_.path() / "binaries/linux64", ec))
+      present += (present.empty() ? "" : ", ") + entry.path().filename().string();
+    throw Failure{path + " has no " + relative + " (the binary its modelIdentifier \"" +
+                  description_.modelIdentifier + "\" names; binaries/linux64 holds " +
+                  (present.empty() ? "nothing" : present) + ")"};
+  }
+  std::string error;
+  library_ = FmuLibrary::open(binary.string(), error);
+  if (!library_)
+    throw Failure{path + ": " + error};
+}
+
+void FmuModel::instantiate() {
+  callbacks_ = fmi2CallbackFunctions{logFromFmu, std::calloc, std::free, nullptr, this};
+  const std::string resources = fileUri(folder_.path() / "resources");
+  instance_ = library_->api().instantiate(description_.modelIdentifier.c_str(), fmi2CoSimulation,
+                                          description_.guid.c_str(), resources.c_str(), &callbacks_,
+                                          fmi2False, fmi2False);
+  if (instance_ == nullptr) {
+    throw Failure{"the FMU refused to make an instance (fmi2Instantiate returned none)" +
+                  (lastMessage_.empty() ? "" : ": " + lastMessage_)};
+  }
+}
+
+void FmuModel::log(fmi2Status status, const char* category, const std::string& message) {
+  if (status == fmi2OK || status == fmi2Pending)
+    return;
+  lastMessage_ = message;
+  err_ << "harrowSim: the FMU says (" << statusName(status);
+  if (category != nullptr && *category != '\0')
+    err_ << ", " << category;
+  err_ << "): " << message << '\n';
+}
+
+void FmuModel::check(fmi2Status status, const std::string& call) {
+  if (status == fmi2OK || status == fmi2Warning)
+    return;
+  fatal_ = fatal_ || status == fmi2Fatal;
+  failed_ = true;
+  throw Failure{call + " returned " + statusName(status) + (lastMessage_.empty() ? "" : ": " + lastMessage_)};
+}
+
+std::string FmuModel::listLegend() const {
+  return "# Every variable of the FMU " + description_.modelName +
+         ", one a line: its name (as --set, --print and\n"
+         "# --inputs take it), its causality and its type. Inputs are set before and between\n"
+         "# steps, parameters only with --set; outputs and locals are computed by every step.\n"
+         "# Types: R real, I 32-bit integer, B boolean (true or false, 1 or 0), S string,\n"
+         "# E|NAME|... enumeration with the name of each of its values.\n";
+}
+
+bool FmuModel::parse(std::size_t index, std::string_view text, bool store, std::string& error) {
+  const fmi::ScalarVariable& v = described(index);
+  const fmi2ValueReference vr = v.valueReference;
+  const fmi2Component c = instance_;
+  const Fmi2Api& fmi = library_->api();
+  const std::string call = "setting " + v.name;
+  switch (v.type) {
+    case fmi::BaseType::real:
+      if (const auto value = parseReal(text)) {
+        if (store)
+          check(fmi.setReal(c, &vr, 1, &*value), call);
+        return true;
+      }
+      break;
+    case fmi::BaseType::integer:
+      if (const auto value = parseInteger(text)) {
+        if (store)
+          check(fmi.setInteger(c, &vr, 1, &*value), call);
+        return true;
+      }
+      break;
+    case fmi::BaseType::boolean:
+      if (const auto value = parseBoolean(text)) {
+        if (store)
+          check(fmi.setBoolean(c, &vr, 1, &*value), call);
+        return true;
+      }
+      break;
+    case fmi::BaseType::string: {
+      if (store) {
+        const std::string copy(text);
+        const fmi2String value = copy.c_str();
+        check(fmi.setString(c, &vr, 1, &value), call);
+      }
+      return true;
+    }
+    case fmi::BaseType::enumeration:
+      for (const fmi::EnumerationItem& item : v.items) {
+        if (trimmed(text) == item.name) {
+          if (store)
+            check(fmi.setInteger(c, &vr, 1, &item.value), call);
+          return true;
+        }
+      }
+      break;
+  }
+  error = "\"" + shortened(trimmed(text)) + "\" is not a value of " + v.name + " (type " +
+          shortened(typeSignature(v)) + (v.type == fmi::BaseType::boolean ? ": true, false, 1 or 0" : "") +
+          ")";
+  return false;
+}
+
+std::string FmuModel::format(std::size_t index, const std::string& realFormat) {
+  const fmi::ScalarVariable& v = described(index);
+  const fmi2ValueReference vr = v.valueReference;
+  const fmi2Component c = instance_;
+  const Fmi2Api& fmi = library_->api();
+  const std::string call = "reading " + v.name;
+  switch (v.type) {
+    case fmi::BaseType::real: {
+      fmi2Real value = 0.0;
+      check(fmi.getReal(c, &vr, 1, &value), call);
+      char buffer[512];
+      if (realFormat.empty()) {
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return std::string(buffer, r.ptr);
+      }
+      std::snprintf(buffer, sizeof buffer, realFormat.c_str(), value);
+      return buffer;
+    }
+    case fmi::BaseType::integer: {
+      fmi2Integer value = 0;
+      check(fmi.getInteger(c, &vr, 1, &value), call);
+      return std::to_string(value);
+    }
+    case fmi::BaseType::boolean: {
+      fmi2Boolean value = 0;
+      check(fmi.getBoolean(c, &vr, 1, &value), call);
+      return value != 0 ? "true" : "false";
+    }
+    case fmi::BaseType::string: {
+      fmi2String value = nullptr;
+      check(fmi.getString(c, &vr, 1, &value), call);
+      return value != nullptr ? value : "";
+    }
+    case fmi::BaseType::enumeration: {
+      fmi2Integer value = 0;
+      check(fmi.getInteger(c, &vr, 1, &value), call);
+      for (const fmi::EnumerationItem& item : v.items) {
+        if (item.value == value)
+          return item.name;
+      }
+      return std::to_string(value);  // no item of that value: the number, so that it shows
+    }
+  }
+  return "?";
+}
+
+Family FmuModel::family(std::size_t index) const {
+  switch (described(index).type) {
+    case fmi::BaseType::real:
+      return Family::real;
+    case fmi::BaseType::boolean:
+      return Family::boolean;
+    case fmi::BaseType::integer:
+    case fmi::BaseType::enumeration:
+      return Family::integer;
+    case fmi::BaseType::string:
+      break;
+  }
+  return Family::none;
+}
+
+Transfer FmuModel::read(std::size_t index) {
+  const fmi::ScalarVariable& v = described(index);
+  const fmi2ValueReference vr = v.valueReference;
+  const Fmi2Api& fmi = library_->api();
+  Transfer t;
+  switch (family(index)) {
+    case Family::real:
+      check(fmi.getReal(instance_, &vr, 1, &t.real), "reading " + v.name);
+      break;
+    case Family::boolean: {
+      fmi2Boolean value = 0;
+      check(fmi.getBoolean(instance_, &vr, 1, &value), "reading " + v.name);
+      t.boolean = value != 0 ? 1 : 0;
+      break;
+    }
+    case Family::integer:
+      check(fmi.getInteger(instance_, &vr, 1, &t.integer), "reading " + v.name);
+      break;
+    case Family::none:
+      break;
+  }
+  return t;
+}
+
+void FmuModel::write(std::size_t index, const Transfer& value) {
+  const fmi::ScalarVariable& v = described(index);
+  const fmi2ValueReference vr = v.valueReference;
+  const Fmi2Api& fmi = library_->api();
+  switch (family(index)) {
+    case Family::real:
+      check(fmi.setReal(instance_, &vr, 1, &value.real), "setting " + v.name);
+      break;
+    case Family::boolean: {
+      const fmi2Boolean b = value.boolean != 0 ? fmi2True : fmi2False;
+      check(fmi.setBoolean(instance_, &vr, 1, &b), "setting " + v.name);
+      break;
+    }
+    case Family::integer:
+      check(fmi.setInteger(instance_, &vr, 1, &value.integer), "setting " + v.name);
+      break;
+    case Family::none:
+      break;
+  }
+}
+
+void FmuModel::start() {
+  const Fmi2Api& fmi = library_->api();
+  check(fmi.setupExperiment(instance_, fmi2False, 0.0, startTime_, fmi2False, 0.0), "fmi2SetupExperiment");
+  check(fmi.enterInitializationMode(instance_), "fmi2EnterInitializationMode");
+}
+
+void FmuModel::ready() {
+  check(library_->api().exitInitializationMode(instance_), "fmi2ExitInitializationMode");
+}
+
+void FmuModel::step(long long k) {
+  const double from = time(k - 1);
+  std::ostringstream call;
+  call << "step " << k << " (fmi2DoStep from time " << from << " by " << step_ << " s)";
+  check(library_->api().doStep(instance_, from, step_, fmi2True), call.str());
+  stepsDone_ = k;
+}
+
+double FmuModel::time(long long k) const { return startTime_ + static_cast<double>(k) * step_; }
+
+void FmuModel::stop() {
+  if (!failed_)
+    check(library_->api().terminate(instance_), "fmi2Terminate");
+}
+
+std::string FmuModel::whyStateCannotBeSaved() const {
+  if (description_.canGetAndSetFMUstate && description_.canSerializeFMUstate)
+    return {};
+  return "the FMU cannot save its state (its description does not give canGetAndSetFMUstate and "
+         "canSerializeFMUstate as true)";
+}
+
+std::string FmuModel::saveState() {
+  const Fmi2Api& fmi = library_->api();
+  fmi2FMUstate state = nullptr;
+  check(fmi.getFMUstate(instance_, &state), "fmi2GetFMUstate");
+  std::size_t size = 0;
+  std::vector<char> bytes;
+  const auto release = [&] { fmi.freeFMUstate(instance_, &state); };
+  try {
+    check(fmi.serializedFMUstateSize(instance_, state, &size), "fmi2SerializedFMUstateSize");
+    bytes.resize(size);
+    check(fmi.serializeFMUstate(instance_, state, bytes.data(), size), "fmi2SerializeFMUstate");
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+  return encodeFmuState(description_.guid, time(stepsDone_), bytes);
+}
+
+void FmuModel::loadState(std::istream& in, const std::string& name) {
+  if (const std::string why = whyStateCannotBeSaved(); !why.empty())
+    throw Failure{"--load-state: " + why};
+  std::string error;
+  const auto saved = decodeFmuState(in, name, description_.guid, error);
+  if (!saved)
+    throw Failure{error};
+  const Fmi2Api& fmi = library_->api();
+  fmi2FMUstate state = nullptr;
+  check(fmi.deSerializeFMUstate(instance_, saved->bytes.data(), saved->bytes.size(), &state),
+        "fmi2DeSerializeFMUstate of " + name);
+  const fmi2Status restored = fmi.setFMUstate(instance_, state);
+  fmi.freeFMUstate(instance_, &state);
+  check(restored, "fmi2SetFMUstate of " + name);
+  startTime_ = saved->time;
+}
+
+}  // namespace harrow::sim

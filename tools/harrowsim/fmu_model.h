@@ -1,0 +1,77 @@
+#ifndef HARROW_TOOLS_HARROWSIM_FMU_MODEL_H
+#define HARROW_TOOLS_HARROWSIM_FMU_MODEL_H
+
+// An FMI 2.0 Co-Simulation FMU behind the model interface: unpacked into a private folder,
+// its description read and checked, its binary loaded and instantiated, its variables set and
+// read through fmi2Set/Get by value reference, one communication step per step of the run,
+// its state saved through the FMU's own serialisation.
+
+#include "fmu_archive.h"
+#include "fmu_library.h"
+#include "model.h"
+#include "model_description.h"
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace harrow::sim {
+
+class FmuModel final : public Model {
+ public:
+  // Opens the FMU archive at `path`; `step` is the communication step (nothing: the FMU's
+  // default); the FMU's log messages of a warning or worse go to `err`.
+  FmuModel(const std::string& path, std::optional<double> step, std::ostream& err);
+  ~FmuModel() override;
+
+  const std::vector<ModelVariable>& variables() const override { return variables_; }
+  std::string listLegend() const override;
+  std::string defaultRealFormat() const override { return {}; }
+
+  bool parse(std::size_t index, std::string_view text, bool store, std::string& error) override;
+  std::string format(std::size_t index, const std::string& realFormat) override;
+  Family family(std::size_t index) const override;
+  Transfer read(std::size_t index) override;
+  void write(std::size_t index, const Transfer& value) override;
+
+  void start() override;
+  void ready() override;
+  void step(long long k) override;
+  double time(long long k) const override;
+  void stop() override;
+
+  std::string whyStateCannotBeSaved() const override;
+  std::string saveState() override;
+  void loadState(std::istream& in, const std::string& name) override;
+
+  // Called through the FMU's logger callback.
+  void log(fmi2Status status, const char* category, const std::string& message);
+
+ private:
+  void readDescription(const std::string& path);
+  void loadBinary(const std::string& path);
+  void instantiate();
+  // Throws Failure naming `call` when `status` is worse than a warning.
+  void check(fmi2Status status, const std::string& call);
+  const fmi::ScalarVariable& described(std::size_t index) const { return description_.variables[index]; }
+
+  TemporaryFolder folder_;  // first: removed after the library is unloaded
+  fmi::ModelDescription description_;
+  std::unique_ptr<FmuLibrary> library_;
+  fmi2CallbackFunctions callbacks_{};  // kept until the instance is freed
+  fmi2Component instance_ = nullptr;
+  std::vector<ModelVariable> variables_;
+  double step_ = 0.0;
+  double startTime_ = 0.0;  // of this run: the description's, or a restored state's
+  long long stepsDone_ = 0;
+  bool failed_ = false;  // a call returned fmi2Error: only freeing is left
+  bool fatal_ = false;   // a call returned fmi2Fatal: no call at all is left
+  std::ostream& err_;
+  std::string lastMessage_;
+};
+
+}  // namespace harrow::sim
+
+#endif
