@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <fenv.h>
+#include <pthread.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -200,6 +201,9 @@ void read_messages(Application* application) {
     end_of_drawing_thread(a);
     return;
   }
+  // Named, so that a host (and a test) can tell the panel's thread from its own; only now, as
+  // the GL driver's worker threads, started with the context, would inherit the name.
+  pthread_setname_np(pthread_self(), "harrow-draw");
   a.readyEvent.signal();
   a.messages.reserve(64);
   bool connection_lost = false;
