@@ -1,51 +1,75 @@
-// The display plug-in: load and unload hooks that own the one Application record of the process,
-// and the seven exports, each a translation to the runtime's entry points.
+// The display plug-in's front: load and unload hooks that own the one Application record of the
+// library, and the seven exports, each a translation to the body's table. The front holds no GL,
+// X or panel code: everything that draws lives in the body, which stays mapped after the
+// simulator unloads the front, so the unload hook never waits for a frame.
 
 #include "plugin.h"
 
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 
-#include "harrow/panel/descriptor.h"
-#include "harrow/runtime/application.h"
+#include "panel_body.h"
 
 namespace {
 
-// The record of this library, made by the load hook and freed by the unload hook. Null when the
-// allocation failed: every export then behaves as without a record.
+// Set by the load hook, read by the exports. Null when the body or the record could not be had:
+// every export then behaves as without a record.
+const PanelBody* g_body = nullptr;
 std::atomic<Application*> g_application{nullptr};
 
 Application* application() { return g_application.load(std::memory_order_acquire); }
 
-// Any address inside this library names it to the runtime (its preferences file sits beside it).
+// Any address inside this library names it: its preferences file and its body sit beside it.
 const void* module_address() { return reinterpret_cast<const void*>(&PNL1_harrowPanel__init); }
 
-// The GL dispatch libraries stay loaded once this library has loaded them. The driver behind them
-// keeps its display, screen and worker threads for the process; unloading them with this library
-// would start a fresh driver on every later load and leave the old one's threads behind. Their
-// own clean-up at unload would also run while the loader is busy unloading this library, from the
-// drawing thread that the unload hook waits for.
-void keep_gl_libraries_loaded() {
-  for (const char* name :
-       {"libEGL.so.1", "libOpenGL.so.0", "libGLX.so.0", "libGL.so.1", "libGLdispatch.so.0"}) {
-    // Only those already loaded as this library's dependencies; each keeps one reference.
-    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+std::string body_path() {
+  Dl_info info{};
+  if (dladdr(module_address(), &info) == 0 || info.dli_fname == nullptr) {
+    return kPanelBodyFile;
+  }
+  const std::string front = info.dli_fname;
+  const std::size_t slash = front.rfind('/');
+  return slash == std::string::npos ? kPanelBodyFile : front.substr(0, slash + 1) + kPanelBodyFile;
+}
+
+// Opened by path, so that a copy of the plug-in in another folder has a body (and globals) of
+// its own, and never unloaded.
+const PanelBody* open_body() {
+  const std::string path = body_path();
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr) {
+    std::printf("cannot load the panel: %s\n", dlerror());
+    std::fflush(stdout);
+    return nullptr;
+  }
+  auto entry = reinterpret_cast<PanelBodyEntry>(dlsym(handle, kPanelBodyEntry));
+  const PanelBody* body = entry != nullptr ? entry() : nullptr;
+  if (body == nullptr || body->size != sizeof(PanelBody)) {
+    std::printf("cannot load the panel: %s is not this plug-in's body\n", path.c_str());
+    std::fflush(stdout);
+    return nullptr;
+  }
+  return body;
+}
+
+__attribute__((constructor)) void load_hook() {
+  g_body = open_body();
+  if (g_body != nullptr) {
+    g_application.store(g_body->allocate(module_address()), std::memory_order_release);
   }
 }
 
-// The descriptor is static data of the library (no initialiser code), so it is complete here
-// even though other initialisers of the library may not have run yet.
-__attribute__((constructor)) void load_hook() {
-  keep_gl_libraries_loaded();
-  g_application.store(Application_Allocate(&g_application_data, module_address()), std::memory_order_release);
-}
-
-// Stops the drawing thread cooperatively, writes the preferences and the snapshot, and releases
-// the window, its connection and the record.
+// Runs under the dynamic loader's lock. The record is released without waiting for its drawing
+// thread (which may need that lock to finish a frame): the snapshot is written now, and the
+// thread releases its window, context and connection, then the record, once it is free to.
 __attribute__((destructor)) void unload_hook() {
   Application* a = g_application.exchange(nullptr, std::memory_order_acq_rel);
-  Application_Free(a);
+  if (a != nullptr) {
+    g_body->release(a);
+  }
 }
 
 }  // namespace
@@ -53,40 +77,45 @@ __attribute__((destructor)) void unload_hook() {
 extern "C" {
 
 std::uintptr_t PNL1_harrowPanel_L_control_panel() {
-  return reinterpret_cast<std::uintptr_t>(Application_GetLayerContext(application(), 0));
+  Application* a = application();
+  return a != nullptr ? reinterpret_cast<std::uintptr_t>(g_body->layerContext(a, 0)) : 0;
 }
 
-int PNL1_harrowPanel__cancelled() { return Application_Cancelled(application()) != 0 ? 1 : 0; }
+int PNL1_harrowPanel__cancelled() {
+  Application* a = application();
+  return a != nullptr && g_body->cancelled(a) != 0 ? 1 : 0;
+}
 
 int PNL1_harrowPanel__draw() {
   Application* a = application();
   if (a == nullptr) {
     return 0;
   }
-  Application_EndIOMutex(a);
-  return Application_Draw(a);
+  g_body->endIO(a);
+  return g_body->draw(a);
 }
 
 int PNL1_harrowPanel__init() {
   Application* a = application();
-  if (a == nullptr) {
-    return 0;
-  }
-  Application_UseSystemEvents(a, 1);
-  return Application_CreateWindow(a, 0);
+  return a != nullptr ? g_body->open(a) : 0;
 }
 
 int PNL1_harrowPanel__lockio() {
-  Application_EnterIOMutex(application());
+  if (Application* a = application(); a != nullptr) {
+    g_body->enterIO(a);
+  }
   return 0;
 }
 
 int PNL1_harrowPanel__refreshCallback(void (*function)()) {
-  return Application_RefreshCallback(application(), function);
+  Application* a = application();
+  return a != nullptr ? g_body->refreshCallback(a, function) : 1;
 }
 
 int PNL1_harrowPanel__unlockio() {
-  Application_EndIOMutex(application());
+  if (Application* a = application(); a != nullptr) {
+    g_body->endIO(a);
+  }
   return 0;
 }
 

@@ -63,6 +63,10 @@ struct EventQueue {
   }
 };
 
+// How the drawing thread and a record released without waiting for it meet at the end: whichever
+// of the two comes last frees the record.
+enum class ThreadEnd : std::uint8_t { kRunning, kReleased, kEnded };
+
 struct Rect {
   std::int32_t x = 0;
   std::int32_t y = 0;
@@ -113,12 +117,15 @@ struct Application {
   harrow::runtime::EventQueue<PointerContext> mouseQueue;
   harrow::runtime::EventQueue<KeyboardContext> keyboardQueue;
   std::mutex eventMutex;
-  // The last frame, blue-green-red-alpha rows bottom-up. Resized by the drawing thread under the
-  // draw lock; read by snapshots under the draw lock.
+  // The last whole frame, blue-green-red-alpha rows bottom-up, with its size: published by the
+  // drawing thread under frameMutex, read by snapshots under it (the drawing thread, its only
+  // writer, reads it without). readBack is the drawing thread's buffer for the frame in progress.
+  std::mutex frameMutex;
   std::vector<std::uint8_t> pixelCache;
-  bool pixelCacheEnabled = false;
   std::int32_t pixelCacheWidth = 0;
   std::int32_t pixelCacheHeight = 0;
+  std::vector<std::uint8_t> readBack;
+  bool pixelCacheEnabled = false;  // set by the drawing thread before it reports ready
   float backgroundColor[3] = {0.0f, 0.0f, 0.0f};
   alignas(VGL_STATEMACHINE_STORAGE_ALIGN) unsigned char graphicsContext[VGL_STATEMACHINE_STORAGE_SIZE] = {};
   std::uint8_t textureBuffer[harrow::runtime::kTextureBufferSide * harrow::runtime::kTextureBufferSide * 4] =
@@ -129,7 +136,7 @@ struct Application {
   harrow::platform::Wakeup wakeup;         // wakes the drawing thread; lives with the record
   std::atomic<bool> paintPosted{false};    // one wake-up per pending paint request
   std::atomic<bool> stopRequested{false};  // asks the drawing thread to end
-  std::atomic<bool> joinPending{false};    // the stopping caller joins the thread and releases its host
+  std::atomic<harrow::runtime::ThreadEnd> threadEnd{harrow::runtime::ThreadEnd::kRunning};
   std::atomic<bool> threadRunning{false};  // the drawing thread has not ended yet
   std::atomic<bool> headlessRequested{false};
   std::atomic<bool> inputStateChanged{false};  // useSystemEvents changed while the window exists
@@ -137,6 +144,8 @@ struct Application {
   std::int32_t requestedClientHeight = 0;
   std::string snapshotPath;             // written when the panel stops
   std::atomic<int> snapshotResult{-1};  // -1 not attempted, 0 failed, 1 written
+  bool connectionLost = false;          // the X server went away (set as the drawing thread ends)
+  bool windowOpened = false;            // set by the drawing thread before it reports ready
   std::string preferencesPath;          // empty: no preferences
   // Writes the placement off the drawing thread: requested by the drawing thread, flushed from
   // any thread (its own lock guards it; see preferences_writer.h).
@@ -182,7 +191,11 @@ void draw_pixel_cache(Application& application);
 // Hands the window's placement to the preferences writer (a top-level window with a
 // preferences file only).
 void request_window_preferences(Application& application);
-bool write_snapshot_file(const Application& application, const std::string& path);
+bool write_snapshot_file(Application& application, const std::string& path);
+// The snapshot asked for (snapshotPath), from the last whole frame, at stop.
+void write_snapshot_at_stop(Application& application);
+// The drawing thread's last use of its record.
+void end_of_drawing_thread(Application& application);
 
 // Input queues: recorded by the window procedure, popped once per frame.
 void record_mouse_event(Application& application, std::uint32_t button, int kind, std::uint32_t modifiers);

@@ -8,6 +8,8 @@
 #include <random>
 #include <thread>
 
+#include "harrow/testing/eventually.h"
+#include "harrow/testing/panel_threads.h"
 #include "plugin_host.h"
 
 namespace harrow::testing {
@@ -104,13 +106,16 @@ TEST(PluginLife, LoadInitUnloadTwentyTimesReleasesThreadsAndDescriptors) {
     }
     plugin.unload();
     ASSERT_FALSE(PanelPlugin::resident());
-    // The GL driver keeps worker threads once a context has existed: count from the first cycle.
+    // The released drawing thread releases its window, context and descriptors and ends soon
+    // after the unload; the GL driver keeps worker threads once a context has existed, so the
+    // rest is counted from the first cycle.
+    EXPECT_TRUE(eventually([] { return panel_thread_count() == 0; }, 2s));
     if (cycle == 0) {
       threads = thread_count();
       descriptors = descriptor_count();
     } else {
-      EXPECT_EQ(thread_count(), threads);
-      EXPECT_EQ(descriptor_count(), descriptors);
+      EXPECT_TRUE(eventually([&] { return thread_count() == threads && descriptor_count() == descriptors; }, 2s))
+          << thread_count() << " threads, " << descriptor_count() << " descriptors";
     }
   }
 }

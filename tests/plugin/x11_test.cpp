@@ -29,8 +29,7 @@ class PluginInXWindow : public ::testing::Test {
     ASSERT_NE(server_, nullptr) << error;
     directory_ = std::filesystem::temp_directory_path() / ("harrow-plugin-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory_);
-    library_ = (directory_ / "PNL1_harrowPanel.so").string();
-    std::filesystem::copy_file(PNL1_LIBRARY, library_, std::filesystem::copy_options::overwrite_existing);
+    library_ = copy_panel_plugin(PNL1_LIBRARY, directory_);
     ASSERT_TRUE(plugin_.load(library_.c_str()));
     ASSERT_EQ(plugin_.x.init(), 1);
     const CommandResult found =

@@ -86,8 +86,7 @@ class PluginCopy : public ::testing::Test {
     char pattern[] = "/tmp/harrow_plugin_cycles_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    library_ = (dir_ / "PNL1_harrowPanel.so").string();
-    fs::copy_file(PNL1_LIBRARY, library_);
+    library_ = harrow::testing::copy_panel_plugin(PNL1_LIBRARY, dir_);
     unsetenv("HARROW_SNAPSHOT");
   }
   void TearDown() override { fs::remove_all(dir_); }

@@ -64,9 +64,8 @@ class HeadlessPanel : public ::testing::Test {
 TEST_F(HeadlessPanel, AFrameCallsThePanelInItsFixedOrder) {
   ASSERT_NE(open(TestPanel::synchronous()), nullptr);
   EXPECT_NE(Application_GetWindow(application_), 0u);
-  // Opening draws the layers once, unseen: no input, no behaviours, nothing on screen.
-  const std::vector<std::string> opening = {"init",  "reset", "predraw", "draw0", "draw1", "draw2",
-                                            "draw3", "draw4", "draw5",   "draw6", "draw7"};
+  // Opening resets the panel and draws nothing: the operators' first cycle is the first frame's.
+  const std::vector<std::string> opening = {"init", "reset"};
   EXPECT_EQ(TestPanel::log(), opening);
   TestPanel::reset_log();
   Application_Draw(application_);
@@ -225,7 +224,8 @@ TEST_F(HeadlessPanel, ASnapshotOfAFullHdClientIsWholeAndClean) {
   Application_Draw(application_);
   ASSERT_TRUE(eventually([] { return TestPanel::frames() > 0; }));
   const std::string path = ::testing::TempDir() + "harrow_full_hd.bmp";
-  ASSERT_EQ(Application_TakeSnapshot(application_, path.c_str()), 1);
+  // The last whole frame: none until the first one is read back.
+  ASSERT_TRUE(eventually([&] { return Application_TakeSnapshot(application_, path.c_str()) == 1; }));
   EXPECT_EQ(std::filesystem::file_size(path), 54u + 1920u * 1080u * 4u);
   const auto bytes = platform::read_file(path).value();
   // The rectangle scales with the client: panel (200, 200) is pixel (500, 540).

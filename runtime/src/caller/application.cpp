@@ -1,6 +1,7 @@
 // The caller's side of the runtime: the record's life, the draw request, the I/O lock and the
 // accessors. Everything here may run on the caller's thread while the drawing thread draws.
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,8 @@ namespace harrow::runtime {
 namespace {
 
 constexpr auto kSynchronousPoll = std::chrono::milliseconds(5);
+constexpr auto kReleasedRecordsLimit = std::chrono::seconds(5);
+constexpr auto kExitLimit = std::chrono::seconds(2);
 constexpr std::int32_t kDefaultPosition = 50;
 
 template <class T>
@@ -60,6 +63,67 @@ bool descriptor_valid(const PanelDescriptor* d) {
   return d != nullptr && (d->layerCount == 0 || d->layers != nullptr) &&
          (d->pointerContextCount == 0 || d->pointerContextNames != nullptr) &&
          (d->keyboardContextCount == 0 || d->keyboardContextNames != nullptr);
+}
+
+// The records whose drawing threads run: those a caller will stop and join, and those released
+// without waiting, whose threads free them as they end. Process-wide (one per copy of the
+// runtime); guarded by its mutex.
+struct RunningPanels {
+  std::mutex mutex;
+  std::condition_variable releasedEnded;
+  std::vector<Application*> joinable;
+  int released = 0;
+};
+
+RunningPanels& running_panels() {
+  // Never destroyed: a released thread may end while the process exits.
+  static auto* panels = new RunningPanels();
+  return *panels;
+}
+
+void forget_joinable(RunningPanels& panels, Application* a) {
+  std::erase(panels.joinable, a);
+}
+
+void free_released_record(Application* a) {
+  release_record(a);
+  RunningPanels& panels = running_panels();
+  {
+    std::lock_guard guard(panels.mutex);
+    --panels.released;
+  }
+  panels.releasedEnded.notify_all();
+}
+
+bool wait_for_released_records(std::chrono::milliseconds limit) {
+  RunningPanels& panels = running_panels();
+  std::unique_lock guard(panels.mutex);
+  return panels.releasedEnded.wait_for(guard, limit, [&] { return panels.released == 0; });
+}
+
+// At exit, before the GL driver's own clean-up: the exit handlers of the driver's libraries were
+// registered when the first window opened, before this one, so this runs first. Drawing threads
+// still running (the host exits without unloading the panel, or just after) are stopped here,
+// where no loader's lock is held, instead of drawing into a driver that is being torn down.
+void stop_panels_at_exit() {
+  RunningPanels& panels = running_panels();
+  std::vector<Application*> joinable;
+  {
+    std::lock_guard guard(panels.mutex);
+    joinable = panels.joinable;
+  }
+  for (Application* a : joinable) {
+    stop_drawing_thread(*a);
+  }
+  wait_for_released_records(kExitLimit);
+}
+
+void track_running_panel(Application& a) {
+  static std::once_flag exit_handler;
+  std::call_once(exit_handler, [] { std::atexit(stop_panels_at_exit); });
+  RunningPanels& panels = running_panels();
+  std::lock_guard guard(panels.mutex);
+  panels.joinable.push_back(&a);
 }
 
 void post_paint(Application& a) {
@@ -109,7 +173,9 @@ std::uint32_t first_pointer_id(const Application& a) {
 
 void start_drawing_thread(Application& a) {
   a.stopRequested = false;
-  a.joinPending = false;
+  a.threadEnd = ThreadEnd::kRunning;
+  a.snapshotResult = -1;
+  a.windowOpened = false;
   a.paintPosted = false;
   a.drawRequested = 0;
   a.threadRunning = true;
@@ -122,13 +188,14 @@ void start_drawing_thread(Application& a) {
     return;
   }
   a.readyEvent.wait();
+  // After the window opened: the GL driver is loaded, and its exit handlers are registered.
+  track_running_panel(a);
 }
 
 void stop_drawing_thread(Application& a) {
   if (!a.drawingThread.joinable()) {
     return;
   }
-  a.joinPending = !on_drawing_thread(a);
   a.stopRequested = true;
   a.wakeup.signal();
   if (on_drawing_thread(a)) {
@@ -136,9 +203,26 @@ void stop_drawing_thread(Application& a) {
     // thread never joins itself, so the caller's next stop joins it.
     return;
   }
+  {
+    RunningPanels& panels = running_panels();
+    std::lock_guard guard(panels.mutex);
+    forget_joinable(panels, &a);
+  }
+  // The thread releases its window, GL context and connection itself before it ends.
   a.drawingThread.join();
-  // The thread has left its window, GL context and connection to this thread (see teardown).
-  a.host.reset();
+}
+
+void write_snapshot_at_stop(Application& a) {
+  // Once per stop, and only after a window that kept its frames.
+  if (!a.snapshotPath.empty() && a.pixelCacheEnabled && a.snapshotResult.load() == -1) {
+    a.snapshotResult = write_snapshot_file(a, a.snapshotPath) ? 1 : 0;
+  }
+}
+
+void end_of_drawing_thread(Application& a) {
+  if (a.threadEnd.exchange(ThreadEnd::kEnded) == ThreadEnd::kReleased) {
+    free_released_record(&a);
+  }
 }
 
 }  // namespace harrow::runtime
@@ -207,11 +291,46 @@ void Application_Free(Application* application) {
     // Freed from its own drawing thread: the record must outlive that thread, so it stays.
     return;
   }
+  write_snapshot_at_stop(*application);
   if (glob_pr_vglStatemachine == reinterpret_cast<vgl_statemachine*>(application->graphicsContext)) {
     glob_pr_vglStatemachine = nullptr;
   }
   application->moduleHandle = nullptr;
   release_record(application);
+}
+
+void Application_Release(Application* application) {
+  if (application == nullptr) {
+    return;
+  }
+  Application& a = *application;
+  if (!a.drawingThread.joinable() || on_drawing_thread(a)) {
+    // No thread to wait for (or the thread itself asks): nothing here can block.
+    Application_Free(application);
+    return;
+  }
+  // Both need no GL and no X: the last whole frame, and the placement of the last accepted move
+  // or size (the writer thread only writes files).
+  write_snapshot_at_stop(a);
+  flush_window_preferences(a);
+  {
+    RunningPanels& panels = running_panels();
+    std::lock_guard guard(panels.mutex);
+    forget_joinable(panels, &a);
+    ++panels.released;
+  }
+  a.stopRequested = true;
+  a.wakeup.signal();
+  // A host may exit right after unloading, while this thread ends a frame in the GL driver. Exit
+  // handlers run newest first: registered now, the wait comes before the clean-up of whatever the
+  // driver set up in the frames drawn so far.
+  std::atexit(stop_panels_at_exit);
+  a.drawingThread.detach();
+  // From here the record belongs to whichever side is last: the thread frees it as it ends, or
+  // it has ended already and it is freed here.
+  if (a.threadEnd.exchange(ThreadEnd::kReleased) == ThreadEnd::kEnded) {
+    free_released_record(&a);
+  }
 }
 
 void Application_Reset(Application* application) {
@@ -269,6 +388,13 @@ int Application_CreateWindow(Application* application, ApplicationWindow parentW
   if (a.drawingThread.joinable()) {
     return 0;  // called from the drawing thread itself
   }
+  // A record released a moment ago (its library unloaded and loaded again) may still be ending
+  // its drawing thread, which shares the graphics library's and the panel's globals with this one.
+  if (!wait_for_released_records(kReleasedRecordsLimit)) {
+    std::puts("the previous panel is still closing.");
+    std::fflush(stdout);
+    return 0;
+  }
   const bool headless = a.headlessRequested.load() || harrow::headless_requested();
   a.headlessRequested = headless;
   if (parentWindow != 0 || headless) {
@@ -277,7 +403,8 @@ int Application_CreateWindow(Application* application, ApplicationWindow parentW
     read_placement(a);
   }
   start_drawing_thread(a);
-  return a.window.load() != 0 ? 1 : 0;
+  // Whether the window opened, not whether it is still open: a user may close it at once.
+  return a.windowOpened ? 1 : 0;
 }
 
 int Application_Draw(Application* application) {

@@ -91,8 +91,10 @@ extern "C" int harrow_run_program(const PanelDescriptor* descriptor, int argc, c
       options.periodMs, options.frames, [&] { return Application_Cancelled(application) != 0; },
       [&] { Application_Draw(application); },
       {monotonic_ms, [](std::int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }});
-  // Stopping the panel writes its window placement and the requested snapshot.
+  // Stopping the panel writes its window placement and the requested snapshot (also when the X
+  // server went away: the last frame is in memory).
   stop_drawing_thread(*application);
+  write_snapshot_at_stop(*application);
   const bool snapshot_failed = application->snapshotResult.load() == 0;
   if (snapshot_failed) {
     std::fprintf(stderr, "cannot write the snapshot %s\n", application->snapshotPath.c_str());

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <fenv.h>
+#include <pthread.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -126,49 +127,34 @@ int setup_window(Application& a) {
   return 0;
 }
 
+// The buffer this frame is read back into, at the client size.
 void ensure_pixel_cache(Application& a) {
   if (!a.pixelCacheEnabled) {
     return;
   }
   const std::size_t bytes =
       static_cast<std::size_t>(a.clientWidth) * static_cast<std::size_t>(a.clientHeight) * 4;
-  if (a.pixelCache.size() != bytes) {
-    a.pixelCache.assign(bytes, 0);
-    a.pixelCacheWidth = 0;
-    a.pixelCacheHeight = 0;
+  if (a.readBack.size() != bytes) {
+    a.readBack.assign(bytes, 0);
   }
 }
 
+// The drawing thread's last work: the placement, then the graphics context, the window, its GL
+// context and its connection, all released here on the thread that made them. Nobody waits for
+// this under the dynamic loader's lock (a released record is not joined), so closing the driver
+// may take that lock. The snapshot is the stopping caller's: it needs no GL.
 void teardown(Application& a, bool connection_lost) {
-  if (!connection_lost && a.host != nullptr) {
-    if (!a.snapshotPath.empty()) {
-      a.snapshotResult = write_snapshot_file(a, a.snapshotPath) ? 1 : 0;
-    }
-    if (a.parentWindow == 0 && !a.host->headless()) {
-      // On disk before the thread ends: whoever stops the panel finds the placement written.
-      request_window_preferences(a);
-      flush_window_preferences(a);
-    }
+  a.connectionLost = connection_lost;
+  if (!connection_lost && a.host != nullptr && a.parentWindow == 0 && !a.host->headless()) {
+    // On disk before the thread ends: whoever stops the panel finds the placement written.
+    request_window_preferences(a);
+    flush_window_preferences(a);
   }
   if (glob_pr_vglStatemachine == graphics_context(a)) {
     glob_pr_vglStatemachine = nullptr;
   }
   a.window = 0;
-  if (a.host != nullptr && !connection_lost) {
-    // The GL context and the connection are released by whoever joins this thread: by the
-    // caller that stopped it, or, after the user closed the window, by the next stop
-    // (Application_Free, Application_CreateWindow). Closing them may unload driver modules,
-    // which needs the loader's lock, and the joining caller may be the display plug-in's unload
-    // hook, which runs inside the loader holding it: done here, both threads would wait for
-    // ever. A window the user closed still leaves the screen at once.
-    if (a.joinPending.load()) {
-      a.host->release_current();
-    } else {
-      a.host->close_window();
-    }
-  } else {
-    a.host.reset();
-  }
+  a.host.reset();
   a.cancelled = 1;
 }
 
@@ -195,21 +181,6 @@ void draw_layers(Application& a) {
   }
 }
 
-// Draws the layers once, never shown, before the window is reported ready, so that the GL driver
-// compiles the shaders of the panel now instead of during a later frame. Compiling calls into the
-// dynamic loader, and the display plug-in's unload hook runs under the loader's lock while it
-// waits for this thread: a frame still compiling when the simulator unloads the library would
-// wait for that lock for ever. No input is read and no behaviour steps.
-void warm_up_shaders(Application& a) {
-  std::lock_guard guard(a.drawMutex);
-  vglReset();
-  vglViewport(0, 0, a.clientWidth, a.clientHeight);
-  glDisable(GL_DEPTH_TEST);
-  glStencilMask(~0u);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  draw_layers(a);
-  glFinish();
-}
 }  // namespace
 
 void read_messages(Application* application) {
@@ -229,9 +200,13 @@ void read_messages(Application* application) {
     a.cancelled = 1;
     a.threadRunning = false;
     a.readyEvent.signal();
+    end_of_drawing_thread(a);
     return;
   }
-  warm_up_shaders(a);
+  // Named, so that a host (and a test) can tell the panel's thread from its own; only now, as
+  // the GL driver's worker threads, started with the context, would inherit the name.
+  pthread_setname_np(pthread_self(), "harrow-draw");
+  a.windowOpened = true;
   a.readyEvent.signal();
   a.messages.reserve(64);
   bool connection_lost = false;
@@ -273,6 +248,8 @@ void read_messages(Application* application) {
   teardown(a, connection_lost);
   tls_drawing_application = nullptr;
   a.threadRunning = false;
+  // The record's last use on this thread: a record released meanwhile is freed here.
+  end_of_drawing_thread(a);
 }
 
 bool display_scene(Application& a) {

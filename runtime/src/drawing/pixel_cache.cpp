@@ -1,5 +1,7 @@
-// The pixel cache: a copy of the last frame, read back at the end of every frame, drawn back
-// into the window between frames, and written as a snapshot.
+// The pixel cache: a copy of the last whole frame, read back at the end of every frame, drawn
+// back into the window between frames, and written as a snapshot. A frame is read into a buffer
+// of the drawing thread's and published by a swap under the frame lock, so a snapshot never
+// waits for a frame in progress (which may itself be waiting for the dynamic loader).
 
 #include <GL/gl.h>
 
@@ -13,14 +15,16 @@
 namespace harrow::runtime {
 
 void fill_pixel_cache(Application& a) {
-  if (!a.pixelCacheEnabled || a.pixelCache.empty()) {
+  if (!a.pixelCacheEnabled || a.readBack.empty()) {
     return;
   }
-  // The cache was sized to the client area at the start of this frame.
+  // The buffer was sized to the client area at the start of this frame.
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, a.clientWidth, a.clientHeight, GL_BGRA, GL_UNSIGNED_BYTE, a.readBack.data());
+  std::lock_guard guard(a.frameMutex);
+  a.pixelCache.swap(a.readBack);
   a.pixelCacheWidth = a.clientWidth;
   a.pixelCacheHeight = a.clientHeight;
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, a.pixelCacheWidth, a.pixelCacheHeight, GL_BGRA, GL_UNSIGNED_BYTE, a.pixelCache.data());
 }
 
 void draw_pixel_cache(Application& a) {
@@ -59,7 +63,8 @@ void draw_pixel_cache(Application& a) {
   a.host->swap_buffers();
 }
 
-bool write_snapshot_file(const Application& a, const std::string& path) {
+bool write_snapshot_file(Application& a, const std::string& path) {
+  std::lock_guard guard(a.frameMutex);
   if (!a.pixelCacheEnabled || a.pixelCacheWidth <= 0 || a.pixelCacheHeight <= 0 ||
       a.pixelCache.size() < static_cast<std::size_t>(a.pixelCacheWidth) * a.pixelCacheHeight * 4) {
     return false;
@@ -73,9 +78,7 @@ extern "C" int Application_TakeSnapshot(Application* application, const char* pa
   if (application == nullptr || path == nullptr || path[0] == '\0') {
     return 0;
   }
-  // Never while a frame writes the cache; the owner of the I/O lock may call this too.
-  application->drawMutex.lock();
-  const bool written = harrow::runtime::write_snapshot_file(*application, path);
-  application->drawMutex.unlock();
-  return written ? 1 : 0;
+  // The last whole frame, without waiting for the one in progress; the owner of the I/O lock may
+  // call this too.
+  return harrow::runtime::write_snapshot_file(*application, path) ? 1 : 0;
 }

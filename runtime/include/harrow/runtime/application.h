@@ -21,6 +21,11 @@ typedef std::uintptr_t ApplicationWindow;
 // of its own functions); null means the running program. It names the preferences file.
 Application* Application_Allocate(const PanelDescriptor* descriptor, const void* moduleHandle);
 void Application_Free(Application* application);
+// Frees the record without waiting for its drawing thread, for a caller that must not wait: an
+// unload hook runs under the dynamic loader's lock, which the GL driver may need to finish a
+// frame. The snapshot is written before it returns; the thread then ends its frame, releases its
+// window, GL context and connection, and frees the record itself.
+void Application_Release(Application* application);
 void Application_Reset(Application* application);
 // 1 when a window exists afterwards, else 0. `parentWindow` 0 makes a top-level window.
 int Application_CreateWindow(Application* application, ApplicationWindow parentWindow);

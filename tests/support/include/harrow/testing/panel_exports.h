@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <type_traits>
 
 namespace harrow::testing {
@@ -40,6 +42,16 @@ inline bool find_panel_exports(void* handle, PanelExports& x) {
   find(x.refresh_callback, "PNL1_harrowPanel__refreshCallback");
   find(x.unlockio, "PNL1_harrowPanel__unlockio");
   return ok;
+}
+
+// Copies the display plug-in, its front and the body beside it, into `folder` (a copy keeps a
+// preferences file of its own) and returns the copy's front.
+inline std::string copy_panel_plugin(const std::filesystem::path& front, const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  const auto overwrite = fs::copy_options::overwrite_existing;
+  fs::copy_file(front, folder / front.filename(), overwrite);
+  fs::copy_file(front.parent_path() / "harrowPanelBody.so", folder / "harrowPanelBody.so", overwrite);
+  return (folder / front.filename()).string();
 }
 
 }  // namespace harrow::testing
