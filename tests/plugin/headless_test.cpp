@@ -161,9 +161,10 @@ TEST_F(HeadlessPlugin, DrawWithoutLockAndUnlockWithoutLockDoNothingHarmful) {
   EXPECT_EQ(plugin_.read().mode, 1);
 }
 
-// A frame still being drawn when the simulator unloads the library: the unload hook waits for
-// it under the loader's lock, so the frame must not need that lock (the GL driver takes it when
-// it compiles a shader). Each load makes a new GL context, whose shaders are compiled afresh.
+// A frame still being drawn when the simulator unloads the library: the frame may need the
+// loader's lock (the GL driver takes it when it compiles a shader), which the unload hook holds,
+// so the hook must not wait for it. Each load makes a new GL context, whose shaders are compiled
+// afresh.
 TEST_F(HeadlessPlugin, UnloadWhileTheFirstFrameIsDrawnReturns) {
   std::atomic<bool> finished{false};
   std::thread watchdog([&finished] {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "harrow/testing/panel_exports.h"
 #include "harrow/testing/xvfb.h"
 
 namespace harrow::testing {
@@ -37,8 +38,7 @@ class HostXState : public ::testing::TestWithParam<Scenario> {
     directory_ = std::filesystem::temp_directory_path() /
                  ("harrow-x-state-" + std::to_string(getpid()) + "-" + GetParam().label);
     std::filesystem::create_directories(directory_);
-    library_ = (directory_ / "PNL1_harrowPanel.so").string();
-    std::filesystem::copy_file(PNL1_LIBRARY, library_, std::filesystem::copy_options::overwrite_existing);
+    library_ = copy_panel_plugin(PNL1_LIBRARY, directory_);
   }
   void TearDown() override {
     std::error_code ignored;

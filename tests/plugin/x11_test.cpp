@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "harrow/testing/eventually.h"
 #include "harrow/testing/xvfb.h"
 #include "plugin_host.h"
 
@@ -182,9 +183,15 @@ TEST_F(PluginInXWindow, UnloadWithTheWindowOpenClosesItAndALaterLoadOpensItAgain
   plugin_.x.draw();
   plugin_.unload();
   EXPECT_FALSE(PanelPlugin::resident(library_.c_str()));
-  const CommandResult gone =
-      run_on_display(server_->display(), {"xdotool", "search", "--name", "^harrowPanel$"});
-  EXPECT_NE(gone.status, 0) << "a window is left: " << gone.output;
+  // The drawing thread closes the window once it has ended its frame: within 2 s of the unload.
+  CommandResult left;
+  EXPECT_TRUE(eventually(
+      [&] {
+        left = run_on_display(server_->display(), {"xdotool", "search", "--name", "^harrowPanel$"});
+        return left.status != 0;
+      },
+      2s))
+      << "a window is left: " << left.output;
   ASSERT_TRUE(plugin_.load(library_.c_str()));
   ASSERT_EQ(plugin_.x.init(), 1);
   EXPECT_EQ(plugin_.x.cancelled(), 0);

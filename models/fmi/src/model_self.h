@@ -4,7 +4,7 @@
 // The model the glue is linked into, described as its FMU shows it. The model must be in the
 // state right after the interface's init: its values then are the start values.
 
-#include "model_description.h"
+#include "description_writer.h"
 
 #include <optional>
 #include <string>

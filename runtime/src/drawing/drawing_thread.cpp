@@ -122,6 +122,9 @@ int setup_window(Application& a) {
   a.host->set_input_enabled(a.useSystemEvents.load() != 0);
   if (a.parentWindow == 0 && !a.host->headless()) {
     load_screen_state(a, a.windowState);
+    // The placement the window opened with, so that a panel released before any move has it on
+    // disk when its release returns (the release flushes the writer; it cannot wait for this thread).
+    request_window_preferences(a);
   }
   a.cancelled = 0;
   return 0;

@@ -1,5 +1,5 @@
-#ifndef HARROW_FMI_MODEL_DESCRIPTION_H
-#define HARROW_FMI_MODEL_DESCRIPTION_H
+#ifndef HARROW_FMI_DESCRIPTION_WRITER_H
+#define HARROW_FMI_DESCRIPTION_WRITER_H
 
 // The modelDescription.xml of a model's FMU, written from its variables as they are right
 // after the interface's init (the start values). The guid is derived from the rest of the

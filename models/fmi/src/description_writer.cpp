@@ -1,4 +1,4 @@
-#include "model_description.h"
+#include "description_writer.h"
 
 #include <charconv>
 #include <cmath>
