@@ -77,85 +77,103 @@ struct Rect {
 
 }  // namespace harrow::runtime
 
+// The record of one panel. Two threads use it: the caller's (the program's main thread, or the
+// simulator's threads through the plug-in's exports) and the drawing thread, which owns the
+// window. Each section says who writes its fields and what orders or guards the access.
 struct Application {
+  // Fixed when the record is allocated; read by both threads without a lock. The contents of the
+  // layer contexts are the panel's inputs and outputs: guarded by drawMutex (the I/O lock).
   const PanelDescriptor* descriptor = nullptr;
-  void** layerContexts = nullptr;
-  KeyboardContext* keyboardContexts = nullptr;
-  PointerContext* pointerContexts = nullptr;
   const void* moduleHandle = nullptr;
-  std::atomic<ApplicationWindow> window{0};
+  void** layerContexts = nullptr;
+  vgl_texture* textureSlots = nullptr;
+  std::string preferencesPath;      // empty: no preferences
+  harrow::platform::Wakeup wakeup;  // wakes the drawing thread; lives with the record
+
+  // The caller's settings: written by the caller while no drawing thread runs (before
+  // Application_CreateWindow starts it), read by the drawing thread after it started.
   ApplicationWindow parentWindow = 0;
-  // The window (or headless drawable) with its GL context: made, used and destroyed by the
-  // drawing thread only.
-  std::unique_ptr<harrow::platform::WindowHost> host;
-  harrow::runtime::IoLock drawMutex;
-  harrow::runtime::ReadyEvent readyEvent;
-  std::thread drawingThread;
-  std::atomic<void (*)()> refreshCallback{nullptr};
-  std::atomic<std::uint32_t> cancelled{0};
-  std::int32_t windowState = 0;
-  std::atomic<std::uint32_t> drawRequested{0};
-  std::uint32_t cursorShown = 0;
-  std::uint32_t pendingKey = 0;
-  std::uint32_t windowStyle = 0;  // plug-in build: caption buttons the narrow window keeps
   double aspectRatio = 1.0;
-  std::int32_t frameLeft = 0;
-  std::int32_t frameTop = 0;
-  std::int32_t frameRight = 0;
-  std::int32_t frameBottom = 0;
   std::int32_t maxWindowWidth = 0;
   std::int32_t maxWindowHeight = 0;
+  std::int32_t requestedClientWidth = 0;  // headless client size set by the host (0: design)
+  std::int32_t requestedClientHeight = 0;
+  std::string snapshotPath;           // written when the panel stops
+  std::uint8_t showEventCursors = 0;  // stored for the panel's host; nothing here reads it
+
+  // The placement: read from the preferences by the caller before the drawing thread starts,
+  // then the drawing thread's until it ends (the caller reads it again only after a join).
+  std::int32_t windowState = 0;
   std::int32_t windowX = 0;
   std::int32_t windowY = 0;
   std::int32_t clientWidth = 0;
   std::int32_t clientHeight = 0;
-  harrow::runtime::Rect savedRect;
-  std::atomic<std::uint8_t> useSystemEvents{0};
-  std::uint8_t showEventCursors = 0;
-  double mouseX = 0.0;  // under eventMutex
+  harrow::runtime::Rect savedRect;  // the normal window's placement while in a full-screen state
+
+  // Signals between the two threads: atomics, each written where its comment says.
+  std::atomic<ApplicationWindow> window{0};     // drawing thread: its window, 0 once closed
+  std::atomic<std::uint32_t> cancelled{0};      // drawing thread: the window is gone
+  std::atomic<std::uint32_t> drawRequested{0};  // caller sets, drawing thread clears
+  std::atomic<bool> paintPosted{false};         // one wake-up per pending paint request
+  std::atomic<bool> stopRequested{false};       // caller: the drawing thread is to end
+  std::atomic<bool> threadRunning{false};       // drawing thread: it has not ended yet
+  std::atomic<harrow::runtime::ThreadEnd> threadEnd{harrow::runtime::ThreadEnd::kRunning};
+  std::atomic<bool> headlessRequested{false};   // caller, or the drawing thread without a display
+  std::atomic<std::uint8_t> useSystemEvents{0};  // caller
+  std::atomic<bool> inputStateChanged{false};    // caller: useSystemEvents changed under a window
+  std::atomic<void (*)()> refreshCallback{nullptr};  // caller; called on the caller's thread
+  std::atomic<int> snapshotResult{-1};  // the stopping caller: -1 not attempted, 0 failed, 1 written
+
+  // The threads and their locks. drawingThread belongs to the caller that started it (joined by
+  // the caller that stops it, or detached by Application_Release). drawMutex is the I/O lock: a
+  // frame holds it, and so does a caller between Application_EnterIOMutex and EndIOMutex.
+  std::thread drawingThread;
+  harrow::runtime::IoLock drawMutex;
+  harrow::runtime::ReadyEvent readyEvent;  // the drawing thread has opened its window, or failed to
+
+  // Input, under eventMutex: recorded by the window procedure on the drawing thread (or by the
+  // caller through the record functions), popped into the contexts once per frame.
+  std::mutex eventMutex;
+  KeyboardContext* keyboardContexts = nullptr;
+  PointerContext* pointerContexts = nullptr;
+  double mouseX = 0.0;
   double mouseY = 0.0;
   harrow::runtime::EventQueue<PointerContext> mouseQueue;
   harrow::runtime::EventQueue<KeyboardContext> keyboardQueue;
-  std::mutex eventMutex;
+  bool warpPending = false;  // a pointer move asked for from another thread, done by the drawing thread
+  std::int32_t warpX = 0;
+  std::int32_t warpY = 0;
+
+  // The background colour, under backgroundMutex: set by either thread, read at every frame.
+  std::mutex backgroundMutex;
+  float backgroundColor[3] = {0.0f, 0.0f, 0.0f};
+
+  // The drawing thread's own: made, used and released there. windowOpened and pixelCacheEnabled
+  // are set before the thread reports ready, connectionLost as it ends; the caller reads them
+  // after that.
+  std::unique_ptr<harrow::platform::WindowHost> host;  // the window (or headless drawable) and its GL context
+  std::vector<harrow::platform::WindowMessage> messages;
+  std::uint32_t pendingKey = 0;
+  std::uint32_t windowStyle = 0;  // plug-in build: caption buttons the narrow window keeps
+  alignas(VGL_STATEMACHINE_STORAGE_ALIGN) unsigned char graphicsContext[VGL_STATEMACHINE_STORAGE_SIZE] = {};
+  std::uint8_t textureBuffer[harrow::runtime::kTextureBufferSide * harrow::runtime::kTextureBufferSide * 4] =
+      {};
+  std::vector<std::uint8_t> readBack;  // the frame in progress, read back
+  bool pixelCacheEnabled = false;
+  bool windowOpened = false;
+  bool connectionLost = false;  // the X server went away
+
   // The last whole frame, blue-green-red-alpha rows bottom-up, with its size: published by the
   // drawing thread under frameMutex, read by snapshots under it (the drawing thread, its only
-  // writer, reads it without). readBack is the drawing thread's buffer for the frame in progress.
+  // writer, reads it without).
   std::mutex frameMutex;
   std::vector<std::uint8_t> pixelCache;
   std::int32_t pixelCacheWidth = 0;
   std::int32_t pixelCacheHeight = 0;
-  std::vector<std::uint8_t> readBack;
-  bool pixelCacheEnabled = false;  // set by the drawing thread before it reports ready
-  float backgroundColor[3] = {0.0f, 0.0f, 0.0f};
-  alignas(VGL_STATEMACHINE_STORAGE_ALIGN) unsigned char graphicsContext[VGL_STATEMACHINE_STORAGE_SIZE] = {};
-  std::uint8_t textureBuffer[harrow::runtime::kTextureBufferSide * harrow::runtime::kTextureBufferSide * 4] =
-      {};
-  vgl_texture* textureSlots = nullptr;
 
-  // Linux host additions.
-  harrow::platform::Wakeup wakeup;         // wakes the drawing thread; lives with the record
-  std::atomic<bool> paintPosted{false};    // one wake-up per pending paint request
-  std::atomic<bool> stopRequested{false};  // asks the drawing thread to end
-  std::atomic<harrow::runtime::ThreadEnd> threadEnd{harrow::runtime::ThreadEnd::kRunning};
-  std::atomic<bool> threadRunning{false};  // the drawing thread has not ended yet
-  std::atomic<bool> headlessRequested{false};
-  std::atomic<bool> inputStateChanged{false};  // useSystemEvents changed while the window exists
-  std::int32_t requestedClientWidth = 0;       // headless client size set by the host (0: design)
-  std::int32_t requestedClientHeight = 0;
-  std::string snapshotPath;             // written when the panel stops
-  std::atomic<int> snapshotResult{-1};  // -1 not attempted, 0 failed, 1 written
-  bool connectionLost = false;          // the X server went away (set as the drawing thread ends)
-  bool windowOpened = false;            // set by the drawing thread before it reports ready
-  std::string preferencesPath;          // empty: no preferences
   // Writes the placement off the drawing thread: requested by the drawing thread, flushed from
   // any thread (its own lock guards it; see preferences_writer.h).
   harrow::runtime::PreferencesWriter preferencesWriter;
-  bool resized = false;                 // the client size changed since the last frame
-  // A pointer move asked for from another thread, done by the drawing thread (under eventMutex).
-  bool warpPending = false;
-  std::int32_t warpX = 0;
-  std::int32_t warpY = 0;
-  std::vector<harrow::platform::WindowMessage> messages;  // drawing thread's message buffer
 };
 
 namespace harrow::runtime {

@@ -219,6 +219,19 @@ TEST_F(PanelThroughRuntime, ClickOnTheToggleSetsToggleStateOnTheRelease) {
   EXPECT_EQ(outputs().toggleState, 0) << "a second click turns it off";
 }
 
+// A press that arrives with the first frame is no press: the toggle's first cycle is that frame's
+// (opening draws nothing that would spend it), so its release toggles nothing.
+TEST_F(PanelThroughRuntime, APressArrivingInTheFirstFrameDoesNotToggle) {
+  pointer_at(383, 53);
+  button(MessageKind::kButtonDown);
+  frame();
+  button(MessageKind::kButtonUp);
+  frame();
+  EXPECT_EQ(outputs().toggleState, 0);
+  click_toggle();
+  EXPECT_EQ(outputs().toggleState, 1) << "a later click toggles";
+}
+
 TEST_F(PanelThroughRuntime, DraggingTheGripOnceRoundRaisesKnobValueByOneTurnWhileTheToggleIsOn) {
   click_toggle();
   ASSERT_EQ(outputs().toggleState, 1);

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -86,6 +88,24 @@ TEST_F(PluginLocking, LockIsReentrantForItsOwnerAndEachLockNeedsOneRelease) {
   EXPECT_EQ(plugin_.io()->infiniteKnob.gripSize, -1.0f);
   plugin_.x.unlockio();
   ASSERT_TRUE(plugin_.draw_and_wait(5s));
+}
+
+// A simulator that takes the I/O lock before opening the panel (the lock does nothing until the
+// window exists): __init must still return.
+TEST(PluginLife, LockioBeforeInitDoesNotHangInit) {
+  setenv("HARROW_HEADLESS", "1", 1);
+  unsetenv("HARROW_SNAPSHOT");
+  PanelPlugin plugin;
+  ASSERT_TRUE(plugin.load());
+  plugin.x.lockio();
+  auto opened = std::async(std::launch::async, [&] { return plugin.x.init(); });
+  if (opened.wait_for(20s) != std::future_status::ready) {
+    std::fputs("__init hung behind the simulator's __lockio\n", stderr);
+    std::_Exit(1);  // the unload would wait for the opening thread
+  }
+  EXPECT_EQ(opened.get(), 1);
+  plugin.x.unlockio();
+  EXPECT_TRUE(plugin.draw_and_wait());
 }
 
 TEST(PluginLife, LoadInitUnloadTwentyTimesReleasesThreadsAndDescriptors) {

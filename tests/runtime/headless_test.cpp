@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <fenv.h>
 #include <gtest/gtest.h>
+
+#include <future>
 #include <signal.h>
 #include <unistd.h>
 
@@ -157,6 +159,44 @@ TEST_F(HeadlessPanel, AResetFromTheCallerWaitsForTheFrameBeingDrawn) {
   ASSERT_NE(step, log.end());
   ASSERT_NE(init, log.end());
   EXPECT_LT(step - log.begin(), init - log.begin());  // the frame ended before the reset began
+}
+
+// A caller that takes the I/O lock before the window exists (it does nothing then) must not keep
+// the window from opening: opening draws no frame that would wait for that lock.
+TEST_F(HeadlessPanel, ALockTakenBeforeOpeningDoesNotBlockIt) {
+  application_ = Application_Allocate(&TestPanel::synchronous(), nullptr);
+  ASSERT_NE(application_, nullptr);
+  Application_EnterIOMutex(application_);
+  auto opened = std::async(std::launch::async, [this] { return Application_CreateWindow(application_, 0); });
+  if (opened.wait_for(20s) != std::future_status::ready) {
+    std::fputs("Application_CreateWindow hung behind the caller's lock\n", stderr);
+    std::_Exit(1);  // the opening thread would block the test's exit
+  }
+  EXPECT_EQ(opened.get(), 1);
+  Application_EndIOMutex(application_);
+  Application_Draw(application_);
+  EXPECT_EQ(TestPanel::frames(), 1);
+}
+
+// The background colour may be set from the caller's thread while frames are drawn (a data race
+// the thread sanitizer reports otherwise).
+TEST_F(HeadlessPanel, TheBackgroundColourCanBeSetWhileFramesAreDrawn) {
+  ASSERT_NE(open(TestPanel::asynchronous()), nullptr);
+  const PanelDescriptor& d = TestPanel::asynchronous();
+  std::atomic<bool> drawing{true};
+  std::thread frames([&] {
+    while (drawing.load()) {
+      Application_Draw(application_);
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    Application_setBackgroundColorIndex(application_, d.colorTable, static_cast<std::uint32_t>(i % 2));
+    std::this_thread::sleep_for(1ms);
+  }
+  drawing = false;
+  frames.join();
+  EXPECT_GT(TestPanel::frames(), 0);
 }
 
 TEST_F(HeadlessPanel, CreateFreeCreateBringsThreadsAndDescriptorsBack) {

@@ -77,7 +77,7 @@ void layer_draw(void* context, std::uint32_t pass) {
 }
 
 void reset_behaviours() { note("reset"); }
-// The behaviours step once at the end of every frame; the unseen pass at opening has no step.
+// The behaviours step once at the end of every frame.
 void step_behaviours() {
   note("step");
   std::lock_guard guard(log_mutex);

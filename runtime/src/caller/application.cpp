@@ -469,6 +469,8 @@ void Application_setBackgroundColorIndex(Application* application, const vgl_col
   if (colorTable == d.colorTable && d.colorCount != nullptr && index >= *d.colorCount) {
     return;
   }
+  // The drawing thread reads the colour at every frame, whichever thread sets it.
+  std::lock_guard guard(application->backgroundMutex);
   application->backgroundColor[0] = colorTable[index].red;
   application->backgroundColor[1] = colorTable[index].green;
   application->backgroundColor[2] = colorTable[index].blue;

@@ -271,6 +271,7 @@ bool display_scene(Application& a) {
   if (kPluginBuild && d.transparentWindow != 0) {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   } else {
+    std::lock_guard guard(a.backgroundMutex);
     glClearColor(a.backgroundColor[0], a.backgroundColor[1], a.backgroundColor[2], 0.0f);
   }
   glStencilMask(~0u);
