@@ -33,6 +33,7 @@
 #include "harrow/panel/control_panel.h"
 #include "harrow/panel/descriptor.h"
 #include "harrow/runtime/application.h"
+#include "loader_watch.h"
 #include "process_figures.h"
 
 namespace {
@@ -49,6 +50,40 @@ struct Options {
   std::int64_t memory_slack_kib = 8192;
   std::int64_t heap_slack_kib = 2048;
   bool traps = false;
+};
+
+// The frames after opening that called into the dynamic loader (the GL driver building a shader
+// variant): each is a frame that needs the loader's lock.
+class LoaderUse {
+ public:
+  void after_frame(std::uint64_t frame) {
+    const std::uint64_t now = harrow::reliability::loader_calls();
+    if (now != last_) {
+      calls_ += now - last_;
+      ++frames_;
+      first_ = frames_ == 1 ? frame : first_;
+      latest_ = frame;
+      last_ = now;
+    }
+  }
+  void print() const {
+    if (!harrow::reliability::kLoaderWatched) {
+      std::printf("loader calls after opening: not watched in this build\n");
+    } else if (frames_ == 0) {
+      std::printf("loader calls after opening: none\n");
+    } else {
+      std::printf("loader calls after opening: %llu, in %llu frames (first in frame %llu, last in frame %llu)\n",
+                  static_cast<unsigned long long>(calls_), static_cast<unsigned long long>(frames_),
+                  static_cast<unsigned long long>(first_), static_cast<unsigned long long>(latest_));
+    }
+  }
+
+ private:
+  std::uint64_t last_ = harrow::reliability::loader_calls();
+  std::uint64_t calls_ = 0;
+  std::uint64_t frames_ = 0;
+  std::uint64_t first_ = 0;
+  std::uint64_t latest_ = 0;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -205,6 +240,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto* panel = static_cast<control_panel*>(Application_GetLayerContext(application, 0));
+  LoaderUse loader;
   Inputs inputs(options.seed);
   ProcessFigures warm{};
   std::uint64_t events = 0;
@@ -243,6 +279,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
     }
+    loader.after_frame(frame);
     if (Application_Cancelled(application) != 0) {
       std::fprintf(stderr, "the panel stopped by itself after %llu frames\n",
                    static_cast<unsigned long long>(frame));
@@ -258,6 +295,7 @@ int main(int argc, char** argv) {
               end.text().c_str());
   std::printf("%llu frames, %llu input messages, %.1f s\n", static_cast<unsigned long long>(options.frames),
               static_cast<unsigned long long>(events), seconds);
+  loader.print();
   Application_Free(application);
   const ProcessFigures after_free = process_figures();
   std::printf("before open: %s\nafter free:  %s\n", before_open.text().c_str(), after_free.text().c_str());
