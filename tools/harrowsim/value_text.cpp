@@ -15,19 +15,6 @@ namespace {
 
 constexpr std::size_t kMessageValueLength = 60;
 
-std::int32_t appendPiece(const char* text, void* user) {
-  if (text != nullptr)
-    static_cast<std::string*>(user)->append(text);
-  return 1;
-}
-
-std::string signatureOf(const TypeUtils* type) {
-  std::string signature;
-  if (type != nullptr && type->signature != nullptr)
-    type->signature(appendPiece, &signature);
-  return signature;
-}
-
 // One value in memory: its type, the table row that describes it (for the elements of an
 // array) and its size.
 struct Slot {
@@ -65,7 +52,7 @@ std::optional<std::string> format(const Slot& slot, const unsigned char* at, con
                                   int depth) {
   if (slot.type == nullptr || slot.type->toText == nullptr)
     return std::nullopt;
-  const std::string signature = signatureOf(slot.type);
+  const std::string signature = pmi::typeSignature(slot.type);
   if (isReal(slot, signature) && !realFormat.empty()) {
     double value;
     if (slot.size == 8) {
@@ -93,7 +80,7 @@ std::optional<std::string> format(const Slot& slot, const unsigned char* at, con
     }
   }
   std::string text;
-  slot.type->toText(at, appendPiece, &text);
+  slot.type->toText(at, pmi::appendText, &text);
   return text;
 }
 
@@ -147,7 +134,7 @@ bool parse(const Slot& slot, std::string_view text, unsigned char* at, int depth
   if (slot.type == nullptr || slot.size <= 0)
     return false;
   text = trimmed(text);
-  const std::string signature = signatureOf(slot.type);
+  const std::string signature = pmi::typeSignature(slot.type);
   if (signature == "B" && slot.size == 1) {
     if (text == "true" || text == "1") {
       *at = 1;
@@ -242,7 +229,7 @@ bool parseValue(const Variable& variable, std::string_view text, std::string& er
   return true;
 }
 
-std::string typeSignature(const Variable& variable) { return signatureOf(variable.type); }
+std::string typeSignature(const Variable& variable) { return pmi::typeSignature(variable.type); }
 
 bool checkRealFormat(const std::string& format, std::string& error) {
   int conversions = 0;

@@ -11,19 +11,6 @@ namespace harrow::fmi {
 
 namespace {
 
-std::int32_t collectText(const char* text, void* user) {
-  if (text != nullptr)
-    static_cast<std::string*>(user)->append(text);
-  return 1;
-}
-
-std::string signatureOf(const TypeUtils* type) {
-  std::string signature;
-  if (type != nullptr && type->signature != nullptr)
-    type->signature(collectText, &signature);
-  return signature;
-}
-
 std::optional<BaseType> baseTypeOf(const pmi::Variable& v, const std::string& signature) {
   if (signature == "R" && v.size == 8)
     return BaseType::real;
@@ -80,7 +67,7 @@ std::optional<std::vector<EnumerationItem>> itemsOf(const TypeUtils& type, const
     if (known)
       continue;
     std::string printed;
-    type.toText(&value, collectText, &printed);
+    type.toText(&value, pmi::appendText, &printed);
     items.push_back({printed, value});
   }
   if (items.empty())
@@ -127,7 +114,7 @@ std::optional<ModelVariables> describeVariables(const PmiScope& top, const pmi::
       {kPeriodName, kPeriodReference, BaseType::real, Causality::parameter, nullptr, 0});
   for (std::size_t row = 0; row < walked->size(); ++row) {
     const pmi::Variable& v = (*walked)[row];
-    const std::string signature = signatureOf(v.type);
+    const std::string signature = pmi::typeSignature(v.type);
     const auto type = baseTypeOf(v, signature);
     if (!type)
       continue;

@@ -1,5 +1,7 @@
 #include <harrow/pmi/variables.h>
 
+#include "value_types.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -173,6 +175,19 @@ const char* kindName(std::int32_t kind) {
     default:
       return "?";
   }
+}
+
+std::int32_t appendText(const char* text, void* user) {
+  if (text != nullptr)
+    static_cast<std::string*>(user)->append(text);
+  return 1;
+}
+
+std::string typeSignature(const TypeUtils* type) {
+  std::string signature;
+  if (type != nullptr && type->signature != nullptr)
+    type->signature(appendText, &signature);
+  return signature;
 }
 
 }  // namespace harrow::pmi

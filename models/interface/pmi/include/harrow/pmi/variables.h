@@ -50,6 +50,12 @@ const Variable* findVariable(const std::vector<Variable>& variables, std::string
 // "input", "output", "local" or "element".
 const char* kindName(std::int32_t kind);
 
+// A text callback of the type utilities that appends each piece to the std::string at `user`.
+std::int32_t appendText(const char* text, void* user);
+
+// The type's signature ("R", "I", "B", "E|NAME|SHORT|...", ...): empty without one.
+std::string typeSignature(const TypeUtils* type);
+
 }  // namespace harrow::pmi
 
 #endif
