@@ -125,7 +125,8 @@ struct Application {
   std::atomic<int> snapshotResult{-1};  // the stopping caller: -1 not attempted, 0 failed, 1 written
 
   // The threads and their locks. drawingThread belongs to the caller that started it (joined by
-  // the caller that stops it, or detached by Application_Release). drawMutex is the I/O lock: a
+  // the caller that stops it; Application_Release hands it on to the next opening or to the exit,
+  // which join it once it has freed the record). drawMutex is the I/O lock: a
   // frame holds it, and so does a caller between Application_EnterIOMutex and EndIOMutex.
   std::thread drawingThread;
   harrow::runtime::IoLock drawMutex;

@@ -160,6 +160,7 @@ std::unique_ptr<GlContext> create_headless_gl_context(GlSurfaceSize size, std::s
     set_error(error, "eglMakeCurrent failed");
     return nullptr;
   }
+  keep_gl_driver_loaded();
   return result;
 }
 

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "harrow/platform/input_translation.h"
+#include "harrow/platform/gl_context.h"
 #include "harrow/platform/window_host.h"
 
 namespace harrow::platform {
@@ -384,6 +385,7 @@ bool X11Host::create(HostError* error) {
     *error = {-3, "glXMakeContextCurrent failed"};
     return false;
   }
+  keep_gl_driver_loaded();
   return true;
 }
 

@@ -66,13 +66,15 @@ bool descriptor_valid(const PanelDescriptor* d) {
 }
 
 // The records whose drawing threads run: those a caller will stop and join, and those released
-// without waiting, whose threads free them as they end. Process-wide (one per copy of the
-// runtime); guarded by its mutex.
+// without waiting, whose threads free them as they end. A released record's thread is joined
+// later, by the next opening or at exit, once it has freed its record. Process-wide (one per
+// copy of the runtime); guarded by its mutex.
 struct RunningPanels {
   std::mutex mutex;
   std::condition_variable releasedEnded;
   std::vector<Application*> joinable;
-  int released = 0;
+  int released = 0;  // released records not yet freed by their threads
+  std::vector<std::thread> releasedThreads;
 };
 
 RunningPanels& running_panels() {
@@ -95,10 +97,23 @@ void free_released_record(Application* a) {
   panels.releasedEnded.notify_all();
 }
 
-bool wait_for_released_records(std::chrono::milliseconds limit) {
+// Waits for the threads of released records to free them, then joins those threads (each is past
+// its last use of the record, so the join waits only for its exit). False when `limit` passed
+// first: the threads are then left as they are.
+bool join_released_threads(std::chrono::milliseconds limit) {
   RunningPanels& panels = running_panels();
-  std::unique_lock guard(panels.mutex);
-  return panels.releasedEnded.wait_for(guard, limit, [&] { return panels.released == 0; });
+  std::vector<std::thread> ended;
+  {
+    std::unique_lock guard(panels.mutex);
+    if (!panels.releasedEnded.wait_for(guard, limit, [&] { return panels.released == 0; })) {
+      return false;
+    }
+    ended.swap(panels.releasedThreads);
+  }
+  for (std::thread& thread : ended) {
+    thread.join();
+  }
+  return true;
 }
 
 // At exit, before the GL driver's own clean-up: the exit handlers of the driver's libraries were
@@ -115,7 +130,7 @@ void stop_panels_at_exit() {
   for (Application* a : joinable) {
     stop_drawing_thread(*a);
   }
-  wait_for_released_records(kExitLimit);
+  join_released_threads(kExitLimit);
 }
 
 void track_running_panel(Application& a) {
@@ -313,19 +328,19 @@ void Application_Release(Application* application) {
   // or size (the writer thread only writes files).
   write_snapshot_at_stop(a);
   flush_window_preferences(a);
+  a.stopRequested = true;
+  a.wakeup.signal();
   {
     RunningPanels& panels = running_panels();
     std::lock_guard guard(panels.mutex);
     forget_joinable(panels, &a);
     ++panels.released;
+    panels.releasedThreads.push_back(std::move(a.drawingThread));
   }
-  a.stopRequested = true;
-  a.wakeup.signal();
   // A host may exit right after unloading, while this thread ends a frame in the GL driver. Exit
   // handlers run newest first: registered now, the wait comes before the clean-up of whatever the
   // driver set up in the frames drawn so far.
   std::atexit(stop_panels_at_exit);
-  a.drawingThread.detach();
   // From here the record belongs to whichever side is last: the thread frees it as it ends, or
   // it has ended already and it is freed here.
   if (a.threadEnd.exchange(ThreadEnd::kReleased) == ThreadEnd::kEnded) {
@@ -390,7 +405,7 @@ int Application_CreateWindow(Application* application, ApplicationWindow parentW
   }
   // A record released a moment ago (its library unloaded and loaded again) may still be ending
   // its drawing thread, which shares the graphics library's and the panel's globals with this one.
-  if (!wait_for_released_records(kReleasedRecordsLimit)) {
+  if (!join_released_threads(kReleasedRecordsLimit)) {
     std::puts("the previous panel is still closing.");
     std::fflush(stdout);
     return 0;

@@ -35,6 +35,13 @@ class GlContext {
 // and a reason in `error` (when given) when no such context can be made.
 std::unique_ptr<GlContext> create_headless_gl_context(GlSurfaceSize size, std::string* error = nullptr);
 
+// Keeps the GL driver that the current context runs on loaded for the rest of the process (its
+// vendor library and its DRI driver, which the GL dispatch libraries load by themselves). Closing
+// the last display would otherwise unload them while their worker threads, their exit handlers and
+// the memory they keep stay behind, and the next window would load a fresh copy. Called once a
+// context is current; later calls do nothing.
+void keep_gl_driver_loaded();
+
 }  // namespace harrow::platform
 
 #endif
