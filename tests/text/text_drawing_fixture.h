@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drawing/run_cache.h"
 #include "gl/gl_table.h"
 #include "glyphs/text_context.h"
 #include "harrow/fonts/font_table_data.h"
@@ -71,6 +72,19 @@ inline InkBox ink_box(const PixelRegion& region, const std::function<bool(Rgba)>
   }
   return box;
 }
+
+// While it lives, text runs are drawn glyph by glyph, never from the run cache: for tests of
+// the exact bytes or GL calls of glyph quads.
+class RunCacheOff {
+ public:
+  RunCacheOff() : was_off_(vgl_text_run_cache_off) { vgl_text_run_cache_off = true; }
+  ~RunCacheOff() { vgl_text_run_cache_off = was_off_; }
+  RunCacheOff(const RunCacheOff&) = delete;
+  RunCacheOff& operator=(const RunCacheOff&) = delete;
+
+ private:
+  bool was_off_;
+};
 
 class TextDrawingTest : public GlContextTest {
  protected:
