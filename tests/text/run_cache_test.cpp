@@ -86,6 +86,15 @@ void write_side_by_side(const std::string& path, const PixelRegion& left, const 
 
 class RunCacheTest : public TextDrawingTest {
  protected:
+  void SetUp() override {
+    TextDrawingTest::SetUp();
+    vgl_text_run_cache_on = true;
+  }
+  void TearDown() override {
+    vgl_text_run_cache_on = false;
+    TextDrawingTest::TearDown();
+  }
+
   PixelRegion frame() {
     return read_region(0, 0, static_cast<int>(kPanelSize.width), static_cast<int>(kPanelSize.height));
   }
@@ -230,7 +239,7 @@ TEST_F(RunCacheTest, FramesWithCachedRunsAreTheGlyphQuadFramesWithinEightLevels)
       std::mt19937 same = random;
       std::vector<PixelRegion> frames;
       for (const bool cached : {false, true}) {
-        vgl_text_run_cache_off = !cached;
+        vgl_text_run_cache_on = cached;
         same = random;
         new_frame(grey);
         for (int call = 0; call < kCallsAFrame; ++call) {
@@ -238,7 +247,6 @@ TEST_F(RunCacheTest, FramesWithCachedRunsAreTheGlyphQuadFramesWithinEightLevels)
         }
         frames.push_back(frame());
       }
-      vgl_text_run_cache_off = false;
       random = same;
       const Difference d = difference(frames[0], frames[1]);
       if (d.level > worst.level || worst_frames.empty()) {

@@ -77,13 +77,13 @@ inline InkBox ink_box(const PixelRegion& region, const std::function<bool(Rgba)>
 // the exact bytes or GL calls of glyph quads.
 class RunCacheOff {
  public:
-  RunCacheOff() : was_off_(vgl_text_run_cache_off) { vgl_text_run_cache_off = true; }
-  ~RunCacheOff() { vgl_text_run_cache_off = was_off_; }
+  RunCacheOff() : was_on_(vgl_text_run_cache_on) { vgl_text_run_cache_on = false; }
+  ~RunCacheOff() { vgl_text_run_cache_on = was_on_; }
   RunCacheOff(const RunCacheOff&) = delete;
   RunCacheOff& operator=(const RunCacheOff&) = delete;
 
  private:
-  bool was_off_;
+  bool was_on_;
 };
 
 class TextDrawingTest : public GlContextTest {

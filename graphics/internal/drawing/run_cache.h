@@ -28,9 +28,12 @@
 #include "state/run_cache_state.h"
 #include "vgl/font.h"
 
-// Off: every run is drawn glyph by glyph, as the reference the cached pictures are checked
-// against (the byte-exact text picture tests draw with it off).
-extern bool vgl_text_run_cache_off;
+// On: runs are drawn from the cache as above. Off (the default): every run is drawn glyph by
+// glyph, which is also the reference the cached pictures are checked against. Off by default
+// because the cache does not speed the panel's frame up measurably, and a run's first frame
+// (glyph quads) and later ones (the composed run) differ by up to 2 levels, so two frames
+// with the same inputs would no longer be the same bytes.
+extern bool vgl_text_run_cache_on;
 
 // Device pixels per drawing unit along each axis, when the current transformation keeps runs on
 // the pixel grid (see vgl_snap_run_origin); false otherwise.

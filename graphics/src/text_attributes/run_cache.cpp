@@ -14,7 +14,7 @@
 #include "textures/gl_upload.h"
 #include "vgl/appearance.h"
 
-bool vgl_text_run_cache_off = false;
+bool vgl_text_run_cache_on = false;
 
 namespace {
 
@@ -224,12 +224,25 @@ bool paint_glyphs(const vgl_run_key& key, std::span<const vgl_run_glyph> glyphs,
   return true;
 }
 
+// The coverage bytes at the start of `pixels` as white RGBA texels with that alpha, in place
+// (from the end, so nothing unread is overwritten). Llvmpipe draws an RGBA texture on whole
+// pixels through its fast path for 2D composition, several times faster than an alpha texture.
+constexpr std::size_t kRgba = 4;
+void spread_to_white_rgba(std::uint8_t* pixels, std::size_t count) {
+  for (std::size_t i = count; i-- > 0;) {
+    const std::uint8_t alpha = pixels[i];
+    std::uint8_t* texel = pixels + i * kRgba;
+    texel[0] = texel[1] = texel[2] = kOpaque;
+    texel[3] = alpha;
+  }
+}
+
 }  // namespace
 
 vgl_run_lookup vgl_find_run(const vgl_run_key& key) {
   vgl_statemachine& sm = vgl_state();
   vgl_run_cache_state& cache = sm.run_cache;
-  if (vgl_text_run_cache_off || key.codes.empty() || key.codes.size() > kVglRunCacheMaxCodes ||
+  if (!vgl_text_run_cache_on || key.codes.empty() || key.codes.size() > kVglRunCacheMaxCodes ||
       sm.vertices.static_sequence_recording != 0) {
     return {nullptr, false};
   }
@@ -269,8 +282,8 @@ const vgl_cached_run* vgl_compose_run(const vgl_run_key& key, std::span<const vg
   const auto height = static_cast<std::uint32_t>(box.top - box.bottom);
   const std::size_t work_bytes =
       std::size_t{sm.sizes.texture_buffer_width} * sm.sizes.texture_buffer_height * 4;
-  if (width > kVglRunMaxWidth || height > kVglRunMaxHeight || std::size_t{width} * height > work_bytes ||
-      sm.textures.work_buffer == nullptr) {
+  if (width > kVglRunMaxWidth || height > kVglRunMaxHeight ||
+      std::size_t{width} * height * kRgba > work_bytes || sm.textures.work_buffer == nullptr) {
     return nullptr;
   }
   std::uint8_t* pixels = sm.textures.work_buffer;
@@ -279,7 +292,8 @@ const vgl_cached_run* vgl_compose_run(const vgl_run_key& key, std::span<const vg
     return nullptr;
   }
   make_room(cache, width * height, *found);
-  found->texture = vgl_upload_gl_texture(found->texture, {GL_ALPHA, width, height, pixels}, kRunSampling);
+  spread_to_white_rgba(pixels, std::size_t{width} * height);
+  found->texture = vgl_upload_gl_texture(found->texture, {GL_RGBA, width, height, pixels}, kRunSampling);
   found->width = static_cast<std::uint16_t>(width);
   found->height = static_cast<std::uint16_t>(height);
   found->left = static_cast<std::int16_t>(box.left);
@@ -307,8 +321,16 @@ void vgl_draw_cached_run(const vgl_cached_run& run, float x, float y, const vgl_
   const float y0 = y + static_cast<float>(run.bottom) / grid.pixels_per_unit_y;
   const float x1 = x + static_cast<float>(run.left + run.width) / grid.pixels_per_unit_x;
   const float y1 = y + static_cast<float>(run.bottom + run.height) / grid.pixels_per_unit_y;
+  // White modulated by the colour is the colour, as a glyph's alpha texture gives it.
+  const bool modulating = sm.appearance.texture_modulate != 0;
+  if (!modulating) {
+    vglEnable(VGL_TEXTURE_MODULATE);
+  }
   vex_draw_textured_quad({{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}}, {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}},
                          vgl_quad_blend::coverage);
+  if (!modulating) {
+    vglDisable(VGL_TEXTURE_MODULATE);
+  }
 }
 
 void vgl_reset_run_cache(const vgl_run_cache_page* pages, std::size_t page_count) {

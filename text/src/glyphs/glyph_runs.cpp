@@ -68,7 +68,7 @@ bool draw_cached_run(vgl_glyph_batch& batch, const vgl_vertex& origin, std::span
                      std::uint32_t slot, bool halo_pass) {
   const vgl_statemachine& sm = vgl_state();
   vgl_pixel_grid grid{};
-  if (vgl_text_run_cache_off || !vgl_current_pixel_grid(grid)) {
+  if (!vgl_text_run_cache_on || !vgl_current_pixel_grid(grid)) {
     return false;
   }
   const vgl_font& font = vgl_current_font(sm);
