@@ -57,6 +57,7 @@
 #include <string>
 #include <utility>
 
+#include "drawing/run_cache.h"
 #include "gl/gl_counting_table.h"
 #include "gl/gl_table.h"
 #include "harrow/panel/control_panel.h"
@@ -441,6 +442,8 @@ void change_inputs(Application* application, std::int64_t frame) {
 
 void BM_PanelFrame(benchmark::State& state) {
   const bool library_only = state.range(0) != 0;
+  // Set before the drawing thread starts, which reads it; put back after it has stopped.
+  vgl_text_run_cache_on = state.range(2) != 0;
   if (state.range(1) != 0) {
     harrow_keep_freed_memory();  // as harrowPanel does at start; stays for the runs after it
   }
@@ -488,6 +491,7 @@ void BM_PanelFrame(benchmark::State& state) {
   const long faults = minor_page_faults() - faults_before;
   Application_Free(application);
   vgl_gl = saved;
+  vgl_text_run_cache_on = false;
 
   const auto frames = static_cast<double>(state.iterations());
   state.counters["frame_ms"] = wall_ms / frames;
@@ -505,12 +509,15 @@ void BM_PanelFrame(benchmark::State& state) {
 }
 // The runs with the C library's allocator settings come first: the program's settings, once
 // made, stay for the rest of the process.
+// run_cache:0 draws text glyph by glyph (the text run cache off), to compare.
 BENCHMARK(BM_PanelFrame)
-    ->ArgNames({"library_only", "kept_memory"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
+    ->ArgNames({"library_only", "kept_memory", "run_cache"})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -13,6 +13,8 @@
 //               dashed strips and anti-aliased filled polygons.
 //   SingleLine  one line of text in font 1 (the text benchmark's line).
 //   TextArea    the text benchmark's paragraph wrapped into a 300-pixel-wide area.
+//   CountingNumber  a line whose number counts up every iteration (text that never repeats).
+// The text workloads run with the text run cache off (run_cache:0) and on (run_cache:1).
 // Cairo draws text with the toy text API in Liberation Sans at the size of font 1 (its
 // ascender to descender), with its own glyph cache; the text area wraps words itself.
 
@@ -22,12 +24,14 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "../graphics/frame_workload.h"
 #include "../text/text_workload.h"
+#include "drawing/run_cache.h"
 #include "gl/gl_table.h"
 #include "harrow/bench/panel_context.h"
 #include "vgl/font.h"
@@ -162,12 +166,12 @@ double font1_pixel_size() {
   return size > 4.0 ? size : 16.0;
 }
 
-void cairo_single_line(cairo_t* cr, double size) {
+void cairo_single_line(cairo_t* cr, double size, const char* text = kLine.c_str()) {
   cairo_identity_matrix(cr);
   cairo_set_font_size(cr, size);
   cairo_set_source_rgba(cr, 0.9, 0.9, 0.9, 1.0);
   cairo_move_to(cr, 10.0, static_cast<double>(kPanelHeight) - 200.0);
-  cairo_show_text(cr, kLine.c_str());
+  cairo_show_text(cr, text);
 }
 
 // Greedy word wrap at `width` pixels (a CR LF pair ends a line), one cairo_show_text a line.
@@ -297,7 +301,17 @@ void BM_Frame(benchmark::State& state) {
       cairo_frame_workload);
 }
 
+// Argument `run_cache`: 0 draws every run glyph by glyph (the text run cache off), 1 with it.
+class RunCacheSwitch {
+ public:
+  explicit RunCacheSwitch(const benchmark::State& state) { vgl_text_run_cache_on = state.range(0) != 0; }
+  ~RunCacheSwitch() { vgl_text_run_cache_on = false; }
+  RunCacheSwitch(const RunCacheSwitch&) = delete;
+  RunCacheSwitch& operator=(const RunCacheSwitch&) = delete;
+};
+
 void BM_SingleLine(benchmark::State& state) {
+  const RunCacheSwitch run_cache(state);
   const double size = font1_pixel_size();
   side_by_side(
       state, "single_line",
@@ -308,7 +322,30 @@ void BM_SingleLine(benchmark::State& state) {
       [size](cairo_t* cr) { cairo_single_line(cr, size); });
 }
 
+// A number that counts: text that changes every frame, as a panel's readout of a changing
+// input, "Count 12345.6" with the count one tenth up each time.
+void BM_CountingNumber(benchmark::State& state) {
+  const RunCacheSwitch run_cache(state);
+  const double size = font1_pixel_size();
+  std::array<char, 32> text{};
+  std::int64_t count = 100000;
+  const auto next = [&text, &count] {
+    ++count;
+    return std::snprintf(text.data(), text.size(), "Count %lld.%lld", static_cast<long long>(count / 10),
+                         static_cast<long long>(count % 10));
+  };
+  side_by_side(
+      state, "counting_number",
+      [&] {
+        const int length = next();
+        vglIndexFonti(1);
+        vgluWriteText(10.0f, 200.0f, text.data(), length);
+      },
+      [&](cairo_t* cr) { cairo_single_line(cr, size, text.data()); });
+}
+
 void BM_TextArea(benchmark::State& state) {
+  const RunCacheSwitch run_cache(state);
   const double size = font1_pixel_size();
   side_by_side(
       state, "text_area",
@@ -323,7 +360,13 @@ void BM_TextArea(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SingleLine)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TextArea)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SingleLine)->ArgName("run_cache")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CountingNumber)
+    ->ArgName("run_cache")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_TextArea)->ArgName("run_cache")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -193,7 +193,7 @@ TEST_F(TextureTest, RawImagesBecomePaddedOrStretchedPowerOfTwoTextures) {
     EXPECT_EQ(entry.width, static_cast<std::uint32_t>(c.width));
     EXPECT_EQ(entry.height, static_cast<std::uint32_t>(c.height));
     EXPECT_EQ(entry.stretched, static_cast<std::uint32_t>(c.stretch));
-    EXPECT_EQ(state().appearance.bound_gl_texture, kVglNoBoundGlTexture);
+    EXPECT_EQ(state().appearance.bound_gl_texture, entry.gl_name);  // the cache knows what GL has bound
 
     const TextureImage gl = read_texture(entry.gl_name, GL_RGB, 3);
     ASSERT_EQ(gl.width, c.gl_width);

@@ -47,6 +47,7 @@ ExpectedDraws expected_draws(const vgl_font& font, const std::vector<std::int32_
 
 class GlyphBatchTest : public TextDrawingTest {
  protected:
+  RunCacheOff glyph_quads_;
   static void write(float x, float y, const std::vector<std::int32_t>& codes) {
     vgluWriteTextUnicode(x, y, codes.data(), static_cast<std::int32_t>(codes.size()));
   }

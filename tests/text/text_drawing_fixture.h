@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drawing/run_cache.h"
 #include "gl/gl_table.h"
 #include "glyphs/text_context.h"
 #include "harrow/fonts/font_table_data.h"
@@ -71,6 +72,19 @@ inline InkBox ink_box(const PixelRegion& region, const std::function<bool(Rgba)>
   }
   return box;
 }
+
+// While it lives, text runs are drawn glyph by glyph, never from the run cache: for tests of
+// the exact bytes or GL calls of glyph quads.
+class RunCacheOff {
+ public:
+  RunCacheOff() : was_on_(vgl_text_run_cache_on) { vgl_text_run_cache_on = false; }
+  ~RunCacheOff() { vgl_text_run_cache_on = was_on_; }
+  RunCacheOff(const RunCacheOff&) = delete;
+  RunCacheOff& operator=(const RunCacheOff&) = delete;
+
+ private:
+  bool was_on_;
+};
 
 class TextDrawingTest : public GlContextTest {
  protected:

@@ -272,8 +272,11 @@ const std::vector<Workload>& workloads() {
   return all;
 }
 
+// The references are glyph quads: the run cache, whose pictures may differ by a few levels
+// (run_cache_test), stays off.
 class TextPicturesTest : public TextDrawingTest {
  protected:
+  RunCacheOff glyph_quads_;
   Picture draw(const Workload& workload) {
     new_frame();
     clear_to(0.25f, 0.25f, 0.25f);  // grey, so that a black halo shows

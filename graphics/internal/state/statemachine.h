@@ -10,6 +10,7 @@
 #include "state/error_state.h"
 #include "state/line_state.h"
 #include "state/resource_state.h"
+#include "state/run_cache_state.h"
 #include "state/size_state.h"
 #include "state/text_state.h"
 #include "state/texture_state.h"
@@ -29,6 +30,7 @@ struct vgl_statemachine {
   vgl_clipping_state clipping;
   vgl_text_state text;
   vgl_arc_state arcs;
+  vgl_run_cache_state run_cache;
 };
 
 // False before the first successful vglInit; public entry points then do nothing.

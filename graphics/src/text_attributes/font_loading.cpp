@@ -1,8 +1,10 @@
 // vgluLoadFonts: the context's fonts and the upload of their texture pages.
 
+#include <array>
 #include <optional>
 
 #include "appearance/appearance_internal.h"
+#include "drawing/run_cache.h"
 #include "state/statemachine.h"
 #include "text_attributes/font_pages.h"
 #include "text_attributes/font_selection.h"
@@ -42,7 +44,9 @@ GLuint upload_page(vgl_statemachine& sm, const vgl_font_page& page) {
                                kFontPageSampling);
 }
 
+// The pages are also where the run cache composes runs from.
 void load_pages(vgl_statemachine& sm, vgl_font_table_reader& reader) {
+  std::array<vgl_run_cache_page, kVglRunCachePages> run_pages{};
   for (std::uint32_t slot = 0; slot < reader.page_count(); ++slot) {
     const vgl_font_page page = reader.next_page();
     if (!page.bytes_present || !page_fits_work_buffer(sm, page)) {
@@ -50,7 +54,11 @@ void load_pages(vgl_statemachine& sm, vgl_font_table_reader& reader) {
       continue;  // the slot stays 0: glyphs on this page draw without a texture
     }
     sm.resources.font_texture_names[slot] = upload_page(sm, page);
+    if (slot < run_pages.size()) {
+      run_pages[slot] = {page.coded.data(), page.coded.size(), page.width, page.height};
+    }
   }
+  vgl_reset_run_cache(run_pages.data(), run_pages.size());
 }
 
 }  // namespace
@@ -70,6 +78,7 @@ extern "C" void vgluLoadFonts(const vgl_loadable_font_set* table) {
   }
   vgl_select_default_font(sm.text);
   forget_fonts(sm);
+  vgl_reset_run_cache(nullptr, 0);
   if (reader) {
     sm.resources.fonts = reader->fonts();
     sm.resources.font_count = reader->font_count();

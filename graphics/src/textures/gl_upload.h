@@ -23,9 +23,9 @@ struct vgl_gl_sampling {
   GLint filter;
 };
 
-// Creates a texture object when `name` is 0, binds it, sets the replace environment and the
-// sampling, and uploads `image`. Returns the texture's name. The GL binding has changed
-// behind the state cache, so the cached binding is forgotten.
+// Creates a texture object when `name` is 0, binds it, sets the replace environment (unless GL
+// has it) and the sampling, and uploads `image`. Returns the texture's name, which the state
+// cache then knows as bound.
 GLuint vgl_upload_gl_texture(GLuint name, const vgl_gl_image& image, vgl_gl_sampling sampling);
 
 #endif

@@ -1,8 +1,10 @@
 #include "glyphs/glyph_runs.h"
 
+#include <array>
 #include <span>
 #include <utility>
 
+#include "drawing/run_cache.h"
 #include "drawing/text_support.h"
 #include "glyphs/glyph_drawing.h"
 #include "glyphs/glyph_geometry.h"
@@ -42,6 +44,56 @@ pen aligned_start(const vgl_statemachine& sm, float x, float y, const std::uint1
   return {x - sm.text.align_factor_x * size.width, y - sm.text.align_factor_y * size.height};
 }
 
+// The run's glyphs with ink and their pen positions in font pixels, for the run cache.
+std::size_t run_glyphs(const vgl_font& font, std::span<const std::uint16_t> codes, std::uint8_t image,
+                       std::array<vgl_run_glyph, kVglRunCacheMaxCodes>& glyphs) {
+  float pen = 0.0f;
+  std::size_t count = 0;
+  for (const std::uint16_t code : codes) {
+    const vgl_glyph& glyph = vgl_glyph_of(font, code);
+    const vgl_glyph_image& drawn = vgl_glyph_image_or_plain(font, glyph, image);
+    if (drawn.pixel_width != 0 && drawn.pixel_height != 0) {
+      glyphs[count++] = {&drawn, pen};
+    }
+    pen += glyph.advance;
+  }
+  return count;
+}
+
+// Draws the run from the run cache when it holds it (composing it on its second sighting).
+// Only runs on the pixel grid are cached, and not the main pass that keeps only the glyphs'
+// solid core over a halo: the alpha test of the composed coverage would not keep the same
+// pixels.
+bool draw_cached_run(vgl_glyph_batch& batch, const vgl_vertex& origin, std::span<const std::uint16_t> codes,
+                     std::uint32_t slot, bool halo_pass) {
+  const vgl_statemachine& sm = vgl_state();
+  vgl_pixel_grid grid{};
+  if (!vgl_text_run_cache_on || !vgl_current_pixel_grid(grid)) {
+    return false;
+  }
+  const vgl_font& font = vgl_current_font(sm);
+  const vgl_image_choice choice = vgl_choose_glyph_image(font, slot, halo_pass);
+  if (!halo_pass && sm.appearance.halo_mode != VGL_HALO_OFF && !choice.slot_has_halo_image) {
+    return false;
+  }
+  const vgl_text_scale scale = vgl_current_text_scale(sm);
+  const vgl_run_key key{&font, choice.image, codes, scale.x * grid.pixels_per_unit_x,
+                        scale.y * grid.pixels_per_unit_y};
+  const vgl_run_lookup found = vgl_find_run(key);
+  const vgl_cached_run* run = found.run;
+  if (found.compose) {
+    std::array<vgl_run_glyph, kVglRunCacheMaxCodes> glyphs;
+    const std::size_t count = run_glyphs(font, codes, choice.image, glyphs);
+    run = vgl_compose_run(key, std::span<const vgl_run_glyph>(glyphs.data(), count));
+  }
+  if (run == nullptr) {
+    return false;
+  }
+  batch.flush();  // what is pending lies under the run
+  vgl_draw_cached_run(*run, origin.x, origin.y, grid);
+  return true;
+}
+
 }  // namespace
 
 void glf_draw_bitmap_string(vgl_glyph_batch& batch, float x, float y, const std::uint16_t* codes,
@@ -50,6 +102,9 @@ void glf_draw_bitmap_string(vgl_glyph_batch& batch, float x, float y, const std:
   vexColor4fv(&colour.red);
   const pen aligned = aligned_start(vgl_state(), x, y, codes, count);
   const vgl_vertex origin = vgl_snap_run_origin(aligned.x, aligned.y);
+  if (draw_cached_run(batch, origin, {codes, count}, slot, halo_pass)) {
+    return;
+  }
   pen p{origin.x, origin.y};
   for (std::uint32_t i = 0; i < count; ++i) {
     p.x += glf_draw_bitmap_character(batch, p.x, p.y, codes[i], slot, halo_pass);
