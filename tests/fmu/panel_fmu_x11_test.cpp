@@ -44,6 +44,32 @@ class PanelFmuInXWindow : public ::testing::Test {
   PanelFmu fmu_;
 };
 
+// `visible` decides, whatever HARROW_HEADLESS says: the importer, not the environment, chooses.
+TEST_F(PanelFmuInXWindow, VisibleDecidesBetweenAWindowAndHeadless) {
+  struct Case {
+    bool visible;
+    const char* headlessVariable;  // null: unset
+    bool window;
+  };
+  const Case cases[] = {{true, nullptr, true}, {true, "1", true}, {false, nullptr, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("visible ") + (c.visible ? "true" : "false") + ", HARROW_HEADLESS " +
+                 (c.headlessVariable != nullptr ? c.headlessVariable : "unset"));
+    if (c.headlessVariable != nullptr) {
+      setenv("HARROW_HEADLESS", c.headlessVariable, 1);
+    } else {
+      unsetenv("HARROW_HEADLESS");
+    }
+    ASSERT_TRUE(fmu_.start(c.visible));
+    ASSERT_EQ(fmu_.step(), fmi2OK);
+    const testing::CommandResult found =
+        testing::run_on_display(server_->display(), {"xdotool", "search", "--name", "^harrowPanel$"});
+    EXPECT_EQ(found.status == 0, c.window) << found.output;
+    fmu_.free();
+  }
+  unsetenv("HARROW_HEADLESS");
+}
+
 TEST_F(PanelFmuInXWindow, ClosingTheWindowEndsTheNextStepWithDiscardAndTheTimeReached) {
   ASSERT_TRUE(fmu_.start(true));
   const std::uint64_t window = panel_window();
