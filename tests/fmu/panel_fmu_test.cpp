@@ -94,16 +94,15 @@ class PanelFmuHeadless : public ::testing::Test {
     unsetenv("HARROW_SNAPSHOT");
   }
 
-  // One run of a few steps with the inputs `set` gives; the frame fmi2Terminate wrote.
+  // One step with the inputs `set` gives, terminated at once: the frame fmi2Terminate wrote,
+  // which is that step's even though the step only asked for it.
   template <class Set>
   Frame frame_of(Set set) {
     if (!fmu_.start(false, {{"snapshotFile", snapshot_}})) {
       return {};
     }
     set(fmu_);
-    for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(fmu_.step(), fmi2OK) << fmu_.log().all();
-    }
+    EXPECT_EQ(fmu_.step(), fmi2OK) << fmu_.log().all();
     EXPECT_EQ(fmu_.fmi().fmi2Terminate(fmu_.component()), fmi2OK) << fmu_.log().all();
     fmu_.free();
     Frame f = testing::read_bitmap(snapshot_);
