@@ -9,10 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,16 +61,21 @@ TEST(PanelFmuDescription, VariablesAreThePanelsFieldsAndItsParameters) {
     const char* causality;
   };
   const Expected expected[] = {
-      {"rightWarning", "Boolean", "input"},  {"leftWarning", "Boolean", "input"},
-      {"mode", "Integer", "input"},          {"scaleAngle", "Real", "input"},
-      {"knobValue", "Real", "output"},       {"toggleState", "Boolean", "output"},
-      {"snapshotFile", "String", "parameter"}, {"preferencesFile", "String", "parameter"},
+      {"rightWarning", "Boolean", "input"},
+      {"leftWarning", "Boolean", "input"},
+      {"mode", "Integer", "input"},
+      {"scaleAngle", "Real", "input"},
+      {"knobValue", "Real", "output"},
+      {"toggleState", "Boolean", "output"},
+      {"snapshotFile", "String", "parameter"},
+      {"preferencesFile", "String", "parameter"},
   };
   std::size_t count = 0;
   for (pugi::xml_node v : root.child("ModelVariables").children("ScalarVariable")) {
     ++count;
-    const auto e = std::find_if(std::begin(expected), std::end(expected),
-                                [&](const Expected& x) { return v.attribute("name").as_string() == std::string(x.name); });
+    const auto e = std::find_if(std::begin(expected), std::end(expected), [&](const Expected& x) {
+      return v.attribute("name").as_string() == std::string(x.name);
+    });
     ASSERT_NE(e, std::end(expected)) << v.attribute("name").as_string();
     EXPECT_STREQ(v.first_child().name(), e->type) << e->name;
     EXPECT_STREQ(v.attribute("causality").as_string(), e->causality) << e->name;
@@ -162,8 +167,8 @@ TEST_F(PanelFmuHeadless, CallingSequenceOfAnImporterRunsAndRefusesCallsOutOfPhas
 
 TEST_F(PanelFmuHeadless, OneInstancePerLibraryAndOnlyItsOwnDescription) {
   // A guid of another description.
-  EXPECT_EQ(fmu_.fmi().fmi2Instantiate("panel", fmi2CoSimulation, "{00000000-0000-0000-0000-000000000000}", "",
-                                       &fmu_.log().callbacks(), fmi2False, fmi2False),
+  EXPECT_EQ(fmu_.fmi().fmi2Instantiate("panel", fmi2CoSimulation, "{00000000-0000-0000-0000-000000000000}",
+                                       "", &fmu_.log().callbacks(), fmi2False, fmi2False),
             nullptr);
   ASSERT_NE(fmu_.instantiate(false), nullptr);
   fmu_.log().clear();
@@ -202,7 +207,8 @@ TEST_F(PanelFmuHeadless, LeftWarningInModeTwoIsLitRed) {
   const Rgb right = f.at(524, 199);
   EXPECT_TRUE(red(left)) << left.r << ", " << left.g << ", " << left.b << "; frame in "
                          << testing::save_png(f, testing::current_test_name());
-  EXPECT_TRUE(grey(right)) << "the right light stays unlit: " << right.r << ", " << right.g << ", " << right.b;
+  EXPECT_TRUE(grey(right)) << "the right light stays unlit: " << right.r << ", " << right.g << ", "
+                           << right.b;
 }
 
 // The scale's two halves meet on a horizontal line through its centre; turned by 90 degrees they
@@ -290,7 +296,8 @@ TEST(PanelFmuLife, TwentyCyclesOfInstantiateStepFreeUnloadReleaseEverything) {
       descriptors = testing::descriptor_count();
     } else {
       EXPECT_TRUE(testing::eventually(
-          [&] { return testing::thread_count() == threads && testing::descriptor_count() == descriptors; }, 2s))
+          [&] { return testing::thread_count() == threads && testing::descriptor_count() == descriptors; },
+          2s))
           << testing::thread_count() << " threads, " << testing::descriptor_count() << " descriptors";
     }
   }

@@ -34,8 +34,8 @@ class PanelFmuInXWindow : public ::testing::Test {
   }
 
   std::uint64_t panel_window() {
-    const testing::CommandResult found =
-        testing::run_on_display(server_->display(), {"xdotool", "search", "--sync", "--name", "^harrowPanel$"});
+    const testing::CommandResult found = testing::run_on_display(
+        server_->display(), {"xdotool", "search", "--sync", "--name", "^harrowPanel$"});
     EXPECT_EQ(found.status, 0) << "no window named harrowPanel on " << server_->display();
     return found.status == 0 ? std::stoull(found.output) : 0;
   }
@@ -124,7 +124,8 @@ TEST_F(PanelFmuInXWindow, PreferencesFileKeepsThePlacementAndNothingIsWrittenWit
   std::filesystem::remove_all(folder);
 
   // Without the parameter, nothing beside the library.
-  const std::filesystem::path binaries = std::filesystem::path(unpackedPanel()->binary(kPanelIdentifier)).parent_path();
+  const std::filesystem::path binaries =
+      std::filesystem::path(unpackedPanel()->binary(kPanelIdentifier)).parent_path();
   ASSERT_TRUE(fmu_.start(true));
   ASSERT_EQ(fmu_.step(), fmi2OK);
   fmu_.free();

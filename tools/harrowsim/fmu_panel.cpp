@@ -47,7 +47,8 @@ FmuPanel::FmuPanel(const std::string& path, const std::string& snapshot, bool wi
     std::error_code ec;
     const fs::path absolute = fs::absolute(snapshot_, ec);
     std::string error;
-    if (!model_.parse(model_.indexOf(*parameter), (ec ? fs::path(snapshot_) : absolute).string(), true, error))
+    if (!model_.parse(model_.indexOf(*parameter), (ec ? fs::path(snapshot_) : absolute).string(), true,
+                      error))
       throw Failure{"snapshotFile: " + error};
   }
   model_.start();

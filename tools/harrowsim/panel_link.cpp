@@ -63,7 +63,8 @@ bool parsePanelValue(const PanelField& field, std::string_view text, unsigned ch
 
 PanelLink::PanelLink(const std::string& path, const std::string& snapshot, bool window, double stepSeconds,
                      std::ostream& err)
-    : panel_(isFmuName(path) ? std::unique_ptr<Panel>(std::make_unique<FmuPanel>(path, snapshot, window, stepSeconds, err))
+    : panel_(isFmuName(path) ? std::unique_ptr<Panel>(
+                                   std::make_unique<FmuPanel>(path, snapshot, window, stepSeconds, err))
                              : std::make_unique<PluginPanel>(path, snapshot)) {}
 
 std::string PanelLink::format(const PanelField& field, const std::string& realFormat) const {

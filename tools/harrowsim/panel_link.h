@@ -44,7 +44,9 @@ class PanelLink {
   std::string format(const PanelField& field, const std::string& realFormat) const;
   void store(const PanelField& field, const unsigned char* value);
   Transfer read(const PanelField& field) const { return readPanelField(panel_->record(), field); }
-  void write(const PanelField& field, const Transfer& value) { writePanelField(panel_->record(), field, value); }
+  void write(const PanelField& field, const Transfer& value) {
+    writePanelField(panel_->record(), field, value);
+  }
 
   // Stops the panel, which writes its snapshot; messages on `err`. Throws Failure when a
   // snapshot was asked for and none was written.

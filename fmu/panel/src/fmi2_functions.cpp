@@ -57,7 +57,8 @@ bool blank(fmi2String text) { return text == nullptr || text[std::strspn(text, "
 const void* moduleAddress() { return reinterpret_cast<const void*>(&blank); }
 
 fmi2Component instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2String fmuGUID,
-                          const fmi2CallbackFunctions& functions, fmi2Boolean visible, fmi2Boolean loggingOn) {
+                          const fmi2CallbackFunctions& functions, fmi2Boolean visible,
+                          fmi2Boolean loggingOn) {
   const auto refuse = [&](const std::string& message) -> fmi2Component {
     logRefusal(functions, instanceName, "fmi2Instantiate: " + message);
     return nullptr;
@@ -86,7 +87,8 @@ fmi2Component instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2String 
   if (application == nullptr) {
     return refuse("the panel's record cannot be allocated");
   }
-  g_instance = new PanelInstance(instanceName, functions, visible != fmi2False, loggingOn != fmi2False, application);
+  g_instance =
+      new PanelInstance(instanceName, functions, visible != fmi2False, loggingOn != fmi2False, application);
   return g_instance;
 }
 
@@ -108,8 +110,8 @@ HARROW_API const char* fmi2GetTypesPlatform(void) { return fmi2TypesPlatform; }
 HARROW_API const char* fmi2GetVersion(void) { return fmi2Version; }
 
 HARROW_API fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2String fmuGUID,
-                                         fmi2String, const fmi2CallbackFunctions* functions, fmi2Boolean visible,
-                                         fmi2Boolean loggingOn) {
+                                         fmi2String, const fmi2CallbackFunctions* functions,
+                                         fmi2Boolean visible, fmi2Boolean loggingOn) {
   if (functions == nullptr) {
     return nullptr;  // no logger to say why
   }
@@ -145,7 +147,8 @@ HARROW_API fmi2Status fmi2SetDebugLogging(fmi2Component c, fmi2Boolean loggingOn
 
 HARROW_API fmi2Status fmi2SetupExperiment(fmi2Component c, fmi2Boolean, fmi2Real, fmi2Real startTime,
                                           fmi2Boolean stopTimeDefined, fmi2Real stopTime) {
-  return forward(c, [&](PanelInstance& s) { return s.setupExperiment(startTime, stopTimeDefined, stopTime); });
+  return forward(c,
+                 [&](PanelInstance& s) { return s.setupExperiment(startTime, stopTimeDefined, stopTime); });
 }
 
 HARROW_API fmi2Status fmi2EnterInitializationMode(fmi2Component c) {
@@ -161,7 +164,8 @@ HARROW_API fmi2Status fmi2Reset(fmi2Component c) {
   return forward(c, [](PanelInstance& s) { return s.reset(); });
 }
 
-HARROW_API fmi2Status fmi2GetReal(fmi2Component c, const fmi2ValueReference vr[], size_t nvr, fmi2Real value[]) {
+HARROW_API fmi2Status fmi2GetReal(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,
+                                  fmi2Real value[]) {
   return forward(c, [&](PanelInstance& s) { return s.getReal(vr, nvr, value); });
 }
 HARROW_API fmi2Status fmi2GetInteger(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,
@@ -228,7 +232,8 @@ HARROW_API fmi2Status fmi2GetRealOutputDerivatives(fmi2Component c, const fmi2Va
 
 HARROW_API fmi2Status fmi2DoStep(fmi2Component c, fmi2Real currentCommunicationPoint,
                                  fmi2Real communicationStepSize, fmi2Boolean) {
-  return forward(c, [&](PanelInstance& s) { return s.doStep(currentCommunicationPoint, communicationStepSize); });
+  return forward(
+      c, [&](PanelInstance& s) { return s.doStep(currentCommunicationPoint, communicationStepSize); });
 }
 HARROW_API fmi2Status fmi2CancelStep(fmi2Component c) {
   return forward(c, [](PanelInstance& s) { return s.unsupported("fmi2CancelStep"); });

@@ -78,7 +78,8 @@ Application* PanelInstance::releaseApplication() { return std::exchange(applicat
 
 void PanelInstance::log(fmi2Status status, const char* category, const std::string& message) const {
   if (callbacks_.logger != nullptr) {
-    callbacks_.logger(callbacks_.componentEnvironment, name_.c_str(), status, category, "%s", message.c_str());
+    callbacks_.logger(callbacks_.componentEnvironment, name_.c_str(), status, category, "%s",
+                      message.c_str());
   }
 }
 
@@ -100,7 +101,8 @@ bool PanelInstance::inPhase(const char* function, std::initializer_list<Phase> a
   return false;
 }
 
-bool PanelInstance::refusedNull(const char* function, std::size_t n, const void* references, const void* values) {
+bool PanelInstance::refusedNull(const char* function, std::size_t n, const void* references,
+                                const void* values) {
   if (n == 0 || (references != nullptr && values != nullptr)) {
     return false;
   }
@@ -109,7 +111,8 @@ bool PanelInstance::refusedNull(const char* function, std::size_t n, const void*
   return true;
 }
 
-const PanelVariable* PanelInstance::lookUp(const char* function, BaseType type, fmi2ValueReference reference) {
+const PanelVariable* PanelInstance::lookUp(const char* function, BaseType type,
+                                           fmi2ValueReference reference) {
   const PanelVariable* v = findVariable(type, reference);
   if (v == nullptr) {
     fail(std::string(function) + ": the panel has no " + typeName(type) + " variable of value reference " +
@@ -125,7 +128,8 @@ bool PanelInstance::settable(const char* function, const PanelVariable& v) {
   if (parameter && (phase_ == Phase::instantiated || phase_ == Phase::initialization)) {
     return true;
   }
-  if (input && (phase_ == Phase::instantiated || phase_ == Phase::initialization || phase_ == Phase::stepComplete)) {
+  if (input &&
+      (phase_ == Phase::instantiated || phase_ == Phase::initialization || phase_ == Phase::stepComplete)) {
     return true;
   }
   fail(std::string(function) + ": " + v.name + " (" + v.causality + ") cannot be set in the phase \"" +
@@ -133,14 +137,16 @@ bool PanelInstance::settable(const char* function, const PanelVariable& v) {
   return false;
 }
 
-fmi2Status PanelInstance::setDebugLogging(fmi2Boolean loggingOn, std::size_t count, const fmi2String categories[]) {
+fmi2Status PanelInstance::setDebugLogging(fmi2Boolean loggingOn, std::size_t count,
+                                          const fmi2String categories[]) {
   if (count > 0 && categories == nullptr) {
     return fail("fmi2SetDebugLogging: categories is a null pointer");
   }
   for (std::size_t i = 0; i < count; ++i) {
     const char* c = categories[i];
     if (c == nullptr || (std::strcmp(c, kErrorCategory) != 0 && std::strcmp(c, kDiscardCategory) != 0)) {
-      return fail(std::string("fmi2SetDebugLogging: no log category \"") + (c != nullptr ? c : "(null)") + "\"");
+      return fail(std::string("fmi2SetDebugLogging: no log category \"") + (c != nullptr ? c : "(null)") +
+                  "\"");
     }
   }
   // The panel logs only why it refuses a call or a value, and always does.
@@ -148,11 +154,13 @@ fmi2Status PanelInstance::setDebugLogging(fmi2Boolean loggingOn, std::size_t cou
   return fmi2OK;
 }
 
-fmi2Status PanelInstance::setupExperiment(fmi2Real startTime, fmi2Boolean stopTimeDefined, fmi2Real stopTime) {
+fmi2Status PanelInstance::setupExperiment(fmi2Real startTime, fmi2Boolean stopTimeDefined,
+                                          fmi2Real stopTime) {
   if (!inPhase("fmi2SetupExperiment", {Phase::instantiated})) {
     return fmi2Error;
   }
-  if (!std::isfinite(startTime) || (stopTimeDefined != fmi2False && !(std::isfinite(stopTime) && stopTime >= startTime))) {
+  if (!std::isfinite(startTime) ||
+      (stopTimeDefined != fmi2False && !(std::isfinite(stopTime) && stopTime >= startTime))) {
     return fail("fmi2SetupExperiment: the start time " + realText(startTime) + " and stop time " +
                 realText(stopTime) + " are no experiment");
   }
@@ -192,8 +200,9 @@ fmi2Status PanelInstance::exitInitializationMode() {
     return fmi2Error;
   }
   if (!openPanel()) {
-    return fail("fmi2ExitInitializationMode: the panel could not open its window nor draw headless (no GL "
-                "context, or the previous panel of this library is still closing)");
+    return fail(
+        "fmi2ExitInitializationMode: the panel could not open its window nor draw headless (no GL "
+        "context, or the previous panel of this library is still closing)");
   }
   closedByUser_ = false;
   phase_ = Phase::stepComplete;
@@ -225,8 +234,8 @@ fmi2Status PanelInstance::doStep(fmi2Real current, fmi2Real step) {
   }
   const double end = current + step;
   if (stopTimeDefined_ && end > stopTime_ + 1e-9 * std::max(1.0, std::fabs(stopTime_))) {
-    return fail("fmi2DoStep: the step ends at " + realText(end) + " s, after the stop time " + realText(stopTime_) +
-                " s");
+    return fail("fmi2DoStep: the step ends at " + realText(end) + " s, after the stop time " +
+                realText(stopTime_) + " s");
   }
   if (Application_Cancelled(application_) != 0) {
     closedByUser_ = true;
@@ -284,8 +293,8 @@ fmi2Status PanelInstance::reset() {
 }
 
 fmi2Status PanelInstance::getReal(const fmi2ValueReference vr[], std::size_t n, fmi2Real value[]) {
-  if (!inPhase("fmi2GetReal", {Phase::initialization, Phase::stepComplete, Phase::stepFailed, Phase::terminated,
-                               Phase::error}) ||
+  if (!inPhase("fmi2GetReal", {Phase::initialization, Phase::stepComplete, Phase::stepFailed,
+                               Phase::terminated, Phase::error}) ||
       refusedNull("fmi2GetReal", n, vr, value)) {
     return fmi2Error;
   }
@@ -364,7 +373,8 @@ fmi2Status PanelInstance::setReal(const fmi2ValueReference vr[], std::size_t n, 
   for (std::size_t i = 0; i < n; ++i) {
     if (!std::isfinite(value[i]) || std::fabs(value[i]) > FLT_MAX) {
       log(fmi2Discard, kDiscardCategory,
-          "fmi2SetReal: scaleAngle " + realText(value[i]) + " is not a finite angle in the panel's float range");
+          "fmi2SetReal: scaleAngle " + realText(value[i]) +
+              " is not a finite angle in the panel's float range");
       return fmi2Discard;
     }
   }
@@ -374,7 +384,8 @@ fmi2Status PanelInstance::setReal(const fmi2ValueReference vr[], std::size_t n, 
   return fmi2OK;
 }
 
-fmi2Status PanelInstance::setInteger(const fmi2ValueReference vr[], std::size_t n, const fmi2Integer value[]) {
+fmi2Status PanelInstance::setInteger(const fmi2ValueReference vr[], std::size_t n,
+                                     const fmi2Integer value[]) {
   if (refusedNull("fmi2SetInteger", n, vr, value)) {
     return fmi2Error;
   }
@@ -388,7 +399,8 @@ fmi2Status PanelInstance::setInteger(const fmi2ValueReference vr[], std::size_t 
   return fmi2OK;
 }
 
-fmi2Status PanelInstance::setBoolean(const fmi2ValueReference vr[], std::size_t n, const fmi2Boolean value[]) {
+fmi2Status PanelInstance::setBoolean(const fmi2ValueReference vr[], std::size_t n,
+                                     const fmi2Boolean value[]) {
   if (refusedNull("fmi2SetBoolean", n, vr, value)) {
     return fmi2Error;
   }

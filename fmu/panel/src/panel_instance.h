@@ -100,8 +100,8 @@ class PanelInstance {
   double startTime_ = 0.0;
   bool stopTimeDefined_ = false;
   double stopTime_ = 0.0;
-  double time_ = 0.0;           // the last communication point reached
-  bool closedByUser_ = false;   // a step found the window closed: the importer is to stop
+  double time_ = 0.0;          // the last communication point reached
+  bool closedByUser_ = false;  // a step found the window closed: the importer is to stop
 };
 
 }  // namespace harrow::panel_fmu

@@ -50,35 +50,36 @@ std::string modelStructureXml() {
     }
     ++index;
   }
-  return "  <ModelStructure>\n    <Outputs>\n" + outputs + "    </Outputs>\n    <InitialUnknowns>\n" + outputs +
-         "    </InitialUnknowns>\n  </ModelStructure>\n";
+  return "  <ModelStructure>\n    <Outputs>\n" + outputs + "    </Outputs>\n    <InitialUnknowns>\n" +
+         outputs + "    </InitialUnknowns>\n  </ModelStructure>\n";
 }
 
 PanelDescription describe() {
-  std::string xml = std::string(
-                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                        "<fmiModelDescription fmiVersion=\"2.0\" modelName=\"harrowPanel\" guid=\"") +
-                    kGuidPlaceholder +
-                    "\" description=\"harrow's instrument panel: every step draws one frame of the inputs "
-                    "and reads the outputs of the last frame\" generationTool=\"harrow\" "
-                    "variableNamingConvention=\"flat\">\n"
-                    "  <CoSimulation modelIdentifier=\"" +
-                    kModelIdentifier +
-                    "\" canHandleVariableCommunicationStepSize=\"true\" "
-                    "canBeInstantiatedOnlyOncePerProcess=\"true\" canNotUseMemoryManagementFunctions=\"true\"/>\n"
-                    "  <UnitDefinitions>\n"
-                    "    <Unit name=\"deg\">\n"
-                    "      <BaseUnit rad=\"1\" factor=\"0.017453292519943295\"/>\n"
-                    "    </Unit>\n"
-                    "  </UnitDefinitions>\n"
-                    "  <LogCategories>\n"
-                    "    <Category name=\"logStatusError\" description=\"calls refused, a panel that cannot "
-                    "open, a snapshot that cannot be written\"/>\n"
-                    "    <Category name=\"logStatusDiscard\" description=\"values refused, steps after the "
-                    "window was closed\"/>\n"
-                    "  </LogCategories>\n"
-                    "  <DefaultExperiment startTime=\"0\" stepSize=\"0.033\"/>\n"
-                    "  <ModelVariables>\n";
+  std::string xml =
+      std::string(
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<fmiModelDescription fmiVersion=\"2.0\" modelName=\"harrowPanel\" guid=\"") +
+      kGuidPlaceholder +
+      "\" description=\"harrow's instrument panel: every step draws one frame of the inputs "
+      "and reads the outputs of the last frame\" generationTool=\"harrow\" "
+      "variableNamingConvention=\"flat\">\n"
+      "  <CoSimulation modelIdentifier=\"" +
+      kModelIdentifier +
+      "\" canHandleVariableCommunicationStepSize=\"true\" "
+      "canBeInstantiatedOnlyOncePerProcess=\"true\" canNotUseMemoryManagementFunctions=\"true\"/>\n"
+      "  <UnitDefinitions>\n"
+      "    <Unit name=\"deg\">\n"
+      "      <BaseUnit rad=\"1\" factor=\"0.017453292519943295\"/>\n"
+      "    </Unit>\n"
+      "  </UnitDefinitions>\n"
+      "  <LogCategories>\n"
+      "    <Category name=\"logStatusError\" description=\"calls refused, a panel that cannot "
+      "open, a snapshot that cannot be written\"/>\n"
+      "    <Category name=\"logStatusDiscard\" description=\"values refused, steps after the "
+      "window was closed\"/>\n"
+      "  </LogCategories>\n"
+      "  <DefaultExperiment startTime=\"0\" stepSize=\"0.033\"/>\n"
+      "  <ModelVariables>\n";
   for (const PanelVariable& v : kPanelVariables) {
     xml += variableXml(v);
   }

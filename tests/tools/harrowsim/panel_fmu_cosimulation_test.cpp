@@ -16,7 +16,9 @@
 namespace harrow::test {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 class PanelCosimulation : public SimFolder {
  protected:
@@ -47,8 +49,8 @@ TEST_F(PanelCosimulation, CounterFmuTurnsThePanelFmusScale) {
     SCOPED_TRACE(c.increment);
     const std::string snapshot = path(std::string("counter-") + c.increment + ".bmp");
     const SimResult r = run({COUNTER_FMU, "--panel", PANEL_FMU, "--connect", "angle=panel.scaleAngle", "-s",
-                             std::string("increment=") + c.increment, "-n", "6", "--fast", "--snapshot", snapshot,
-                             "-p", "count,panel.scaleAngle"});
+                             std::string("increment=") + c.increment, "-n", "6", "--fast", "--snapshot",
+                             snapshot, "-p", "count,panel.scaleAngle"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> rows = lines(r.out);
     ASSERT_EQ(rows.size(), 7u) << r.out;
@@ -59,7 +61,8 @@ TEST_F(PanelCosimulation, CounterFmuTurnsThePanelFmusScale) {
     ASSERT_EQ(f.height, 400);
     const testing::Rgb above = f.at(300, 245);
     const testing::Rgb below = f.at(300, 155);
-    const bool same = std::abs(above.r - below.r) + std::abs(above.g - below.g) + std::abs(above.b - below.b) <= 30;
+    const bool same =
+        std::abs(above.r - below.r) + std::abs(above.g - below.g) + std::abs(above.b - below.b) <= 30;
     EXPECT_EQ(same, c.turned) << "frame in " << testing::save_png(f, path("frame"));
   }
 }
@@ -103,9 +106,11 @@ TEST_F(PanelCosimulation, RateModelGivesTheSameCsvWithPlugInsAndFmus) {
 TEST_F(PanelCosimulation, AnotherModelWithoutConnectRunsWithNoneAndSaysSo) {
   for (const char* panel : {PANEL_FMU, PNL1_LIBRARY}) {
     SCOPED_TRACE(panel);
-    const SimResult r = run({FUSION_LIBRARY, "--panel", panel, "-n", "2", "--fast", "-p", "output1,panel.scaleAngle"});
+    const SimResult r =
+        run({FUSION_LIBRARY, "--panel", panel, "-n", "2", "--fast", "-p", "output1,panel.scaleAngle"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(contains(r.err, "is not the rate model and no --connect is given: the panel runs with no connection"))
+    EXPECT_TRUE(
+        contains(r.err, "is not the rate model and no --connect is given: the panel runs with no connection"))
         << r.err;
     const std::vector<std::string> rows = lines(r.out);
     ASSERT_EQ(rows.size(), 3u);
@@ -115,8 +120,8 @@ TEST_F(PanelCosimulation, AnotherModelWithoutConnectRunsWithNoneAndSaysSo) {
 
 TEST_F(PanelCosimulation, PanelFmuThatCannotWriteItsSnapshotFailsTheRun) {
   const std::string snapshot = path("no-such-folder/last.bmp");
-  const SimResult r = run({COUNTER_FMU, "--panel", PANEL_FMU, "--connect", "angle=panel.scaleAngle", "-n", "2",
-                           "--fast", "--snapshot", snapshot});
+  const SimResult r = run({COUNTER_FMU, "--panel", PANEL_FMU, "--connect", "angle=panel.scaleAngle", "-n",
+                           "2", "--fast", "--snapshot", snapshot});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "fmi2Terminate returned fmi2Error")) << r.err;
   EXPECT_TRUE(contains(r.err, snapshot)) << r.err;

@@ -15,10 +15,10 @@ TEST(PanelFmuWindow, ClosingItEndsTheRunWithStatusZero) {
   std::string error;
   const auto server = testing::start_test_display(1280, 1024, &error);
   ASSERT_NE(server, nullptr) << error;
-  const pid_t sim = testing::start_on_display(
-      server->display(),
-      {HARROWSIM_PROGRAM, COUNTER_FMU, "--panel", PANEL_FMU, "--connect", "angle=panel.scaleAngle", "-p", "count"},
-      {"LP_NUM_THREADS=1"});
+  const pid_t sim = testing::start_on_display(server->display(),
+                                              {HARROWSIM_PROGRAM, COUNTER_FMU, "--panel", PANEL_FMU,
+                                               "--connect", "angle=panel.scaleAngle", "-p", "count"},
+                                              {"LP_NUM_THREADS=1"});
   ASSERT_GT(sim, 0);
   const testing::CommandResult found =
       testing::run_on_display(server->display(), {"xdotool", "search", "--sync", "--name", "^harrowPanel$"});
