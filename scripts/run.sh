@@ -6,6 +6,9 @@
 # headless while a scripted sweep of joystick commands (button pressed) drives the model; the
 # CSV of the run is printed and the last frame is written as a bitmap.
 # Until the display plug-in is built, the panel program harrowPanel runs alone.
+# It runs the plug-ins, not the FMUs: they are what a simulator loads from harrow, and the rate
+# model and the panel as FMUs (build/default/fmus) give the same CSV and frames, so they would
+# show nothing more; the last line says how to run the FMUs the same way.
 set -euo pipefail
 . "$(dirname "$0")/harrow-env.sh"
 build_dir=${1:-build/default}
@@ -49,3 +52,4 @@ echo "harrow: no display: the panel headless on the rate model, joystick command
 sweep | HARROW_HEADLESS=1 "$sim" "$model" --panel "$plugin" --inputs - --snapshot "$snapshot" \
   --print "$printed"
 echo "harrow: the last frame is in $snapshot"
+echo "harrow: the same with the FMUs: $sim $build_dir/fmus/Gyrex__Gyrex.fmu --panel $build_dir/fmus/harrowPanel.fmu ..."

@@ -99,6 +99,7 @@ struct Application {
   std::int32_t requestedClientWidth = 0;  // headless client size set by the host (0: design)
   std::int32_t requestedClientHeight = 0;
   std::string snapshotPath;           // written when the panel stops
+  bool hostChoices = false;           // HARROW_HEADLESS is the host's to decide, not the environment's
   std::uint8_t showEventCursors = 0;  // stored for the panel's host; nothing here reads it
 
   // The placement: read from the preferences by the caller before the drawing thread starts,
@@ -123,6 +124,7 @@ struct Application {
   std::atomic<bool> inputStateChanged{false};    // caller: useSystemEvents changed under a window
   std::atomic<void (*)()> refreshCallback{nullptr};  // caller; called on the caller's thread
   std::atomic<int> snapshotResult{-1};  // the stopping caller: -1 not attempted, 0 failed, 1 written
+  std::atomic<std::uint64_t> framesDrawn{0};  // drawing thread: frames drawn whole, counted once each
 
   // The threads and their locks. drawingThread belongs to the caller that started it (joined by
   // the caller that stops it; Application_Release hands it on to the next opening or to the exit,

@@ -129,6 +129,7 @@ TEST_F(DocsPictures, EveryCommittedPictureIsWhatItsScriptDrawsNow) {
   } cases[] = {
       {"harrowPanel.png", "panel-picture.sh"},
       {"co-simulation.png", "co-simulation-picture.sh"},
+      {"panel-fmu-counter.png", "panel-fmu-picture.sh"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.picture);

@@ -18,6 +18,16 @@ const Connection kDefaultConnections[] = {
 
 }  // namespace
 
+bool hasRateModelVariables(const Endpoints& endpoints) {
+  for (const Connection& c : kDefaultConnections) {
+    for (const std::string& name : {c.from, c.to}) {
+      if (name.compare(0, 6, "panel.") != 0 && endpoints.model().find(name) == nullptr)
+        return false;
+    }
+  }
+  return true;
+}
+
 std::vector<Link> resolveConnections(const Options& options, const Endpoints& endpoints,
                                      const std::vector<Endpoint>& inputColumns) {
   if (options.panel.empty()) {
@@ -26,8 +36,11 @@ std::vector<Link> resolveConnections(const Options& options, const Endpoints& en
     return {};
   }
   std::vector<Connection> wanted = options.connections;
-  if (wanted.empty())
+  if (wanted.empty()) {
+    if (!hasRateModelVariables(endpoints))
+      return {};
     wanted.assign(std::begin(kDefaultConnections), std::end(kDefaultConnections));
+  }
   std::vector<Link> links;
   for (const Connection& c : wanted) {
     const std::string what = "--connect " + shortened(c.from) + "=" + shortened(c.to);

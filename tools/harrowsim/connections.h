@@ -16,7 +16,12 @@ struct Link {
   Endpoint to;
 };
 
-// Resolves and checks the connections of `options`; a connection into an endpoint that a
+// Whether the model has the rate model's variables, which the default connections join to the
+// panel (the rate model as a plug-in or as an FMU).
+bool hasRateModelVariables(const Endpoints& endpoints);
+
+// Resolves and checks the connections of `options`: without --connect, the default connections
+// when the model has the rate model's variables, else none. A connection into an endpoint that a
 // column of inputs feeds is left out (the column takes its place). Throws Failure.
 std::vector<Link> resolveConnections(const Options& options, const Endpoints& endpoints,
                                      const std::vector<Endpoint>& inputColumns);

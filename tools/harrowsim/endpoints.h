@@ -28,6 +28,7 @@ class Endpoints {
   // Once the panel is open, its fields can be read and written.
   void attach(PanelLink* panel) { panel_ = panel; }
   Model& model() { return model_; }
+  const Model& model() const { return model_; }
 
   // The endpoint named `name`; throws Failure naming what exists when nothing has that name.
   Endpoint resolve(const std::string& name) const;

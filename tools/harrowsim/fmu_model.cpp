@@ -147,7 +147,8 @@ std::optional<fmi2Boolean> parseBoolean(std::string_view text) {
 
 }  // namespace
 
-FmuModel::FmuModel(const std::string& path, std::optional<double> step, std::ostream& err) : err_(err) {
+FmuModel::FmuModel(const std::string& path, std::optional<double> step, std::ostream& err, bool visible)
+    : visible_(visible), err_(err) {
   unpackArchive(path, folder_.path());
   readDescription(path);
   if (step) {
@@ -211,7 +212,7 @@ void FmuModel::instantiate() {
   const std::string resources = fileUri(folder_.path() / "resources");
   instance_ = library_->api().instantiate(description_.modelIdentifier.c_str(), fmi2CoSimulation,
                                           description_.guid.c_str(), resources.c_str(), &callbacks_,
-                                          fmi2False, fmi2False);
+                                          visible_ ? fmi2True : fmi2False, fmi2False);
   if (instance_ == nullptr) {
     throw Failure{"the FMU refused to make an instance (fmi2Instantiate returned none)" +
                   (lastMessage_.empty() ? "" : ": " + lastMessage_)};
@@ -417,7 +418,15 @@ void FmuModel::step(long long k) {
   const double from = time(k - 1);
   std::ostringstream call;
   call << "step " << k << " (fmi2DoStep from time " << from << " by " << step_ << " s)";
-  check(library_->api().doStep(instance_, from, step_, fmi2True), call.str());
+  const fmi2Status status = library_->api().doStep(instance_, from, step_, fmi2True);
+  // An FMU that asks to stop (as an importer learns after a discarded step) ends the run cleanly.
+  fmi2Boolean terminated = fmi2False;
+  if (status == fmi2Discard &&
+      library_->api().getBooleanStatus(instance_, fmi2Terminated, &terminated) == fmi2OK && terminated != fmi2False) {
+    finished_ = true;
+    return;
+  }
+  check(status, call.str());
   stepsDone_ = k;
 }
 

@@ -22,8 +22,9 @@ namespace harrow::sim {
 class FmuModel final : public Model {
  public:
   // Opens the FMU archive at `path`; `step` is the communication step (nothing: the FMU's
-  // default); the FMU's log messages of a warning or worse go to `err`.
-  FmuModel(const std::string& path, std::optional<double> step, std::ostream& err);
+  // default); the FMU's log messages of a warning or worse go to `err`. `visible`: what
+  // fmi2Instantiate is told (an FMU with a window of its own, such as the panel's, opens it).
+  FmuModel(const std::string& path, std::optional<double> step, std::ostream& err, bool visible = false);
   ~FmuModel() override;
 
   const std::vector<ModelVariable>& variables() const override { return variables_; }
@@ -41,6 +42,7 @@ class FmuModel final : public Model {
   void step(long long k) override;
   double time(long long k) const override;
   void stop() override;
+  bool finished() const override { return finished_; }
 
   std::string whyStateCannotBeSaved() const override;
   std::string saveState() override;
@@ -68,6 +70,8 @@ class FmuModel final : public Model {
   long long stepsDone_ = 0;
   bool failed_ = false;  // a call returned fmi2Error: only freeing is left
   bool fatal_ = false;   // a call returned fmi2Fatal: no call at all is left
+  bool finished_ = false;  // a step was discarded and the FMU reported fmi2Terminated
+  bool visible_ = false;
   std::ostream& err_;
   std::string lastMessage_;
 };

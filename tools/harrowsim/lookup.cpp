@@ -62,7 +62,7 @@ std::optional<std::string> modelPath(const std::string& model, std::string& erro
 }
 
 std::optional<std::string> panelPath(const std::string& panel, std::string& error) {
-  return lookUp(panel, "panel plug-in", {"models", "plugin"}, error);
+  return lookUp(panel, "panel", {"models", "plugin"}, error);
 }
 
 }  // namespace harrow::sim

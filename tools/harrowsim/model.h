@@ -75,6 +75,9 @@ class Model {
   // The model's time at the end of step k (0: at the start), in seconds.
   virtual double time(long long k) const = 0;
   virtual void stop() = 0;
+  // Whether the model asked to stop: an FMU that discarded a step and reports fmi2Terminated
+  // (its last step is then not done).
+  virtual bool finished() const { return false; }
 
   // A fault that would keep --save-state from working, found before anything runs; empty if none.
   virtual std::string whyStateCannotBeSaved() const = 0;

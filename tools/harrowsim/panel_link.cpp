@@ -1,6 +1,9 @@
 #include "panel_link.h"
 
 #include "failure.h"
+#include "fmu_panel.h"
+#include "lookup.h"
+#include "plugin_panel.h"
 #include "value_text.h"
 
 #include <cerrno>
@@ -9,11 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 namespace harrow::sim {
-
-namespace fs = std::filesystem;
 
 Family familyOf(const PanelField& field) {
   switch (field.type) {
@@ -61,23 +61,11 @@ bool parsePanelValue(const PanelField& field, std::string_view text, unsigned ch
   return false;
 }
 
-PanelLink::PanelLink(const std::string& path, const std::string& snapshot) : snapshot_(snapshot) {
-  if (!snapshot_.empty()) {
-    // Read by the panel when it is loaded; an absolute path, whatever the panel's folder.
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(snapshot_, ec);
-    setenv("HARROW_SNAPSHOT", (ec ? fs::path(snapshot_) : absolute).c_str(), 1);
-    // An earlier picture stays until the panel replaces it whole: the panel writes a new
-    // file and renames it over the old one, so the file at the path changes identity.
-    snapshotBefore_ = identityOf(snapshot_);
-  }
-  std::string error;
-  library_ = PanelLibrary::open(path, error);
-  if (!library_)
-    throw Failure{error};
-  if (!library_->init())
-    throw Failure{"the panel window could not be opened (" + path + ")"};
-}
+PanelLink::PanelLink(const std::string& path, const std::string& snapshot, bool window, double stepSeconds,
+                     std::ostream& err)
+    : panel_(isFmuName(path) ? std::unique_ptr<Panel>(
+                                   std::make_unique<FmuPanel>(path, snapshot, window, stepSeconds, err))
+                             : std::make_unique<PluginPanel>(path, snapshot)) {}
 
 std::string PanelLink::format(const PanelField& field, const std::string& realFormat) const {
   const unsigned char* value = at(field);
@@ -105,8 +93,8 @@ void PanelLink::store(const PanelField& field, const unsigned char* value) {
   std::memcpy(at(field), value, field.type == PanelFieldType::byte ? 1 : 4);
 }
 
-Transfer PanelLink::read(const PanelField& field) const {
-  const unsigned char* value = at(field);
+Transfer readPanelField(const unsigned char* record, const PanelField& field) {
+  const unsigned char* value = record + field.offset;
   Transfer t;
   switch (field.type) {
     case PanelFieldType::byte:
@@ -125,8 +113,8 @@ Transfer PanelLink::read(const PanelField& field) const {
   return t;
 }
 
-void PanelLink::write(const PanelField& field, const Transfer& value) {
-  unsigned char* target = at(field);
+void writePanelField(unsigned char* record, const PanelField& field, const Transfer& value) {
+  unsigned char* target = record + field.offset;
   switch (field.type) {
     case PanelFieldType::byte:
       *target = value.boolean;
@@ -140,27 +128,6 @@ void PanelLink::write(const PanelField& field, const Transfer& value) {
       break;
     }
   }
-}
-
-// The display plug-in's exports do not report the snapshot, so its sign is the file: another
-// file at the path than before the run (the panel renames a whole new file into place, so a
-// half-written picture never takes the path, and an unchanged identity means no new picture).
-void PanelLink::close(std::ostream& err) {
-  // Unloading stops the panel's drawing thread and writes its snapshot.
-  const bool unloaded = PanelLibrary::unload(std::move(library_));
-  if (snapshot_.empty())
-    return;
-  if (!unloaded) {
-    err << "harrowSim: the panel writes the snapshot of its last frame to " << snapshot_
-        << " as harrowSim ends\n";
-    return;
-  }
-  const auto after = identityOf(snapshot_);
-  if (!after || after == snapshotBefore_) {
-    throw Failure{"the panel could not write the snapshot of its last frame to " + snapshot_ +
-                  (snapshotBefore_ ? " (the earlier file there is kept)" : "")};
-  }
-  err << "harrowSim: snapshot of the last frame: " << snapshot_ << '\n';
 }
 
 }  // namespace harrow::sim

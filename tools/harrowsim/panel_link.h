@@ -1,16 +1,15 @@
 #ifndef HARROW_TOOLS_HARROWSIM_PANEL_LINK_H
 #define HARROW_TOOLS_HARROWSIM_PANEL_LINK_H
 
-// The display plug-in in a co-simulation: opened with its snapshot asked for, its record's
-// fields read and written as text and as connection values, unloaded with the snapshot
-// checked.
+// The panel in a co-simulation, the display plug-in or the panel FMU alike: opened with its
+// snapshot asked for, its fields read and written as text and as connection values, stopped
+// with the snapshot checked.
 
-#include "files.h"
 #include "model.h"
+#include "panel.h"
 #include "panel_library.h"
 
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -24,31 +23,39 @@ Family familyOf(const PanelField& field);
 // text is no value of the field.
 bool parsePanelValue(const PanelField& field, std::string_view text, unsigned char* into);
 
+// A field of a record laid out as ControlPanelIo, as a connection value, and back.
+Transfer readPanelField(const unsigned char* record, const PanelField& field);
+void writePanelField(unsigned char* record, const PanelField& field, const Transfer& value);
+
 class PanelLink {
  public:
-  // Loads the display plug-in at `path` and opens its window. A non-empty `snapshot` is where
-  // the panel writes its last frame when it is unloaded.
-  PanelLink(const std::string& path, const std::string& snapshot);
-  // Unloads the panel when close() was not reached (a failed run): no snapshot is checked.
-  ~PanelLink() = default;
+  // Opens the panel at `path`: the panel FMU for a NAME.fmu, else the display plug-in.
+  // `snapshot`: where its last frame goes when it stops (empty: nowhere). `window`: whether the
+  // panel FMU opens a window (the display plug-in decides from the environment itself).
+  // `stepSeconds`: the panel FMU's communication step per cycle.
+  PanelLink(const std::string& path, const std::string& snapshot, bool window, double stepSeconds,
+            std::ostream& err);
 
-  PanelLibrary& library() { return *library_; }
+  void lock() { panel_->lock(); }
+  void draw() { panel_->draw(); }
+  void unlock() { panel_->unlock(); }
+  bool closed() { return panel_->closed(); }
 
   std::string format(const PanelField& field, const std::string& realFormat) const;
   void store(const PanelField& field, const unsigned char* value);
-  Transfer read(const PanelField& field) const;
-  void write(const PanelField& field, const Transfer& value);
+  Transfer read(const PanelField& field) const { return readPanelField(panel_->record(), field); }
+  void write(const PanelField& field, const Transfer& value) {
+    writePanelField(panel_->record(), field, value);
+  }
 
-  // Unloads the panel, which writes its snapshot; messages on `err`. Throws Failure when a
+  // Stops the panel, which writes its snapshot; messages on `err`. Throws Failure when a
   // snapshot was asked for and none was written.
-  void close(std::ostream& err);
+  void close(std::ostream& err) { panel_->close(err); }
 
  private:
-  unsigned char* at(const PanelField& field) const { return library_->record() + field.offset; }
+  unsigned char* at(const PanelField& field) const { return panel_->record() + field.offset; }
 
-  std::unique_ptr<PanelLibrary> library_;
-  std::string snapshot_;
-  std::optional<FileIdentity> snapshotBefore_;
+  std::unique_ptr<Panel> panel_;
 };
 
 }  // namespace harrow::sim

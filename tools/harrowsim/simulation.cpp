@@ -59,7 +59,8 @@ class Run {
     prepare();
     startModel();
     if (cosimulation()) {
-      panel_ = std::make_unique<PanelLink>(panelFile_, options_.snapshot);
+      panel_ = std::make_unique<PanelLink>(panelFile_, options_.snapshot, windowExpected(),
+                                           static_cast<double>(options_.periodMs) / 1000.0, err_);
       endpoints_->attach(panel_.get());
     }
     OutputTable output(stdout_, options_.outputFile, printed_, options_.time, realFormat_);
@@ -98,9 +99,6 @@ class Run {
       const auto path = panelPath(options_.panel, error);
       if (!path)
         throw Failure{error};
-      if (isFmuName(*path))
-        throw Failure{"--panel takes the display plug-in (such as PNL1_harrowPanel); " + *path +
-                      " is an FMU, which harrowSim runs as the model"};
       panelFile_ = *path;
     }
     if (!options_.snapshot.empty() && !cosimulation())
@@ -116,6 +114,10 @@ class Run {
     }
     checkSets();
     links_ = resolveConnections(options_, *endpoints_, inputs_.columns);
+    if (cosimulation() && options_.connections.empty() && !hasRateModelVariables(*endpoints_)) {
+      err_ << "harrowSim: note: " << options_.model
+           << " is not the rate model and no --connect is given: the panel runs with no connection\n";
+    }
     if (!options_.saveState.empty()) {
       if (const std::string why = model_->whyStateCannotBeSaved(); !why.empty())
         throw Failure{"--save-state: " + why};
@@ -185,7 +187,7 @@ class Run {
     if (options_.initialRow) {
       withPanelLocked([&] { output.row(0, model_->time(0), *endpoints_); });
       if (panel_)
-        panel_->library().unlockIo();
+        panel_->unlock();
     }
     if (!steps && cosimulation() && !windowExpected()) {
       err_ << "harrowSim: note: the panel draws without a window; the run goes on until it is interrupted"
@@ -193,11 +195,17 @@ class Run {
     }
     Pacer pacer(options_.periodMs, options_.fast);
     for (long long k = 1; !steps || k <= *steps; ++k) {
-      if (InterruptGuard::interrupted() || (panel_ && panel_->library().cancelled()))
+      if (InterruptGuard::interrupted() || (panel_ && panel_->closed()))
         break;
       withPanelLocked([&] { stepOnce(output, k); });
+      if (model_->finished()) {
+        err_ << "harrowSim: the model asked to stop after step " << k - 1 << '\n';
+        if (panel_)
+          panel_->unlock();
+        break;
+      }
       if (panel_) {
-        panel_->library().draw();
+        panel_->draw();
         pacer.wait();
       }
     }
@@ -211,11 +219,11 @@ class Run {
       work();
       return;
     }
-    panel_->library().lockIo();
+    panel_->lock();
     try {
       work();
     } catch (...) {
-      panel_->library().unlockIo();
+      panel_->unlock();
       throw;
     }
   }
@@ -225,6 +233,8 @@ class Run {
     if (static_cast<std::size_t>(k) <= inputs_.size())
       inputs_.apply(static_cast<std::size_t>(k - 1), *endpoints_);
     model_->step(k);
+    if (model_->finished())
+      return;
     copyLinks(links_, false, *endpoints_);
     output.row(k, model_->time(k), *endpoints_);
   }
@@ -233,7 +243,7 @@ class Run {
   // drawn: after the last step of a fast run it is given one period to draw that step's frame
   // before it is unloaded (and writes its snapshot). A paced run already waited a period.
   void settlePanel() {
-    if (panel_ && !panel_->library().cancelled() && options_.fast)
+    if (panel_ && !panel_->closed() && options_.fast)
       std::this_thread::sleep_for(std::chrono::milliseconds(options_.periodMs));
   }
 

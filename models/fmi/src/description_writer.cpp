@@ -1,5 +1,7 @@
 #include "description_writer.h"
 
+#include <harrow/fmi/guid.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -163,24 +165,6 @@ void writeModelStructure(const ModelVariables& model, std::string& xml) {
 }
 
 }  // namespace
-
-std::string guidOf(const std::string& text) {
-  using u128 = unsigned __int128;
-  const u128 prime = (u128{1} << 88) + 0x13B;
-  u128 hash = (u128{0x6c62272e07bb0142ULL} << 64) | 0x62b821756295c58dULL;
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= prime;
-  }
-  char digits[33];
-  for (int i = 31; i >= 0; --i) {
-    digits[i] = "0123456789abcdef"[static_cast<unsigned>(hash & 0xF)];
-    hash >>= 4;
-  }
-  const std::string hex(digits, 32);
-  return "{" + hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) +
-         "-" + hex.substr(20) + "}";
-}
 
 std::optional<DescribedModel> describeModel(const ModelVariables& model, const std::string& modelIdentifier,
                                             std::string& error) {

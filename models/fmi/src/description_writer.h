@@ -22,9 +22,6 @@ struct DescribedModel {
 std::optional<DescribedModel> describeModel(const ModelVariables& model, const std::string& modelIdentifier,
                                             std::string& error);
 
-// "{8-4-4-4-12}" hexadecimal digits of a 128-bit FNV-1a hash of `text`.
-std::string guidOf(const std::string& text);
-
 }  // namespace harrow::fmi
 
 #endif

@@ -410,7 +410,7 @@ int Application_CreateWindow(Application* application, ApplicationWindow parentW
     std::fflush(stdout);
     return 0;
   }
-  const bool headless = a.headlessRequested.load() || harrow::headless_requested();
+  const bool headless = a.headlessRequested.load() || (!a.hostChoices && harrow::headless_requested());
   a.headlessRequested = headless;
   if (parentWindow != 0 || headless) {
     place_at_requested_size(a);
@@ -551,6 +551,41 @@ int Application_SetClientSize(Application* application, std::int32_t width, std:
   }
   application->requestedClientWidth = width;
   application->requestedClientHeight = height;
+  return 1;
+}
+
+int Application_SetHostChoices(Application* application, int headless, const char* preferencesPath) {
+  if (application == nullptr || application->window.load() != 0 || application->threadRunning.load()) {
+    return 0;
+  }
+  Application& a = *application;
+  a.hostChoices = true;
+  a.headlessRequested = headless != 0;
+  a.snapshotPath.clear();
+  a.preferencesPath = preferencesPath != nullptr ? preferencesPath : "";
+  return 1;
+}
+
+int Application_WaitForFrame(Application* application, std::int32_t limitMs) {
+  if (application == nullptr || limitMs < 0) {
+    return 0;
+  }
+  Application& a = *application;
+  if (!a.threadRunning.load() || a.cancelled.load() != 0 || on_drawing_thread(a)) {
+    return 0;
+  }
+  // Read before the request: a frame drawn from now on took the I/O lock after this caller (or
+  // any other) last released it, so it shows what was written under it.
+  const std::uint64_t before = a.framesDrawn.load();
+  a.drawRequested = 1;
+  post_paint(a);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (a.framesDrawn.load() == before) {
+    if (a.cancelled.load() != 0 || !a.threadRunning.load() || std::chrono::steady_clock::now() >= end) {
+      return 0;
+    }
+    std::this_thread::sleep_for(kSynchronousPoll / 5);
+  }
   return 1;
 }
 

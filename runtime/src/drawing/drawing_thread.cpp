@@ -288,6 +288,7 @@ bool display_scene(Application& a) {
     feenableexcept(saved_traps);
   }
   fill_pixel_cache(a);
+  ++a.framesDrawn;
   a.drawMutex.unlock();
   return true;
 }

@@ -157,7 +157,7 @@ TEST_F(FmuHost, MistakesAreRefusedBeforeTheFirstStep) {
        "increment is a parameter of the model, set once before the start with --set"},
       {{"-i", outputColumn}, "angle is an output of the model"},
       {{"-p", "count,nothing"}, "the model has no variable nothing"},
-      {{"--panel", COUNTER_FMU}, "--panel takes the display plug-in"},
+      {{"--panel", COUNTER_FMU}, "is not the panel FMU: it has no Boolean input rightWarning"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {COUNTER_FMU};

@@ -59,6 +59,21 @@ int Application_TakeSnapshot(Application* application, const char* path);
 // created: 1 accepted, 0 refused (window exists, or a size outside 1..16384).
 int Application_SetClientSize(Application* application, std::int32_t width, std::int32_t height);
 
+// For a host that decides itself what HARROW_HEADLESS, HARROW_SNAPSHOT and the module's
+// preferences file decide otherwise (the panel FMU: its `visible` argument and its parameters).
+// Before the window is created: `headless` non-zero draws headless, zero opens a window (headless
+// still when no display opens) whatever HARROW_HEADLESS says; no snapshot is written when the
+// panel stops (the host takes its own with Application_TakeSnapshot); the placement is read from
+// and written to `preferencesPath`, null or empty for nowhere (the default place). 1 accepted,
+// 0 refused (null record, or the window exists).
+int Application_SetHostChoices(Application* application, int headless, const char* preferencesPath);
+
+// Requests a frame and waits until a frame that started after the call has been drawn (so it
+// shows every input written before the call), at most `limitMs` milliseconds: 1 drawn, 0 not
+// (no drawing thread, the window closed, or the limit reached). Never call it holding the I/O
+// lock, nor under the dynamic loader's lock.
+int Application_WaitForFrame(Application* application, std::int32_t limitMs);
+
 }  // extern "C"
 
 #endif

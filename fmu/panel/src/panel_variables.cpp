@@ -1,0 +1,108 @@
+#include "panel_variables.h"
+
+#include <harrow/fmi/guid.h>
+
+#include <cstring>
+
+namespace harrow::panel_fmu {
+namespace {
+
+constexpr const char* kGuidPlaceholder = "@GUID@";
+
+const char* typeElement(BaseType type) {
+  switch (type) {
+    case BaseType::real:
+      return "Real";
+    case BaseType::integer:
+      return "Integer";
+    case BaseType::boolean:
+      return "Boolean";
+    case BaseType::string:
+      break;
+  }
+  return "String";
+}
+
+std::string variableXml(const PanelVariable& v) {
+  std::string xml = std::string("    <ScalarVariable name=\"") + v.name + "\" valueReference=\"" +
+                    std::to_string(v.reference) + "\" causality=\"" + v.causality + "\" variability=\"" +
+                    v.variability + "\"";
+  if (v.start == nullptr) {
+    xml += " initial=\"calculated\"";
+  }
+  xml += std::string(" description=\"") + v.description + "\">\n      <" + typeElement(v.type);
+  if (v.start != nullptr) {
+    xml += std::string(" start=\"") + v.start + "\"";
+  }
+  if (v.unit != nullptr) {
+    xml += std::string(" unit=\"") + v.unit + "\"";
+  }
+  return xml + "/>\n    </ScalarVariable>\n";
+}
+
+// Outputs are read from the last frame drawn, which no input of the same step reaches.
+std::string modelStructureXml() {
+  std::string outputs;
+  std::size_t index = 1;
+  for (const PanelVariable& v : kPanelVariables) {
+    if (std::strcmp(v.causality, "output") == 0) {
+      outputs += "      <Unknown index=\"" + std::to_string(index) + "\" dependencies=\"\"/>\n";
+    }
+    ++index;
+  }
+  return "  <ModelStructure>\n    <Outputs>\n" + outputs + "    </Outputs>\n    <InitialUnknowns>\n" +
+         outputs + "    </InitialUnknowns>\n  </ModelStructure>\n";
+}
+
+PanelDescription describe() {
+  std::string xml =
+      std::string(
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<fmiModelDescription fmiVersion=\"2.0\" modelName=\"harrowPanel\" guid=\"") +
+      kGuidPlaceholder +
+      "\" description=\"harrow's instrument panel: every step draws one frame of the inputs "
+      "and reads the outputs of the last frame\" generationTool=\"harrow\" "
+      "variableNamingConvention=\"flat\">\n"
+      "  <CoSimulation modelIdentifier=\"" +
+      kModelIdentifier +
+      "\" canHandleVariableCommunicationStepSize=\"true\" "
+      "canBeInstantiatedOnlyOncePerProcess=\"true\" canNotUseMemoryManagementFunctions=\"true\"/>\n"
+      "  <UnitDefinitions>\n"
+      "    <Unit name=\"deg\">\n"
+      "      <BaseUnit rad=\"1\" factor=\"0.017453292519943295\"/>\n"
+      "    </Unit>\n"
+      "  </UnitDefinitions>\n"
+      "  <LogCategories>\n"
+      "    <Category name=\"logStatusError\" description=\"calls refused, a panel that cannot "
+      "open, a snapshot that cannot be written\"/>\n"
+      "    <Category name=\"logStatusDiscard\" description=\"values refused, steps after the "
+      "window was closed\"/>\n"
+      "  </LogCategories>\n"
+      "  <DefaultExperiment startTime=\"0\" stepSize=\"0.033\"/>\n"
+      "  <ModelVariables>\n";
+  for (const PanelVariable& v : kPanelVariables) {
+    xml += variableXml(v);
+  }
+  xml += "  </ModelVariables>\n" + modelStructureXml() + "</fmiModelDescription>\n";
+  const std::string guid = fmi::guidOf(xml);
+  xml.replace(xml.find(kGuidPlaceholder), std::strlen(kGuidPlaceholder), guid);
+  return {std::move(xml), guid};
+}
+
+}  // namespace
+
+const PanelDescription& panelDescription() {
+  static const PanelDescription description = describe();
+  return description;
+}
+
+const PanelVariable* findVariable(BaseType type, fmi2ValueReference reference) {
+  for (const PanelVariable& v : kPanelVariables) {
+    if (v.type == type && v.reference == reference) {
+      return &v;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace harrow::panel_fmu

@@ -1,0 +1,74 @@
+#ifndef HARROW_FMU_PANEL_PANEL_VARIABLES_H
+#define HARROW_FMU_PANEL_PANEL_VARIABLES_H
+
+// The panel FMU's variables: the control_panel record's inputs and outputs, and the parameters
+// that take the place of the environment variables and the preferences file beside a plug-in.
+// One table serves the description writer and the instance, so the two cannot disagree.
+
+#include <harrow/fmi/fmi2.h>
+
+#include <string>
+
+namespace harrow::panel_fmu {
+
+inline constexpr const char* kModelIdentifier = "harrowPanel";
+
+enum class BaseType { real, integer, boolean, string };
+
+// What each variable is bound to in the instance.
+enum class Field {
+  rightWarning,
+  leftWarning,
+  mode,
+  scaleAngle,
+  knobValue,
+  toggleState,
+  snapshotFile,
+  preferencesFile,
+};
+
+struct PanelVariable {
+  const char* name;
+  Field field;
+  BaseType type;
+  fmi2ValueReference reference;  // unique per base type
+  const char* causality;         // input, output or parameter
+  const char* variability;
+  const char* start;  // the start value as written in the description; null for outputs
+  const char* unit;   // null: none
+  const char* description;
+};
+
+inline constexpr PanelVariable kPanelVariables[] = {
+    {"rightWarning", Field::rightWarning, BaseType::boolean, 0, "input", "discrete", "false", nullptr,
+     "lights the right warning"},
+    {"leftWarning", Field::leftWarning, BaseType::boolean, 1, "input", "discrete", "false", nullptr,
+     "lights the left warning"},
+    {"mode", Field::mode, BaseType::integer, 0, "input", "discrete", "0", nullptr,
+     "below 2 the lit warnings are orange, from 2 on red"},
+    {"scaleAngle", Field::scaleAngle, BaseType::real, 0, "input", "continuous", "0", "deg",
+     "the scale turns by minus this angle"},
+    {"knobValue", Field::knobValue, BaseType::real, 1, "output", "discrete", nullptr, nullptr,
+     "the knob's value (it turns only while the toggle is on), from the last frame drawn"},
+    {"toggleState", Field::toggleState, BaseType::boolean, 2, "output", "discrete", nullptr, nullptr,
+     "true while the toggle button is on, from the last frame drawn"},
+    {"snapshotFile", Field::snapshotFile, BaseType::string, 0, "parameter", "fixed", "", nullptr,
+     "fmi2Terminate writes the last frame there as a 32-bit bitmap; empty: no snapshot"},
+    {"preferencesFile", Field::preferencesFile, BaseType::string, 1, "parameter", "fixed", "", nullptr,
+     "where the window's position and state are kept; empty: nowhere, the window opens at its "
+     "default place"},
+};
+
+// The modelDescription.xml, and its guid (a hash of the rest of it).
+struct PanelDescription {
+  std::string xml;
+  std::string guid;
+};
+const PanelDescription& panelDescription();
+
+// The variable of that base type and value reference; null when there is none.
+const PanelVariable* findVariable(BaseType type, fmi2ValueReference reference);
+
+}  // namespace harrow::panel_fmu
+
+#endif

@@ -1,0 +1,36 @@
+#ifndef HARROW_TOOLS_HARROWSIM_PLUGIN_PANEL_H
+#define HARROW_TOOLS_HARROWSIM_PLUGIN_PANEL_H
+
+// The display plug-in behind the panel interface: loaded with its snapshot asked for through
+// HARROW_SNAPSHOT, its control_panel record read and written in place under its I/O lock,
+// unloaded with the snapshot checked.
+
+#include "files.h"
+#include "panel.h"
+
+#include <optional>
+
+namespace harrow::sim {
+
+class PluginPanel final : public Panel {
+ public:
+  PluginPanel(const std::string& path, const std::string& snapshot);
+  // Unloads the panel when close() was not reached (a failed run): no snapshot is checked.
+  ~PluginPanel() override = default;
+
+  unsigned char* record() override { return library_->record(); }
+  void lock() override { library_->lockIo(); }
+  void draw() override { library_->draw(); }
+  void unlock() override { library_->unlockIo(); }
+  bool closed() override { return library_->cancelled(); }
+  void close(std::ostream& err) override;
+
+ private:
+  std::unique_ptr<PanelLibrary> library_;
+  std::string snapshot_;
+  std::optional<FileIdentity> snapshotBefore_;
+};
+
+}  // namespace harrow::sim
+
+#endif
