@@ -162,8 +162,9 @@ void teardown(Application& a, bool connection_lost) {
   if (glob_pr_vglStatemachine == graphics_context(a)) {
     glob_pr_vglStatemachine = nullptr;
   }
-  a.window = 0;
+  // The handle is cleared once the window is gone: a caller that sees 0 finds no window left.
   a.host.reset();
+  a.window = 0;
   a.cancelled = 1;
 }
 
