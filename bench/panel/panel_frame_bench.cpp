@@ -585,7 +585,12 @@ void BM_PanelFrameUnchanged(benchmark::State& state) {
   harrow_keep_freed_memory();
   run_panel_frames(state, false, state.range(0) != 0, rewrite_inputs);
 }
-BENCHMARK(BM_PanelFrameUnchanged)->ArgName("recorded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PanelFrameUnchanged)
+    ->ArgName("recorded")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Swaps seen since the process started; waiters are woken at each.
 std::mutex g_swap_mutex;

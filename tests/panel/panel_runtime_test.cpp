@@ -315,7 +315,8 @@ Session random_session(unsigned seed, int frames, bool draw_every_frame) {
       }
       case 2:
         pressed = !pressed;
-        window_procedure(*a, {.kind = pressed ? MessageKind::kButtonDown : MessageKind::kButtonUp, .button = 1});
+        window_procedure(*a,
+                         {.kind = pressed ? MessageKind::kButtonDown : MessageKind::kButtonUp, .button = 1});
         break;
       case 3:
         window_procedure(*a, {.kind = MessageKind::kWheel, .wheel_delta = pick(2) == 0 ? 120 : -120});
@@ -325,7 +326,8 @@ Session random_session(unsigned seed, int frames, bool draw_every_frame) {
         window_procedure(*a, {.kind = MessageKind::kKeyUp});
         break;
       case 5:
-        Application_setBackgroundColorIndex(a, g_application_data.colorTable, pick(2) == 0 ? 127 : pick(colours));
+        Application_setBackgroundColorIndex(a, g_application_data.colorTable,
+                                            pick(2) == 0 ? 127 : pick(colours));
         break;
       default:
         break;  // nothing new: the frame may equal the last one

@@ -122,7 +122,8 @@ bool shows_background(const std::string& display, ApplicationWindow window) {
   const auto near = [](std::uint32_t channel, float value) {
     return std::abs(static_cast<int>(channel) - static_cast<int>(std::lround(value * 255))) <= 12;
   };
-  return near(*pixel >> 16 & 0xFFu, c.red) && near(*pixel >> 8 & 0xFFu, c.green) && near(*pixel & 0xFFu, c.blue);
+  return near(*pixel >> 16 & 0xFFu, c.red) && near(*pixel >> 8 & 0xFFu, c.green) &&
+         near(*pixel & 0xFFu, c.blue);
 }
 
 // The panel's frames do not change, so they are not drawn; a window unmapped and mapped again has

@@ -185,7 +185,11 @@ void record_client_state(GLenum array) {
   ClientArray* known = client_array(array);
   if (known == nullptr) {
     send_directly();
-    (g_recorder.target.*(Enable ? &vgl_gl_table::EnableClientState : &vgl_gl_table::DisableClientState))(array);
+    if (Enable) {
+      g_recorder.target.EnableClientState(array);
+    } else {
+      g_recorder.target.DisableClientState(array);
+    }
     return;
   }
   known->enabled = Enable ? 1 : 0;
@@ -219,7 +223,8 @@ void put_array(const ClientArray& array, std::size_t element, GLint first, GLsiz
   put(static_cast<std::uint32_t>(array.size));
   put(array.type);
   const std::size_t stride = array.stride != 0 ? static_cast<std::size_t>(array.stride) : element;
-  const auto* base = static_cast<const std::uint8_t*>(array.pointer) + stride * static_cast<std::size_t>(first);
+  const auto* base =
+      static_cast<const std::uint8_t*>(array.pointer) + stride * static_cast<std::size_t>(first);
   if (stride == element) {
     put_bytes(base, element * static_cast<std::size_t>(count));
     return;
@@ -229,7 +234,8 @@ void put_array(const ClientArray& array, std::size_t element, GLint first, GLsiz
   f.resize(at + (element * static_cast<std::size_t>(count) + 3) / 4, 0u);
   auto* out = reinterpret_cast<std::uint8_t*>(f.data() + at);
   for (GLsizei i = 0; i < count; ++i) {
-    std::memcpy(out + element * static_cast<std::size_t>(i), base + stride * static_cast<std::size_t>(i), element);
+    std::memcpy(out + element * static_cast<std::size_t>(i), base + stride * static_cast<std::size_t>(i),
+                element);
   }
 }
 
