@@ -4,6 +4,8 @@
 // The Application record and the runtime's internal entry points, shared by the caller's side
 // (src/caller) and the drawing thread (src/drawing).
 
+#include <sys/types.h>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -127,10 +129,11 @@ struct Application {
   std::atomic<std::uint64_t> framesDrawn{0};  // drawing thread: frames drawn whole, counted once each
 
   // The threads and their locks. drawingThread belongs to the caller that started it (joined by
-  // the caller that stops it; Application_Release hands it on to the next opening or to the exit,
-  // which join it once it has freed the record). drawMutex is the I/O lock: a
+  // the caller that stops it, or detached by Application_Release; the next opening and the exit
+  // wait until a released thread is gone, by its system id). drawMutex is the I/O lock: a
   // frame holds it, and so does a caller between Application_EnterIOMutex and EndIOMutex.
   std::thread drawingThread;
+  pid_t drawingThreadId = 0;  // set by the drawing thread before it reports ready
   harrow::runtime::IoLock drawMutex;
   harrow::runtime::ReadyEvent readyEvent;  // the drawing thread has opened its window, or failed to
 

@@ -23,6 +23,7 @@
 #include "harrow/panel/control_panel.h"
 #include "harrow/testing/eventually.h"
 #include "harrow/testing/panel_exports.h"
+#include "harrow/testing/panel_threads.h"
 #include "harrow/testing/xvfb.h"
 #include "process_figures.h"
 
@@ -47,11 +48,15 @@ struct Plugin {
     }
     return harrow::testing::find_panel_exports(handle, x);
   }
+  // dlclose returns at once; the panel's thread closes its window, writes the placement and ends
+  // within 2 s, and the figures and files are read after that.
   void unload() {
     if (handle != nullptr)
       dlclose(handle);
     handle = nullptr;
     x = {};
+    EXPECT_TRUE(eventually([] { return harrow::testing::panel_thread_count() == 0; }, 2s))
+        << "the panel's thread is still running 2 s after the unload";
   }
   control_panel* panel() const { return reinterpret_cast<control_panel*>(x.control_panel()); }
 };

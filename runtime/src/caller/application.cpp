@@ -1,6 +1,10 @@
 // The caller's side of the runtime: the record's life, the draw request, the I/O lock and the
 // accessors. Everything here may run on the caller's thread while the drawing thread draws.
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -66,15 +70,16 @@ bool descriptor_valid(const PanelDescriptor* d) {
 }
 
 // The records whose drawing threads run: those a caller will stop and join, and those released
-// without waiting, whose threads free them as they end. A released record's thread is joined
-// later, by the next opening or at exit, once it has freed its record. Process-wide (one per
-// copy of the runtime); guarded by its mutex.
+// without waiting, whose threads are detached and free them as they end. The next opening and
+// the exit wait until those threads are gone from the system, not only done with their records:
+// a thread still on its way out would meet the next panel's, or a leak checker at exit.
+// Process-wide (one per copy of the runtime); guarded by its mutex.
 struct RunningPanels {
   std::mutex mutex;
   std::condition_variable releasedEnded;
   std::vector<Application*> joinable;
   int released = 0;  // released records not yet freed by their threads
-  std::vector<std::thread> releasedThreads;
+  std::vector<pid_t> releasedThreads;  // the system's ids of their threads
 };
 
 RunningPanels& running_panels() {
@@ -97,21 +102,31 @@ void free_released_record(Application* a) {
   panels.releasedEnded.notify_all();
 }
 
-// Waits for the threads of released records to free them, then joins those threads (each is past
-// its last use of the record, so the join waits only for its exit). False when `limit` passed
-// first: the threads are then left as they are.
-bool join_released_threads(std::chrono::milliseconds limit) {
+bool thread_gone(pid_t tid) {
+  return syscall(SYS_tgkill, getpid(), tid, 0) != 0 && errno == ESRCH;
+}
+
+// Waits for the threads of released records to free them and then to end. False when `limit`
+// passed first.
+bool wait_for_released_threads(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
   RunningPanels& panels = running_panels();
-  std::vector<std::thread> ended;
+  std::vector<pid_t> threads;
   {
     std::unique_lock guard(panels.mutex);
-    if (!panels.releasedEnded.wait_for(guard, limit, [&] { return panels.released == 0; })) {
+    if (!panels.releasedEnded.wait_until(guard, end, [&] { return panels.released == 0; })) {
       return false;
     }
-    ended.swap(panels.releasedThreads);
+    threads.swap(panels.releasedThreads);
   }
-  for (std::thread& thread : ended) {
-    thread.join();
+  // Past their records, the threads only return through the C++ and C libraries.
+  for (const pid_t tid : threads) {
+    while (!thread_gone(tid)) {
+      if (std::chrono::steady_clock::now() > end) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
   }
   return true;
 }
@@ -130,7 +145,7 @@ void stop_panels_at_exit() {
   for (Application* a : joinable) {
     stop_drawing_thread(*a);
   }
-  join_released_threads(kExitLimit);
+  wait_for_released_threads(kExitLimit);
 }
 
 void track_running_panel(Application& a) {
@@ -335,12 +350,13 @@ void Application_Release(Application* application) {
     std::lock_guard guard(panels.mutex);
     forget_joinable(panels, &a);
     ++panels.released;
-    panels.releasedThreads.push_back(std::move(a.drawingThread));
+    panels.releasedThreads.push_back(a.drawingThreadId);
   }
   // A host may exit right after unloading, while this thread ends a frame in the GL driver. Exit
   // handlers run newest first: registered now, the wait comes before the clean-up of whatever the
   // driver set up in the frames drawn so far.
   std::atexit(stop_panels_at_exit);
+  a.drawingThread.detach();
   // From here the record belongs to whichever side is last: the thread frees it as it ends, or
   // it has ended already and it is freed here.
   if (a.threadEnd.exchange(ThreadEnd::kReleased) == ThreadEnd::kEnded) {
@@ -405,7 +421,7 @@ int Application_CreateWindow(Application* application, ApplicationWindow parentW
   }
   // A record released a moment ago (its library unloaded and loaded again) may still be ending
   // its drawing thread, which shares the graphics library's and the panel's globals with this one.
-  if (!join_released_threads(kReleasedRecordsLimit)) {
+  if (!wait_for_released_threads(kReleasedRecordsLimit)) {
     std::puts("the previous panel is still closing.");
     std::fflush(stdout);
     return 0;

@@ -4,6 +4,8 @@
 #include <fenv.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -196,6 +198,7 @@ void draw_layers(Application& a) {
 void read_messages(Application* application) {
   Application& a = *application;
   tls_drawing_application = &a;
+  a.drawingThreadId = static_cast<pid_t>(syscall(SYS_gettid));
   // A host with floating-point traps on must not have them on this thread: the panel's
   // drawing yields infinities and NaNs instead.
   feclearexcept(FE_ALL_EXCEPT);
