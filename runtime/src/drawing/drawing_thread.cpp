@@ -8,14 +8,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "application_record.h"
 #include "draw_request.h"
 #include "vgl/context.h"
 #include "vgl/font.h"
-#include "vgl/frame.h"
 #include "vgl/transform.h"
 #include "window_geometry.h"
 
@@ -62,10 +60,6 @@ bool initialize_vex(Application& a) {
   }
   vgluLoadFonts(d.fontTable);
   vglSetRenderMode(d.renderMode != 0 ? 1 : 0);
-  // Every frame drawn, unchanged or not: what skipping unchanged frames is measured against.
-  if (const char* every = std::getenv("HARROW_DRAW_EVERY_FRAME"); every != nullptr && every[0] == '1') {
-    vglDrawEveryFrame(1);
-  }
   return true;
 }
 
@@ -164,9 +158,8 @@ void teardown(Application& a, bool connection_lost) {
   if (glob_pr_vglStatemachine == graphics_context(a)) {
     glob_pr_vglStatemachine = nullptr;
   }
-  // The handle is cleared once the window is gone: a caller that sees 0 finds no window left.
-  a.host.reset();
   a.window = 0;
+  a.host.reset();
   a.cancelled = 1;
 }
 
@@ -232,7 +225,7 @@ void read_messages(Application* application) {
     }
     a.wakeup.drain();
     if (a.paintPosted.exchange(false)) {
-      frame_requested(a);
+      a.messages.push_back({.kind = platform::MessageKind::kPaint});
     }
     if (a.inputStateChanged.exchange(false)) {
       a.host->set_input_enabled(a.useSystemEvents.load() != 0);
@@ -248,13 +241,12 @@ void read_messages(Application* application) {
       break;
     }
     if (a.drawRequested.load() != 0) {
-      const FrameResult frame = display_scene(a);
-      // A frame not drawn for want of the lock leaves the back buffer undefined, and an
-      // unchanged one left it alone: neither is shown.
-      if (frame == FrameResult::kDrawn) {
+      const bool drawn = display_scene(a);
+      // A skipped frame leaves the back buffer undefined: it is not shown.
+      if (drawn) {
         a.host->swap_buffers();
       }
-      if (!asynchronous || frame == FrameResult::kNotDrawn) {
+      if (!asynchronous || !drawn) {
         clear_and_wake(a.drawRequested);
       }
     }
@@ -266,9 +258,9 @@ void read_messages(Application* application) {
   end_of_drawing_thread(a);
 }
 
-FrameResult display_scene(Application& a) {
+bool display_scene(Application& a) {
   if (!a.drawMutex.try_lock_for(kDrawLockTimeout)) {
-    return FrameResult::kNotDrawn;
+    return false;
   }
   const PanelDescriptor& d = *a.descriptor;
   if (d.asynchronousDraw != 0) {
@@ -276,36 +268,32 @@ FrameResult display_scene(Application& a) {
     a.drawRequested = 0;
   }
   ensure_pixel_cache(a);
-  vglBeginFrame();
   vglReset();
   vglViewport(0, 0, a.clientWidth, a.clientHeight);
+  glDisable(GL_DEPTH_TEST);
   if (kPluginBuild && d.transparentWindow != 0) {
-    vglClearFrame(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   } else {
     std::lock_guard guard(a.backgroundMutex);
-    vglClearFrame(a.backgroundColor[0], a.backgroundColor[1], a.backgroundColor[2], 0.0f);
+    glClearColor(a.backgroundColor[0], a.backgroundColor[1], a.backgroundColor[2], 0.0f);
   }
+  glStencilMask(~0u);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   const int saved_traps = fegetexcept();
   feclearexcept(FE_ALL_EXCEPT);
   fedisableexcept(FE_ALL_EXCEPT);
   perform_draw(a);
-  // Sent to GL only when it differs from the frame on screen, which it would draw again.
-  const bool sent = vglEndFrame() != 0;
-  if (sent) {
-    glFlush();
-  }
+  glFlush();
   feclearexcept(FE_ALL_EXCEPT);
   if (saved_traps != 0) {
     feenableexcept(saved_traps);
   }
-  if (sent) {
-    fill_pixel_cache(a);
-  }
-  // Counted whether sent or unchanged: either way the pixel cache holds this frame.
+  fill_pixel_cache(a);
   ++a.framesDrawn;
   a.drawMutex.unlock();
-  return sent ? FrameResult::kDrawn : FrameResult::kUnchanged;
+  return true;
 }
 
 void perform_draw(Application& a) {
