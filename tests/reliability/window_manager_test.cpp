@@ -61,13 +61,6 @@ class FramedPanel : public ::testing::Test {
   }
 
   const std::string& display() const { return server_->display(); }
-  // In the address-sanitizer build the windowed program's leak check at exit comes after the GL
-  // driver is unloaded with the X connection: the driver's own allocations show from an unknown
-  // module and cannot be told from ours. The program's leaks are checked by its headless runs.
-  static std::string without_leak_check() {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    return std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":detect_leaks=0";
-  }
   // The panel's background as it appears on screen, 0xRRGGBB.
   static std::uint32_t background_colour() {
     const vgl_color& c = g_application_data.colorTable[*g_application_data.backgroundColorIndex];
@@ -88,7 +81,7 @@ class FramedPanel : public ::testing::Test {
   // Starts the program and returns once its window is framed, on the screen and still.
   void start() {
     run_.pid =
-        harrow::testing::start_on_display(display(), {program_, "-period", "20"}, {without_leak_check()});
+        harrow::testing::start_on_display(display(), {program_, "-period", "20"});
     ASSERT_GT(run_.pid, 0);
     ASSERT_TRUE(eventually(
         [&] {

@@ -24,14 +24,6 @@ class PanelCosimulation : public SimFolder {
  protected:
   SimResult run(std::vector<std::string> args) {
     SimRun r{args, {{"HARROW_HEADLESS", "1"}, {"LP_NUM_THREADS", "1"}}};
-    // The display plug-in's unload releases its drawing thread without joining it, and harrowSim
-    // exits right after: a sanitizer build's leak check, which stops every thread at exit, may
-    // meet that thread as it ends and crash its own tracer. harrowSim's leaks are checked by the
-    // runs with the panel FMU, which joins its thread before it is unloaded.
-    if (std::find(args.begin(), args.end(), std::string(PNL1_LIBRARY)) != args.end()) {
-      const char* options = std::getenv("ASAN_OPTIONS");
-      r.env.emplace_back("ASAN_OPTIONS", std::string(options != nullptr ? options : "") + ":detect_leaks=0");
-    }
     r.timeoutSeconds = 60;
     return runSim(r);
   }

@@ -194,11 +194,6 @@ TEST_F(PanelPlugin, TheUserTurnsTheKnobInTheWindowUnderXvfb) {
     setenv("DISPLAY", display.c_str(), 1);
     setenv("LP_NUM_THREADS", "1", 1);
     unsetenv("HARROW_HEADLESS");
-    // The GL driver that the window's context loads is unloaded again when the window closes;
-    // what it leaves allocated can no longer be traced to a library, so the leak check (of a
-    // sanitizer build) cannot tell it from ours. harrowSim's own leaks are checked by the other
-    // runs, which draw headless.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     execl(HARROWSIM_PROGRAM, HARROWSIM_PROGRAM, GYREX_LIBRARY, "--panel", PANEL_LIBRARY, "-o", csv.c_str(),
           "-p", "onButtonIsPressed,joystickCmd,panel.toggleState,panel.knobValue",
           static_cast<char*>(nullptr));
