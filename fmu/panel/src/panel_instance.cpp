@@ -37,20 +37,6 @@ const char* phaseName(PanelInstance::Phase phase) {
   return "error";
 }
 
-const char* typeName(BaseType type) {
-  switch (type) {
-    case BaseType::real:
-      return "Real";
-    case BaseType::integer:
-      return "Integer";
-    case BaseType::boolean:
-      return "Boolean";
-    case BaseType::string:
-      break;
-  }
-  return "String";
-}
-
 std::string realText(double value) {
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%.17g", value);
@@ -115,7 +101,7 @@ const PanelVariable* PanelInstance::lookUp(const char* function, BaseType type,
                                            fmi2ValueReference reference) {
   const PanelVariable* v = findVariable(type, reference);
   if (v == nullptr) {
-    fail(std::string(function) + ": the panel has no " + typeName(type) + " variable of value reference " +
+    fail(std::string(function) + ": the panel has no " + baseTypeName(type) + " variable of value reference " +
          std::to_string(reference));
   }
   return v;

@@ -9,20 +9,6 @@ namespace {
 
 constexpr const char* kGuidPlaceholder = "@GUID@";
 
-const char* typeElement(BaseType type) {
-  switch (type) {
-    case BaseType::real:
-      return "Real";
-    case BaseType::integer:
-      return "Integer";
-    case BaseType::boolean:
-      return "Boolean";
-    case BaseType::string:
-      break;
-  }
-  return "String";
-}
-
 std::string variableXml(const PanelVariable& v) {
   std::string xml = std::string("    <ScalarVariable name=\"") + v.name + "\" valueReference=\"" +
                     std::to_string(v.reference) + "\" causality=\"" + v.causality + "\" variability=\"" +
@@ -30,7 +16,7 @@ std::string variableXml(const PanelVariable& v) {
   if (v.start == nullptr) {
     xml += " initial=\"calculated\"";
   }
-  xml += std::string(" description=\"") + v.description + "\">\n      <" + typeElement(v.type);
+  xml += std::string(" description=\"") + v.description + "\">\n      <" + baseTypeName(v.type);
   if (v.start != nullptr) {
     xml += std::string(" start=\"") + v.start + "\"";
   }
@@ -103,6 +89,20 @@ const PanelVariable* findVariable(BaseType type, fmi2ValueReference reference) {
     }
   }
   return nullptr;
+}
+
+const char* baseTypeName(BaseType type) {
+  switch (type) {
+    case BaseType::real:
+      return "Real";
+    case BaseType::integer:
+      return "Integer";
+    case BaseType::boolean:
+      return "Boolean";
+    case BaseType::string:
+      break;
+  }
+  return "String";
 }
 
 }  // namespace harrow::panel_fmu

@@ -66,6 +66,9 @@ struct PanelDescription {
 };
 const PanelDescription& panelDescription();
 
+// The FMI name of the base type ("Real", "Integer", "Boolean", "String").
+const char* baseTypeName(BaseType type);
+
 // The variable of that base type and value reference; null when there is none.
 const PanelVariable* findVariable(BaseType type, fmi2ValueReference reference);
 
