@@ -158,8 +158,10 @@ void teardown(Application& a, bool connection_lost) {
   if (glob_pr_vglStatemachine == graphics_context(a)) {
     glob_pr_vglStatemachine = nullptr;
   }
-  a.window = 0;
+  // The handle reads 0 only once the window is gone from the server (closing the connection
+  // syncs it), so a host that sees 0 finds no window left behind.
   a.host.reset();
+  a.window = 0;
   a.cancelled = 1;
 }
 
