@@ -496,6 +496,33 @@ TEST(FmuInstances, BadInstantiationsAreRefusedWithoutCrash) {
   s.free();
 }
 
+// An importer may pass no logger: every refusal keeps its status and nothing calls through null.
+TEST(FmuInstances, WithoutALoggerRefusalsKeepTheirStatus) {
+  FmuSession s(kBuiltFmus[0]);
+  ASSERT_TRUE(s.ready()) << s.problem();
+  const Fmi2Api& fmi = s.fmi();
+  LogRecorder recorder;
+  fmi2CallbackFunctions silent = recorder.callbacks();
+  silent.logger = nullptr;
+  EXPECT_EQ(fmi.fmi2Instantiate("x", fmi2CoSimulation, "{not-this-fmu}", "", &silent, fmi2False, fmi2False),
+            nullptr);
+  const fmi2Component c =
+      fmi.fmi2Instantiate("x", fmi2CoSimulation, s.guid().c_str(), "", &silent, fmi2False, fmi2False);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(fmi.fmi2Instantiate("y", fmi2CoSimulation, s.guid().c_str(), "", &silent, fmi2False, fmi2False),
+            nullptr);
+  const fmi2ValueReference period = s.variable("period").reference;
+  const fmi2Real noTime = 0.0;
+  EXPECT_EQ(fmi.fmi2SetReal(c, &period, 1, &noTime), fmi2Discard);
+  const fmi2ValueReference unknown = 123456;
+  fmi2Real value = 0.0;
+  EXPECT_EQ(fmi.fmi2GetReal(c, &unknown, 1, &value), fmi2Error);
+  EXPECT_EQ(fmi.fmi2DoStep(c, 0, kPeriod, fmi2True), fmi2Error) << "an instance in error steps no more";
+  EXPECT_EQ(fmi.fmi2Reset(c), fmi2OK);
+  fmi.fmi2FreeInstance(c);
+  EXPECT_TRUE(recorder.records().empty());
+}
+
 // ---- Saved states of other kinds --------------------------------------------------------------
 
 TEST(FmuStates, StatesOfOtherKindsAreRefusedByName) {

@@ -258,6 +258,27 @@ TEST_F(PanelFmuHeadless, ValuesOutOfThePanelsRangeAreDiscarded) {
   EXPECT_EQ(fmu_.getReal("scaleAngle"), 30.0);
 }
 
+// An importer may pass no logger: every refusal keeps its status and nothing calls through null.
+TEST_F(PanelFmuHeadless, WithoutALoggerRefusalsKeepTheirStatus) {
+  const auto& fmi = fmu_.fmi();
+  fmi2CallbackFunctions silent = fmu_.log().callbacks();
+  silent.logger = nullptr;
+  EXPECT_EQ(
+      fmi.fmi2Instantiate("panel", fmi2CoSimulation, "{not-this-fmu}", "", &silent, fmi2False, fmi2False),
+      nullptr);
+  const fmi2Component c =
+      fmi.fmi2Instantiate("panel", fmi2CoSimulation, fmu_.guid().c_str(), "", &silent, fmi2False, fmi2False);
+  ASSERT_NE(c, nullptr);
+  const fmi2ValueReference angle = fmu_.reference("scaleAngle", "Real");
+  const fmi2Real notANumber = std::nan("");
+  EXPECT_EQ(fmi.fmi2SetReal(c, &angle, 1, &notANumber), fmi2Discard);
+  EXPECT_EQ(fmi.fmi2DoStep(c, 0.0, 0.033, fmi2True), fmi2Error) << "a step before initialization";
+  EXPECT_EQ(fmi.fmi2GetFMUstate(c, nullptr), fmi2Error);
+  EXPECT_EQ(fmi.fmi2Reset(c), fmi2OK);
+  fmi.fmi2FreeInstance(c);
+  EXPECT_TRUE(fmu_.log().records().empty());
+}
+
 // An importer that loads the FMU, runs a panel and frees it, again and again: each free releases
 // the drawing thread, its GL context and descriptors before the library is unloaded, and nothing
 // waits for a frame (a watchdog ends the program if anything hangs).

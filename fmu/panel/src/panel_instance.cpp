@@ -60,7 +60,7 @@ PanelInstance::PanelInstance(std::string name, const fmi2CallbackFunctions& call
 // fmi2FreeInstance: outside the loader's lock, so the drawing thread is stopped and joined.
 PanelInstance::~PanelInstance() { Application_Free(application_); }
 
-Application* PanelInstance::releaseApplication() { return std::exchange(application_, nullptr); }
+void PanelInstance::abandon() { Application_Release(std::exchange(application_, nullptr)); }
 
 void PanelInstance::log(fmi2Status status, const char* category, const std::string& message) const {
   if (callbacks_.logger != nullptr) {
@@ -101,8 +101,8 @@ const PanelVariable* PanelInstance::lookUp(const char* function, BaseType type,
                                            fmi2ValueReference reference) {
   const PanelVariable* v = findVariable(type, reference);
   if (v == nullptr) {
-    fail(std::string(function) + ": the panel has no " + baseTypeName(type) + " variable of value reference " +
-         std::to_string(reference));
+    fail(std::string(function) + ": the panel has no " + baseTypeName(type) +
+         " variable of value reference " + std::to_string(reference));
   }
   return v;
 }
@@ -140,8 +140,9 @@ fmi2Status PanelInstance::setDebugLogging(fmi2Boolean loggingOn, std::size_t cou
   return fmi2OK;
 }
 
-fmi2Status PanelInstance::setupExperiment(fmi2Real startTime, fmi2Boolean stopTimeDefined,
-                                          fmi2Real stopTime) {
+// The panel has no tolerance to use: it draws what each step gives it.
+fmi2Status PanelInstance::setupExperiment(fmi2Boolean, fmi2Real, fmi2Real startTime,
+                                          fmi2Boolean stopTimeDefined, fmi2Real stopTime) {
   if (!inPhase("fmi2SetupExperiment", {Phase::instantiated})) {
     return fmi2Error;
   }

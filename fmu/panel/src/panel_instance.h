@@ -15,6 +15,7 @@
 // drawing thread runs beside them, and it meets the instance only in the record, under the
 // runtime's I/O lock.
 
+#include <fmu_instance.h>
 #include <harrow/fmi/fmi2.h>
 
 #include <initializer_list>
@@ -28,46 +29,49 @@ typedef struct Application Application;
 
 namespace harrow::panel_fmu {
 
-class PanelInstance {
+class PanelInstance final : public harrow::fmi::FmuInstance {
  public:
   enum class Phase { instantiated, initialization, stepComplete, stepFailed, terminated, error };
 
   // `application`: a record allocated for this instance, which it owns from here.
   PanelInstance(std::string name, const fmi2CallbackFunctions& callbacks, bool visible, bool loggingOn,
                 Application* application);
-  ~PanelInstance();
+  ~PanelInstance() override;
   PanelInstance(const PanelInstance&) = delete;
   PanelInstance& operator=(const PanelInstance&) = delete;
 
-  // The record, for the library's unload without fmi2FreeInstance; null once stopped.
-  Application* releaseApplication();
+  // The library is unloaded without fmi2FreeInstance: the record is released without waiting
+  // for its drawing thread, which may need the loader's lock to end its frame.
+  void abandon() override;
 
   void log(fmi2Status status, const char* category, const std::string& message) const;
-  fmi2Status fail(const std::string& message);
-  fmi2Status unsupported(const char* function);
+  fmi2Status fail(const std::string& message) override;
+  fmi2Status unsupported(const char* function) override;
 
-  fmi2Status setDebugLogging(fmi2Boolean loggingOn, std::size_t count, const fmi2String categories[]);
-  fmi2Status setupExperiment(fmi2Real startTime, fmi2Boolean stopTimeDefined, fmi2Real stopTime);
-  fmi2Status enterInitializationMode();
-  fmi2Status exitInitializationMode();
-  fmi2Status doStep(fmi2Real current, fmi2Real step);
-  fmi2Status terminate();
-  fmi2Status reset();
+  fmi2Status setDebugLogging(fmi2Boolean loggingOn, std::size_t count,
+                             const fmi2String categories[]) override;
+  fmi2Status setupExperiment(fmi2Boolean toleranceDefined, fmi2Real tolerance, fmi2Real startTime,
+                             fmi2Boolean stopTimeDefined, fmi2Real stopTime) override;
+  fmi2Status enterInitializationMode() override;
+  fmi2Status exitInitializationMode() override;
+  fmi2Status doStep(fmi2Real current, fmi2Real step) override;
+  fmi2Status terminate() override;
+  fmi2Status reset() override;
 
-  fmi2Status getReal(const fmi2ValueReference vr[], std::size_t n, fmi2Real value[]);
-  fmi2Status getInteger(const fmi2ValueReference vr[], std::size_t n, fmi2Integer value[]);
-  fmi2Status getBoolean(const fmi2ValueReference vr[], std::size_t n, fmi2Boolean value[]);
-  fmi2Status getString(const fmi2ValueReference vr[], std::size_t n, fmi2String value[]);
-  fmi2Status setReal(const fmi2ValueReference vr[], std::size_t n, const fmi2Real value[]);
-  fmi2Status setInteger(const fmi2ValueReference vr[], std::size_t n, const fmi2Integer value[]);
-  fmi2Status setBoolean(const fmi2ValueReference vr[], std::size_t n, const fmi2Boolean value[]);
-  fmi2Status setString(const fmi2ValueReference vr[], std::size_t n, const fmi2String value[]);
+  fmi2Status getReal(const fmi2ValueReference vr[], std::size_t n, fmi2Real value[]) override;
+  fmi2Status getInteger(const fmi2ValueReference vr[], std::size_t n, fmi2Integer value[]) override;
+  fmi2Status getBoolean(const fmi2ValueReference vr[], std::size_t n, fmi2Boolean value[]) override;
+  fmi2Status getString(const fmi2ValueReference vr[], std::size_t n, fmi2String value[]) override;
+  fmi2Status setReal(const fmi2ValueReference vr[], std::size_t n, const fmi2Real value[]) override;
+  fmi2Status setInteger(const fmi2ValueReference vr[], std::size_t n, const fmi2Integer value[]) override;
+  fmi2Status setBoolean(const fmi2ValueReference vr[], std::size_t n, const fmi2Boolean value[]) override;
+  fmi2Status setString(const fmi2ValueReference vr[], std::size_t n, const fmi2String value[]) override;
 
-  fmi2Status getStatus(fmi2StatusKind kind, fmi2Status* value);
-  fmi2Status getRealStatus(fmi2StatusKind kind, fmi2Real* value);
-  fmi2Status getIntegerStatus(fmi2StatusKind kind, fmi2Integer* value);
-  fmi2Status getBooleanStatus(fmi2StatusKind kind, fmi2Boolean* value);
-  fmi2Status getStringStatus(fmi2StatusKind kind, fmi2String* value);
+  fmi2Status getStatus(fmi2StatusKind kind, fmi2Status* value) override;
+  fmi2Status getRealStatus(fmi2StatusKind kind, fmi2Real* value) override;
+  fmi2Status getIntegerStatus(fmi2StatusKind kind, fmi2Integer* value) override;
+  fmi2Status getBooleanStatus(fmi2StatusKind kind, fmi2Boolean* value) override;
+  fmi2Status getStringStatus(fmi2StatusKind kind, fmi2String* value) override;
 
  private:
   struct Values {

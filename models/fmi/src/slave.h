@@ -17,6 +17,7 @@
 #include "fmu_variables.h"
 #include "saved_state.h"
 
+#include <fmu_instance.h>
 #include <harrow/fmi/fmi2.h>
 
 #include <cstdint>
@@ -27,7 +28,7 @@
 
 namespace harrow::fmi {
 
-class Slave {
+class Slave final : public FmuInstance {
  public:
   // Phases an instance goes through; the numbers are those of a saved state.
   enum class Phase : std::uint32_t {
@@ -40,49 +41,50 @@ class Slave {
   };
 
   Slave(std::string name, const fmi2CallbackFunctions& callbacks, bool loggingOn, ModelVariables variables);
-  ~Slave();
+  ~Slave() override;
   Slave(const Slave&) = delete;
   Slave& operator=(const Slave&) = delete;
 
   // Logs through the importer's logger, the message passed as an argument of "%s".
   void log(fmi2Status status, const char* category, const std::string& message) const;
   // Logs `message` as an error and moves to the error phase.
-  fmi2Status fail(const std::string& message);
+  fmi2Status fail(const std::string& message) override;
 
-  fmi2Status setDebugLogging(fmi2Boolean loggingOn, std::size_t count, const fmi2String categories[]);
+  fmi2Status setDebugLogging(fmi2Boolean loggingOn, std::size_t count,
+                             const fmi2String categories[]) override;
   fmi2Status setupExperiment(fmi2Boolean toleranceDefined, fmi2Real tolerance, fmi2Real startTime,
-                             fmi2Boolean stopTimeDefined, fmi2Real stopTime);
-  fmi2Status enterInitializationMode();
-  fmi2Status exitInitializationMode();
-  fmi2Status terminate();
-  fmi2Status reset();
+                             fmi2Boolean stopTimeDefined, fmi2Real stopTime) override;
+  fmi2Status enterInitializationMode() override;
+  fmi2Status exitInitializationMode() override;
+  fmi2Status terminate() override;
+  fmi2Status reset() override;
 
-  fmi2Status getReal(const fmi2ValueReference vr[], std::size_t n, fmi2Real value[]);
-  fmi2Status getInteger(const fmi2ValueReference vr[], std::size_t n, fmi2Integer value[]);
-  fmi2Status getBoolean(const fmi2ValueReference vr[], std::size_t n, fmi2Boolean value[]);
-  fmi2Status getString(const fmi2ValueReference vr[], std::size_t n, fmi2String value[]);
-  fmi2Status setReal(const fmi2ValueReference vr[], std::size_t n, const fmi2Real value[]);
-  fmi2Status setInteger(const fmi2ValueReference vr[], std::size_t n, const fmi2Integer value[]);
-  fmi2Status setBoolean(const fmi2ValueReference vr[], std::size_t n, const fmi2Boolean value[]);
-  fmi2Status setString(const fmi2ValueReference vr[], std::size_t n, const fmi2String value[]);
+  fmi2Status getReal(const fmi2ValueReference vr[], std::size_t n, fmi2Real value[]) override;
+  fmi2Status getInteger(const fmi2ValueReference vr[], std::size_t n, fmi2Integer value[]) override;
+  fmi2Status getBoolean(const fmi2ValueReference vr[], std::size_t n, fmi2Boolean value[]) override;
+  fmi2Status getString(const fmi2ValueReference vr[], std::size_t n, fmi2String value[]) override;
+  fmi2Status setReal(const fmi2ValueReference vr[], std::size_t n, const fmi2Real value[]) override;
+  fmi2Status setInteger(const fmi2ValueReference vr[], std::size_t n, const fmi2Integer value[]) override;
+  fmi2Status setBoolean(const fmi2ValueReference vr[], std::size_t n, const fmi2Boolean value[]) override;
+  fmi2Status setString(const fmi2ValueReference vr[], std::size_t n, const fmi2String value[]) override;
 
-  fmi2Status doStep(fmi2Real current, fmi2Real step);
+  fmi2Status doStep(fmi2Real current, fmi2Real step) override;
 
-  fmi2Status getState(fmi2FMUstate* state);
-  fmi2Status setState(fmi2FMUstate state);
-  fmi2Status freeState(fmi2FMUstate* state);
-  fmi2Status serializedStateSize(fmi2FMUstate state, std::size_t* size);
-  fmi2Status serializeState(fmi2FMUstate state, fmi2Byte bytes[], std::size_t size);
-  fmi2Status deserializeState(const fmi2Byte bytes[], std::size_t size, fmi2FMUstate* state);
+  fmi2Status getState(fmi2FMUstate* state) override;
+  fmi2Status setState(fmi2FMUstate state) override;
+  fmi2Status freeState(fmi2FMUstate* state) override;
+  fmi2Status serializedStateSize(fmi2FMUstate state, std::size_t* size) override;
+  fmi2Status serializeState(fmi2FMUstate state, fmi2Byte bytes[], std::size_t size) override;
+  fmi2Status deserializeState(const fmi2Byte bytes[], std::size_t size, fmi2FMUstate* state) override;
 
-  fmi2Status getStatus(fmi2StatusKind kind, fmi2Status* value);
-  fmi2Status getRealStatus(fmi2StatusKind kind, fmi2Real* value);
-  fmi2Status getIntegerStatus(fmi2StatusKind kind, fmi2Integer* value);
-  fmi2Status getBooleanStatus(fmi2StatusKind kind, fmi2Boolean* value);
-  fmi2Status getStringStatus(fmi2StatusKind kind, fmi2String* value);
+  fmi2Status getStatus(fmi2StatusKind kind, fmi2Status* value) override;
+  fmi2Status getRealStatus(fmi2StatusKind kind, fmi2Real* value) override;
+  fmi2Status getIntegerStatus(fmi2StatusKind kind, fmi2Integer* value) override;
+  fmi2Status getBooleanStatus(fmi2StatusKind kind, fmi2Boolean* value) override;
+  fmi2Status getStringStatus(fmi2StatusKind kind, fmi2String* value) override;
 
   // A function whose capability the FMU does not have.
-  fmi2Status unsupported(const char* function);
+  fmi2Status unsupported(const char* function) override;
 
  private:
   struct SavedState {
