@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "harrow/testing/eventually.h"
 #include "harrow/testing/panel_threads.h"
@@ -95,16 +96,39 @@ TEST_F(PanelFmuInXWindow, ClosingTheWindowEndsTheNextStepWithDiscardAndTheTimeRe
   EXPECT_EQ(testing::panel_thread_count(), 0);
 }
 
-TEST_F(PanelFmuInXWindow, ResetKeepsTheWindowOpen) {
+// fmi2Reset resets the panel as well as its values (a toggle switched on by the user is off
+// again), in the window it keeps open.
+TEST_F(PanelFmuInXWindow, ResetKeepsTheWindowOpenAndResetsThePanel) {
   ASSERT_TRUE(fmu_.start(true));
   const std::uint64_t window = panel_window();
+  ASSERT_NE(window, 0u);
   ASSERT_EQ(fmu_.step(), fmi2OK);
+  // The toggle's centre, from the window's top left corner (the panel's y runs upwards).
+  ASSERT_EQ(testing::run_on_display(server_->display(), {"xdotool", "mousemove", "--sync", "--window",
+                                                         std::to_string(window), "383", "347"})
+                .status,
+            0);
+  for (const char* action : {"mousedown", "mouseup"}) {
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(fmu_.step(), fmi2OK);
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(testing::run_on_display(server_->display(), {"xdotool", action, "1"}).status, 0);
+  }
+  ASSERT_TRUE(
+      testing::eventually([&] { return fmu_.step() == fmi2OK && fmu_.getBoolean("toggleState") == 1; }, 5s))
+      << "the click never switched the toggle on";
+
   ASSERT_EQ(fmu_.fmi().fmi2Reset(fmu_.component()), fmi2OK);
   ASSERT_EQ(fmu_.fmi().fmi2SetupExperiment(fmu_.component(), fmi2False, 0.0, 0.0, fmi2False, 0.0), fmi2OK);
   ASSERT_EQ(fmu_.fmi().fmi2EnterInitializationMode(fmu_.component()), fmi2OK);
   ASSERT_EQ(fmu_.fmi().fmi2ExitInitializationMode(fmu_.component()), fmi2OK) << fmu_.log().all();
   EXPECT_EQ(panel_window(), window) << "the same window, never closed and opened again";
-  EXPECT_EQ(fmu_.fmi().fmi2DoStep(fmu_.component(), 0.0, 0.033, fmi2True), fmi2OK);
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(fmu_.fmi().fmi2DoStep(fmu_.component(), 0.033 * i, 0.033, fmi2True), fmi2OK);
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(fmu_.getBoolean("toggleState"), 0) << "step " << i << ": the toggle is off after the reset";
+  }
 }
 
 TEST_F(PanelFmuInXWindow, PreferencesFileKeepsThePlacementAndNothingIsWrittenWithoutIt) {
