@@ -8,8 +8,11 @@
 // the CPU time of this thread in harrow's part (the library and Mesa's work before the
 // rasteriser: vertex processing, set-up, binning, the flush), and harrow_raster_cpu_ms, the CPU
 // time of llvmpipe's rasteriser threads in it; the rest of harrow_ms is waiting (the hand-overs
-// between the threads, and the machine's other load). Run with --benchmark_repetitions=N for
-// the spread of each counter.
+// between the threads, and the machine's other load). cairo_cpu_ms is this thread's CPU time in
+// Cairo's part, and cpu_ratio = (harrow_main_cpu_ms + harrow_raster_cpu_ms) / cairo_cpu_ms the
+// work of both sides without the waiting, which on a loaded machine swings harrow_ms (its
+// rasteriser thread must be scheduled twice a frame) far more than cairo_ms. Run with
+// --benchmark_repetitions=N for the spread of each counter.
 //
 // Workloads:
 //   Frame       the frame workload of bench/graphics/frame_workload.h: 370 primitives, smooth
@@ -316,6 +319,7 @@ void side_by_side(benchmark::State& state, const char* name, HarrowDraw harrow_d
   double harrow_main_ms = 0.0;
   double harrow_raster_ms = 0.0;
   double cairo_ms = 0.0;
+  double cairo_cpu_ms = 0.0;
   for (auto _ : state) {
     vgl_gl_system.Clear(GL_COLOR_BUFFER_BIT);
     vgl_gl_system.Finish();
@@ -330,10 +334,12 @@ void side_by_side(benchmark::State& state, const char* name, HarrowDraw harrow_d
 
     cairo.clear();
     cairo.finish();
+    const double cairo_before = thread_cpu_ms();
     start = Clock::now();
     cairo_draw(cairo.cr());
     cairo.finish();
     cairo_ms += ms_since(start);
+    cairo_cpu_ms += thread_cpu_ms() - cairo_before;
   }
   write_pictures(name, cairo);
   const auto n = static_cast<double>(state.iterations());
@@ -342,6 +348,8 @@ void side_by_side(benchmark::State& state, const char* name, HarrowDraw harrow_d
   state.counters["harrow_raster_cpu_ms"] = harrow_raster_ms / n;
   state.counters["cairo_ms"] = cairo_ms / n;
   state.counters["ratio"] = cairo_ms > 0.0 ? harrow_ms / cairo_ms : 0.0;
+  state.counters["cairo_cpu_ms"] = cairo_cpu_ms / n;
+  state.counters["cpu_ratio"] = cairo_cpu_ms > 0.0 ? (harrow_main_ms + harrow_raster_ms) / cairo_cpu_ms : 0.0;
 }
 
 void BM_Frame(benchmark::State& state) {
