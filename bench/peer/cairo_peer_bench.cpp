@@ -4,8 +4,15 @@
 // 768 x 400 ARGB32 image in this thread (timed up to cairo_surface_flush).
 //
 // Counters per workload: harrow_ms and cairo_ms (mean of the iterations) and ratio =
-// harrow_ms / cairo_ms; below 1 harrow is faster. Run with --benchmark_repetitions=N for the
-// spread of each counter.
+// harrow_ms / cairo_ms; below 1 harrow is faster. Where harrow's time goes: harrow_main_cpu_ms,
+// the CPU time of this thread in harrow's part (the library and Mesa's work before the
+// rasteriser: vertex processing, set-up, binning, the flush), and harrow_raster_cpu_ms, the CPU
+// time of llvmpipe's rasteriser threads in it; the rest of harrow_ms is waiting (the hand-overs
+// between the threads, and the machine's other load). cairo_cpu_ms is this thread's CPU time in
+// Cairo's part, and cpu_ratio = (harrow_main_cpu_ms + harrow_raster_cpu_ms) / cairo_cpu_ms the
+// work of both sides without the waiting, which on a loaded machine swings harrow_ms (its
+// rasteriser thread must be scheduled twice a frame) far more than cairo_ms. Run with
+// --benchmark_repetitions=N for the spread of each counter.
 //
 // Workloads:
 //   Frame       the frame workload of bench/graphics/frame_workload.h: 370 primitives, smooth
@@ -20,12 +27,15 @@
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <dirent.h>
+#include <time.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -251,6 +261,47 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The CPU time of llvmpipe's rasteriser threads of this process (named llvmpipe-N), read from
+// their scheduler statistics; 0 when there are none (another driver).
+class RasterThreads {
+ public:
+  RasterThreads() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) {
+      return;
+    }
+    while (const dirent* task = readdir(tasks)) {
+      const std::string dir = std::string("/proc/self/task/") + task->d_name;
+      std::ifstream comm(dir + "/comm");
+      std::string name;
+      if (std::getline(comm, name) && name.rfind("llvmpipe", 0) == 0) {
+        stats_.push_back(dir + "/schedstat");
+      }
+    }
+    closedir(tasks);
+  }
+
+  double cpu_ms() const {
+    double ns = 0.0;
+    for (const std::string& path : stats_) {
+      std::ifstream stat(path);
+      double run_ns = 0.0;
+      stat >> run_ns;  // the first field: time spent running
+      ns += run_ns;
+    }
+    return ns / 1e6;
+  }
+
+ private:
+  std::vector<std::string> stats_;
+};
+
 // Runs `harrow_draw` (then glFinish) and `cairo_draw` (then a flush) once per iteration, each
 // after clearing its target, and reports the mean times and their ratio.
 template <class HarrowDraw, class CairoDraw>
@@ -263,28 +314,42 @@ void side_by_side(benchmark::State& state, const char* name, HarrowDraw harrow_d
     state.SkipWithError("no Cairo context");
     return;
   }
+  const RasterThreads raster;
   double harrow_ms = 0.0;
+  double harrow_main_ms = 0.0;
+  double harrow_raster_ms = 0.0;
   double cairo_ms = 0.0;
+  double cairo_cpu_ms = 0.0;
   for (auto _ : state) {
     vgl_gl_system.Clear(GL_COLOR_BUFFER_BIT);
     vgl_gl_system.Finish();
+    const double raster_before = raster.cpu_ms();
+    const double main_before = thread_cpu_ms();
     Clock::time_point start = Clock::now();
     harrow_draw();
     vgl_gl_system.Finish();
     harrow_ms += ms_since(start);
+    harrow_main_ms += thread_cpu_ms() - main_before;
+    harrow_raster_ms += raster.cpu_ms() - raster_before;
 
     cairo.clear();
     cairo.finish();
+    const double cairo_before = thread_cpu_ms();
     start = Clock::now();
     cairo_draw(cairo.cr());
     cairo.finish();
     cairo_ms += ms_since(start);
+    cairo_cpu_ms += thread_cpu_ms() - cairo_before;
   }
   write_pictures(name, cairo);
   const auto n = static_cast<double>(state.iterations());
   state.counters["harrow_ms"] = harrow_ms / n;
+  state.counters["harrow_main_cpu_ms"] = harrow_main_ms / n;
+  state.counters["harrow_raster_cpu_ms"] = harrow_raster_ms / n;
   state.counters["cairo_ms"] = cairo_ms / n;
   state.counters["ratio"] = cairo_ms > 0.0 ? harrow_ms / cairo_ms : 0.0;
+  state.counters["cairo_cpu_ms"] = cairo_cpu_ms / n;
+  state.counters["cpu_ratio"] = cairo_cpu_ms > 0.0 ? (harrow_main_ms + harrow_raster_ms) / cairo_cpu_ms : 0.0;
 }
 
 void BM_Frame(benchmark::State& state) {

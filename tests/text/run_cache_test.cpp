@@ -127,6 +127,39 @@ TEST_F(RunCacheTest, ARunDrawnAgainIsOneQuadFromItsOwnTexture) {
   EXPECT_EQ(composed_runs(), 1u);
 }
 
+// The pixels llvmpipe shades for a cached run are those of its quad: the quad must hold the
+// run's ink and nothing around it (the glyph images' margins would add a tenth to a quarter).
+TEST_F(RunCacheTest, ACachedRunIsAQuadOverItsInkOnly) {
+  struct Case {
+    std::int32_t font;
+    std::string text;
+  };
+  const std::vector<Case> cases = {{1, harrow::bench::text_workload::kLine},
+                                   {2, "FLAPS 15"},
+                                   {5, "Wg"},
+                                   {0, "-180"},
+                                   {3, "\xC3\xA9t\xC3\xA9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "font " << c.font << " \"" << c.text << "\"");
+    vglIndexFonti(c.font);
+    new_frame();
+    vgl_text_run_cache_on = false;
+    write_text(30.0f, 200.0f, c.text);
+    const InkBox glyph_ink = ink();
+    ASSERT_FALSE(glyph_ink.empty());
+    vgl_text_run_cache_on = true;
+    write_text(30.0f, 200.0f, c.text);
+    write_text(30.0f, 200.0f, c.text);  // composed on this second sighting and drawn as one quad
+    const auto& quad = state().vertices.vertices;
+    const InkBox quad_pixels{static_cast<int>(quad[0].x), static_cast<int>(quad[0].y),
+                             static_cast<int>(quad[2].x) - 1, static_cast<int>(quad[2].y) - 1};
+    EXPECT_EQ(quad_pixels.left, glyph_ink.left) << quad_pixels << " against the glyphs' " << glyph_ink;
+    EXPECT_EQ(quad_pixels.right, glyph_ink.right) << quad_pixels << " against the glyphs' " << glyph_ink;
+    EXPECT_EQ(quad_pixels.bottom, glyph_ink.bottom) << quad_pixels << " against the glyphs' " << glyph_ink;
+    EXPECT_EQ(quad_pixels.top, glyph_ink.top) << quad_pixels << " against the glyphs' " << glyph_ink;
+  }
+}
+
 TEST_F(RunCacheTest, TextThatNeverRepeatsIsNeverComposed) {
   vglIndexFonti(2);
   GlRecorder recorder;
@@ -139,9 +172,9 @@ TEST_F(RunCacheTest, TextThatNeverRepeatsIsNeverComposed) {
 
 TEST_F(RunCacheTest, TheCacheKeepsItsBoundsAndDropsTheLeastRecentlyUsedRun) {
   vglIndexFonti(5);
-  // Runs of the largest font, each about 40 x 800 pixels: the texel budget holds fewer of
-  // them than there are entries.
-  const auto long_run = [](int i) { return std::to_string(i) + std::string(16, 'W'); };
+  // Runs of the largest font, each about 40 x 900 pixels of ink: the texel budget holds fewer
+  // of them than there are entries.
+  const auto long_run = [](int i) { return std::to_string(i) + std::string(18, 'W'); };
   for (int i = 0; i < static_cast<int>(kVglRunCacheEntries) + 8; ++i) {
     write_text(0.0f, 100.0f, long_run(i));
     write_text(0.0f, 100.0f, long_run(i));
@@ -149,7 +182,13 @@ TEST_F(RunCacheTest, TheCacheKeepsItsBoundsAndDropsTheLeastRecentlyUsedRun) {
   }
   std::uint32_t texels = 0;
   for (const vgl_cached_run& run : state().run_cache.runs) {
-    texels += run.font != nullptr && run.composed ? std::uint32_t{run.width} * run.height : 0;
+    const std::uint32_t run_texels =
+        run.font != nullptr && run.composed ? std::uint32_t{run.width} * run.height : 0;
+    if (run_texels != 0) {
+      ASSERT_GT(run_texels, kVglRunCacheMaxTexels / kVglRunCacheEntries)
+          << "a run too small to fill the budget";
+    }
+    texels += run_texels;
   }
   EXPECT_EQ(texels, state().run_cache.texel_count);
   EXPECT_GT(composed_runs(), 0u);

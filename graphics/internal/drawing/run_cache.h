@@ -6,10 +6,15 @@
 // pixel, the transformation neither turning nor scaling), is composed once on the CPU into a
 // texture of its own, pixel for pixel as its glyph quads would cover the device: each pixel
 // whose centre a glyph quad covers gets the glyph's coverage sampled as GL samples it (linear,
-// at the pixel centre), overlapping glyphs combined as their blends combine. It is then drawn
-// as one quad of whole pixels, sampled nearest, anywhere on the grid and in any colour. The
-// alpha is the texture's, so the colour is still the current GL colour. A run is composed on
-// its second sighting, so text that changes every frame costs only the look-up.
+// at the pixel centre), overlapping glyphs combined as their blends combine. The texture is an
+// alpha texture cut to the run's ink, drawn as one quad of whole pixels, sampled nearest,
+// anywhere on the grid and in any colour, and blended as a glyph quad is (the colour is still
+// the current GL colour). A run is composed on its second sighting, so text that changes every
+// frame costs only the look-up.
+//
+// What a cached run costs is llvmpipe's: one draw and a few microseconds set-up per frame,
+// then about 5 ns for every pixel of the quad (with the drawable's depth and stencil buffer),
+// whatever the texture's format or filter; hence the quad holds the ink and nothing more.
 //
 // Runs off the grid (turned or scaled) are drawn glyph by glyph: a texture in texel space drawn
 // under the transformation spreads each glyph's edge texels past its quad's edges by linear

@@ -32,9 +32,9 @@ struct vgl_cached_run {
   std::array<std::uint16_t, kVglRunCacheMaxCodes> codes;
   std::uint32_t texture;  // GL name; kept for reuse when the entry is dropped
   bool composed;          // false: seen once, not composed yet
-  std::uint16_t width;    // device pixels
+  std::uint16_t width;    // device pixels of the ink's box; 0 when the run has no ink
   std::uint16_t height;
-  std::int16_t left;  // lower-left pixel of the texture relative to the run's origin
+  std::int16_t left;  // lower-left pixel of the ink's box relative to the run's origin
   std::int16_t bottom;
   std::uint64_t last_use;
 };

@@ -1,5 +1,5 @@
 // The text run cache: look-up with least-recently-used replacement, composition of a run's
-// glyph images into one alpha texture, and the run's one quad.
+// glyph images into one alpha texture cut to its ink, and the run's one quad.
 
 #include "drawing/run_cache.h"
 
@@ -224,16 +224,34 @@ bool paint_glyphs(const vgl_run_key& key, std::span<const vgl_run_glyph> glyphs,
   return true;
 }
 
-// The coverage bytes at the start of `pixels` as white RGBA texels with that alpha, in place
-// (from the end, so nothing unread is overwritten). Llvmpipe draws an RGBA texture on whole
-// pixels through its fast path for 2D composition, several times faster than an alpha texture.
-constexpr std::size_t kRgba = 4;
-void spread_to_white_rgba(std::uint8_t* pixels, std::size_t count) {
-  for (std::size_t i = count; i-- > 0;) {
-    const std::uint8_t alpha = pixels[i];
-    std::uint8_t* texel = pixels + i * kRgba;
-    texel[0] = texel[1] = texel[2] = kOpaque;
-    texel[3] = alpha;
+// The smallest box holding every covered pixel of the `width` x `height` coverage at
+// `pixels`, relative to it; empty (right == left) when nothing is covered. The pixels around
+// the ink are transparent and leave the frame as it is, but llvmpipe would shade each of them:
+// the glyph images' margins make a run's box a tenth to a quarter larger than its ink.
+pixel_box ink_box(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height) {
+  pixel_box ink{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 0, 0};
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint8_t* row = pixels + std::size_t{y} * width;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      if (row[x] != 0) {
+        ink.left = std::min(ink.left, static_cast<std::int32_t>(x));
+        ink.right = std::max(ink.right, static_cast<std::int32_t>(x) + 1);
+        ink.bottom = std::min(ink.bottom, static_cast<std::int32_t>(y));
+        ink.top = std::max(ink.top, static_cast<std::int32_t>(y) + 1);
+      }
+    }
+  }
+  return ink.right > ink.left ? ink : pixel_box{0, 0, 0, 0};
+}
+
+// Moves the `ink` box of the `width` wide coverage at `pixels` to its start, rows packed
+// (each row moves to a lower address than it came from, so nothing unread is overwritten).
+void pack_box(std::uint8_t* pixels, std::uint32_t width, const pixel_box& ink) {
+  const auto ink_width = static_cast<std::size_t>(ink.right - ink.left);
+  for (std::int32_t y = ink.bottom; y < ink.top; ++y) {
+    std::memmove(pixels + static_cast<std::size_t>(y - ink.bottom) * ink_width,
+                 pixels + static_cast<std::size_t>(y) * width + static_cast<std::size_t>(ink.left),
+                 ink_width);
   }
 }
 
@@ -282,8 +300,8 @@ const vgl_cached_run* vgl_compose_run(const vgl_run_key& key, std::span<const vg
   const auto height = static_cast<std::uint32_t>(box.top - box.bottom);
   const std::size_t work_bytes =
       std::size_t{sm.sizes.texture_buffer_width} * sm.sizes.texture_buffer_height * 4;
-  if (width > kVglRunMaxWidth || height > kVglRunMaxHeight ||
-      std::size_t{width} * height * kRgba > work_bytes || sm.textures.work_buffer == nullptr) {
+  if (width > kVglRunMaxWidth || height > kVglRunMaxHeight || std::size_t{width} * height > work_bytes ||
+      sm.textures.work_buffer == nullptr) {
     return nullptr;
   }
   std::uint8_t* pixels = sm.textures.work_buffer;
@@ -291,15 +309,21 @@ const vgl_cached_run* vgl_compose_run(const vgl_run_key& key, std::span<const vg
   if (!paint_glyphs(key, glyphs, box, pixels)) {
     return nullptr;
   }
-  make_room(cache, width * height, *found);
-  spread_to_white_rgba(pixels, std::size_t{width} * height);
-  found->texture = vgl_upload_gl_texture(found->texture, {GL_RGBA, width, height, pixels}, kRunSampling);
-  found->width = static_cast<std::uint16_t>(width);
-  found->height = static_cast<std::uint16_t>(height);
-  found->left = static_cast<std::int16_t>(box.left);
-  found->bottom = static_cast<std::int16_t>(box.bottom);
+  const pixel_box ink = ink_box(pixels, width, height);
+  pack_box(pixels, width, ink);
+  const auto ink_width = static_cast<std::uint32_t>(ink.right - ink.left);
+  const auto ink_height = static_cast<std::uint32_t>(ink.top - ink.bottom);
+  make_room(cache, ink_width * ink_height, *found);
+  if (ink_width != 0) {
+    found->texture =
+        vgl_upload_gl_texture(found->texture, {GL_ALPHA, ink_width, ink_height, pixels}, kRunSampling);
+  }
+  found->width = static_cast<std::uint16_t>(ink_width);
+  found->height = static_cast<std::uint16_t>(ink_height);
+  found->left = static_cast<std::int16_t>(box.left + ink.left);
+  found->bottom = static_cast<std::int16_t>(box.bottom + ink.bottom);
   found->composed = true;
-  cache.texel_count += width * height;
+  cache.texel_count += ink_width * ink_height;
   return &*found;
 }
 
@@ -314,6 +338,9 @@ bool vgl_current_pixel_grid(vgl_pixel_grid& grid) {
 }
 
 void vgl_draw_cached_run(const vgl_cached_run& run, float x, float y, const vgl_pixel_grid& grid) {
+  if (run.width == 0) {
+    return;  // no ink: its glyph quads would leave every pixel as it is
+  }
   vgl_statemachine& sm = vgl_state();
   vexBindTexture(run.texture);
   sm.text.bound_font_texture_index = VGL_NO_FONT;  // the next glyph binds its page again
@@ -321,16 +348,10 @@ void vgl_draw_cached_run(const vgl_cached_run& run, float x, float y, const vgl_
   const float y0 = y + static_cast<float>(run.bottom) / grid.pixels_per_unit_y;
   const float x1 = x + static_cast<float>(run.left + run.width) / grid.pixels_per_unit_x;
   const float y1 = y + static_cast<float>(run.bottom + run.height) / grid.pixels_per_unit_y;
-  // White modulated by the colour is the colour, as a glyph's alpha texture gives it.
-  const bool modulating = sm.appearance.texture_modulate != 0;
-  if (!modulating) {
-    vglEnable(VGL_TEXTURE_MODULATE);
-  }
+  // An alpha texture blended as a glyph quad is: the texture environment the glyphs leave set
+  // stays as it is.
   vex_draw_textured_quad({{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}}, {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}},
                          vgl_quad_blend::coverage);
-  if (!modulating) {
-    vglDisable(VGL_TEXTURE_MODULATE);
-  }
 }
 
 void vgl_reset_run_cache(const vgl_run_cache_page* pages, std::size_t page_count) {
