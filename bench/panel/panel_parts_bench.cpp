@@ -10,7 +10,9 @@
 //   none             no draw of the layer: the frame's clear, read-back and swap alone
 //   only:X           the draws of category X alone
 //   without:X        every draw but those of X: the frame's cost minus this is what X adds
-// where X is a category or `text` (every category's text).
+// where X is a category or `text` (every category's text). Each runs with old_drawing:0, the
+// library as it draws, and old_drawing:1, every cheaper way of drawing a frame switched off
+// (vgl_set_reference_drawing): the frame as it was drawn before them, in the same run.
 //
 // Counters per frame:
 //   frame_ms          wall time of Application_Draw
@@ -26,8 +28,8 @@
 //                     glDrawPixels) and their vertices
 //
 // Run with one rasteriser thread:
-//   LP_NUM_THREADS=1 build/default/bench/panel/panel_parts_bench
-//       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   LP_NUM_THREADS=1 build/default/bench/panel/panel_parts_bench --benchmark_repetitions=5
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -42,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/reference_drawing.h"
 #include "gl/gl_table.h"
 #include "harrow/panel/control_panel.h"
 #include "harrow/panel/descriptor.h"
@@ -144,8 +147,7 @@ void filtered_TexCoord2f(GLfloat s, GLfloat t) {
   }
 }
 void filtered_Clear(GLbitfield mask) {
-  static const bool skip = getenv("PARTS_SKIP_CLEAR") != nullptr;
-  if (!skip && draw_now()) {
+  if (draw_now()) {
     vgl_gl_system.Clear(mask);
   }
 }
@@ -300,6 +302,7 @@ void change_inputs(Application* application, std::int64_t frame) {
 
 void BM_PanelParts(benchmark::State& state, CategorySet drawn) {
   setenv("HARROW_HEADLESS", "1", 1);
+  vgl_set_reference_drawing(state.range(0) != 0);
   const vgl_gl_table saved = vgl_gl;
   vgl_gl = filtering_table();
   g_drawn = kAll;
@@ -307,6 +310,7 @@ void BM_PanelParts(benchmark::State& state, CategorySet drawn) {
   if (application == nullptr || Application_CreateWindow(application, 0) == 0) {
     Application_Free(application);
     vgl_gl = saved;
+    vgl_set_reference_drawing(false);
     state.SkipWithError("no headless panel");
     return;
   }
@@ -336,6 +340,7 @@ void BM_PanelParts(benchmark::State& state, CategorySet drawn) {
   Application_Free(application);
   vgl_gl = saved;
   g_drawn = kAll;
+  vgl_set_reference_drawing(false);
 
   const auto frames = static_cast<double>(state.iterations());
   state.counters["frame_ms"] = wall_ms / frames;
@@ -351,6 +356,9 @@ void BM_PanelParts(benchmark::State& state, CategorySet drawn) {
 
 void register_variant(const std::string& name, CategorySet drawn) {
   benchmark::RegisterBenchmark(("BM_PanelParts/" + name).c_str(), BM_PanelParts, drawn)
+      ->ArgName("old_drawing")
+      ->Arg(0)
+      ->Arg(1)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MinTime(0.5);

@@ -51,6 +51,10 @@ struct vgl_clipping_state {
   std::array<std::uint8_t, kVglClipPlaneCount> plane_states;  // 0 undefined, 1 enabled, 2 defined off
   std::array<std::uint32_t, kVglClipPlaneCount> plane_names;  // GL_CLIP_PLANE0..5
   std::uint8_t stencil_written;
+  // Stencil bits that may hold a 1: every bit but those cleared by vglClearFrame since the
+  // last reset and not written since. A mask needs no clear of its own bit when it is not in
+  // this word.
+  std::uint32_t stencil_bits_maybe_set;
   // A clip plane was defined since the active word was last applied: the same word must
   // then be applied again, or a plane redefined in a later frame would never be enabled.
   std::uint8_t plane_defined;

@@ -22,9 +22,11 @@ inline constexpr std::uint8_t kVglPlaneUndefined = 0;
 inline constexpr std::uint8_t kVglPlaneEnabled = 1;
 inline constexpr std::uint8_t kVglPlaneDefined = 2;
 
-// Writing one mask bit: colour writes off, stencil writes limited to `bit`, and every
-// fragment replaces it; the finish gives colour writes back and stops stencil writes.
-void vgl_start_stencil_write(std::uint32_t bit);
+// Writing one mask bit: colour writes off, stencil writes limited to `bit`, the bit cleared to
+// `clear_value` over the whole window (skipped when it is to be 0 and is known to be), and
+// every fragment drawn replaces it; the finish gives colour writes back and stops stencil
+// writes.
+void vgl_start_stencil_write(vgl_statemachine& sm, std::uint32_t bit, std::int32_t clear_value);
 void vgl_finish_stencil_write();
 
 // A mask takes part in the stencil comparison only while it is both enabled and defined:

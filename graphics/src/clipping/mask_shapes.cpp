@@ -16,9 +16,7 @@ constexpr std::array<std::uint32_t, 2> kShapeStencilBits = {kVglStencilBitShape1
 
 void vgl_begin_mask_shape(vgl_statemachine& sm, std::size_t shape) {
   const std::uint32_t bit = kShapeStencilBits.at(shape);
-  vgl_start_stencil_write(bit);
-  vgl_gl.ClearStencil(0);
-  vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
+  vgl_start_stencil_write(sm, bit, 0);
   vgl_gl.StencilFunc(GL_ALWAYS, kVglAllStencilBits, bit);
   sm.clipping.stencil_written = 1;
 }

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "appearance/appearance_internal.h"
 #include "clipping/clipping_internal.h"
+#include "drawing/stencil_clears.h"
 #include "gl/gl_table.h"
 #include "math/near_zero.h"
 #include "vgl/appearance.h"
@@ -39,10 +41,8 @@ void draw_box_fan(vgl_statemachine& sm, const vgl_clip_box& box) {
 }
 
 void write_box_union(vgl_statemachine& sm) {
-  vgl_start_stencil_write(kVglStencilBitBoxUnion);
+  vgl_start_stencil_write(sm, kVglStencilBitBoxUnion, 0);
   vgl_gl.PushMatrix();
-  vgl_gl.ClearStencil(0);
-  vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
   vgl_gl.StencilFunc(GL_ALWAYS, kVglAllStencilBits, kVglStencilBitBoxUnion);
   for (const vgl_clip_box& box : sm.clipping.clip_boxes) {
     vgl_gl.LoadMatrixf(box.matrix.data());
@@ -127,11 +127,24 @@ bool clip_box_refused(std::int32_t box, std::uint8_t outside, float x1, float y1
 
 }  // namespace
 
-void vgl_start_stencil_write(std::uint32_t bit) {
+bool vgl_masks_always_clear_stencil = false;
+
+void vgl_start_stencil_write(vgl_statemachine& sm, std::uint32_t bit, std::int32_t clear_value) {
+  std::uint32_t& maybe_set = sm.clipping.stencil_bits_maybe_set;
+  // A sequence being recorded runs later, on whatever the stencil buffer then holds.
+  const bool recording = vgl_recording_static_sequence(sm);
+  const bool known_clear = clear_value == 0 && (maybe_set & bit) == 0 && !recording;
   vexEnable(GL_STENCIL_TEST);
   vgl_gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   vgl_gl.StencilMask(bit);
   vgl_gl.StencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+  if (!known_clear || vgl_masks_always_clear_stencil) {
+    vgl_gl.ClearStencil(clear_value);
+    vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
+  }
+  if (!recording) {
+    maybe_set |= bit;
+  }
 }
 
 void vgl_finish_stencil_write() {
@@ -176,18 +189,16 @@ extern "C" void vglClipBox(std::int32_t box, std::uint8_t outside, float x1, flo
   record.matrix = sm.transform.matrix;
 
   const std::uint32_t bit = kBoxBits[index];
-  vgl_start_stencil_write(bit);
   vgl_clip_box_bounds& bounds = sm.clipping.clip_box_bounds[index];
   GLint reference = 0;
   if (outside != 0) {
-    vgl_gl.ClearStencil(kVglAllStencilBits);  // the bit ends up set outside the box
+    vgl_start_stencil_write(sm, bit, kVglAllStencilBits);  // the bit ends up set outside the box
     bounds.mode = kBoundsOutside;
   } else {
-    vgl_gl.ClearStencil(0);  // the bit ends up set inside the box
+    vgl_start_stencil_write(sm, bit, 0);  // the bit ends up set inside the box
     reference = kVglAllStencilBits;
     bounds.mode = kBoundsInside;
   }
-  vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
   vgl_gl.StencilFunc(GL_ALWAYS, reference, bit);
   bounds.x1 = x1;
   bounds.y1 = y1;
