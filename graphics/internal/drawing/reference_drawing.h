@@ -5,8 +5,11 @@
 // header), and all together: the reference drawing that the frame tests compare the cheaper
 // one with, and that the benchmarks measure it against.
 
-#include "drawing/stencil_clears.h"
+#include "drawing/mask_switches.h"
 
-inline void vgl_set_reference_drawing(bool on) { vgl_masks_always_clear_stencil = on; }
+inline void vgl_set_reference_drawing(bool on) {
+  vgl_masks_always_clear_stencil = on;
+  vgl_masks_without_scissor = on;
+}
 
 #endif

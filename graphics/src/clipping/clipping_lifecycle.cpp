@@ -49,6 +49,7 @@ void vgl_reset_clipping(vgl_statemachine& sm) {
   }
   clip.scissor_depth = 0;
   clip.scissors = {};
+  clip.mask_scissor_applied = 0;  // the reset turns GL's scissor test off
   // The window may have been resized or drawn into since: its stencil buffer is unknown
   // until vglClearFrame clears it.
   clip.stencil_bits_maybe_set = ~0u;
