@@ -67,7 +67,9 @@ constexpr std::size_t kCategoryCount = kPartCount * 2;  // each part's drawing, 
 
 bool g_in_text = false;  // inside a text entry point; drawing thread only
 
-std::size_t category(DrawnPart part, bool text) { return static_cast<std::size_t>(part) * 2 + (text ? 1 : 0); }
+std::size_t category(DrawnPart part, bool text) {
+  return static_cast<std::size_t>(part) * 2 + (text ? 1 : 0);
+}
 std::size_t current_category() { return category(g_drawn_part, g_in_text); }
 
 struct Category {
@@ -103,7 +105,7 @@ CategorySet text_categories() {
 
 // ---- GL draws filtered by category ----------------------------------------------------------
 
-CategorySet g_drawn = kAll;  // categories whose draws reach GL
+CategorySet g_drawn = kAll;         // categories whose draws reach GL
 bool g_skipping_primitive = false;  // inside a glBegin/glEnd that is not sent
 
 std::int64_t g_draws = 0;     // draws sent: glDrawArrays, glBegin, glCallList, glClear, glDrawPixels
@@ -239,8 +241,8 @@ HARROW_BENCH_EXPORT void glFlush() {
   g_build_ms += ms_since(g_frame_start);
 }
 
-HARROW_BENCH_EXPORT void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
-                                      GLvoid* pixels) {
+HARROW_BENCH_EXPORT void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                                      GLenum type, GLvoid* pixels) {
   static const auto finish = next_symbol<void (*)()>("glFinish");
   static const auto real =
       next_symbol<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*)>("glReadPixels");

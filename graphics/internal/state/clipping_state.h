@@ -31,7 +31,7 @@ struct vgl_scissor_rect {
 struct vgl_mask_shape {
   std::uint8_t enabled;
   std::uint8_t defined;
-  std::uint8_t bounded;         // pixel_bounds holds every pixel the shape's outline covers
+  std::uint8_t bounded;           // pixel_bounds holds every pixel the shape's outline covers
   vgl_scissor_rect pixel_bounds;  // viewport pixels, with a margin
 };
 

@@ -145,8 +145,10 @@ bool masks_bound(const vgl_clipping_state& clip, vgl_scissor_rect& bounds) {
     if (!any) {
       bounds = r;
     } else {
-      const std::int64_t x2 = std::max<std::int64_t>(std::int64_t{bounds.x} + bounds.width, std::int64_t{r.x} + r.width);
-      const std::int64_t y2 = std::max<std::int64_t>(std::int64_t{bounds.y} + bounds.height, std::int64_t{r.y} + r.height);
+      const std::int64_t x2 =
+          std::max<std::int64_t>(std::int64_t{bounds.x} + bounds.width, std::int64_t{r.x} + r.width);
+      const std::int64_t y2 =
+          std::max<std::int64_t>(std::int64_t{bounds.y} + bounds.height, std::int64_t{r.y} + r.height);
       bounds.x = std::min(bounds.x, r.x);
       bounds.y = std::min(bounds.y, r.y);
       bounds.width = static_cast<std::int32_t>(x2 - bounds.x);
