@@ -57,6 +57,7 @@
 #include <string>
 #include <utility>
 
+#include "drawing/reference_drawing.h"
 #include "drawing/run_cache.h"
 #include "gl/gl_counting_table.h"
 #include "gl/gl_table.h"
@@ -518,6 +519,22 @@ BENCHMARK(BM_PanelFrame)
     ->Args({0, 1, 1})
     ->Args({1, 1, 0})
     ->Args({1, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// old_drawing:1 switches the graphics library's cheaper ways of drawing a frame off
+// (vgl_set_reference_drawing): the frame as it was drawn before them, to compare in one run
+// (with --benchmark_enable_random_interleaving=true, filtered to these two: interleaving would
+// also mix the runs with and without the program's allocator settings).
+void BM_PanelFrameDrawing(benchmark::State& state) {
+  vgl_set_reference_drawing(state.range(3) != 0);
+  BM_PanelFrame(state);
+  vgl_set_reference_drawing(false);
+}
+BENCHMARK(BM_PanelFrameDrawing)
+    ->Name("BM_PanelFrame")
+    ->ArgNames({"library_only", "kept_memory", "run_cache", "old_drawing"})
+    ->Args({0, 1, 0, 0})
+    ->Args({0, 1, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

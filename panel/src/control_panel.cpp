@@ -5,9 +5,13 @@
 #include <cstdlib>
 
 #include "drawing.h"
+#include "harrow/panel/drawn_part.h"
 #include "objects.h"
 
 namespace harrow::panel {
+
+DrawnPart g_drawn_part = DrawnPart::kNone;
+
 namespace {
 
 constexpr std::int32_t kMaskKind = 2;
@@ -236,6 +240,7 @@ void HARROW_PANEL(control_panel_draw)(control_panel* self, std::uint32_t pass) {
   f073(30, -243);
   f073(-29.403f, 241.792f);
 
+  g_drawn_part = DrawnPart::kScaleWindow;
   self->maskId = static_cast<std::int32_t>(f060(kMaskKind));
   if (self->maskId != 0)
     define_scale_window(self->maskId);
@@ -243,20 +248,26 @@ void HARROW_PANEL(control_panel_draw)(control_panel* self, std::uint32_t pass) {
   f019();
   f022(scale_rotation(self->scaleAngle));
   f056(static_cast<std::uint32_t>(self->maskId));
+  g_drawn_part = DrawnPart::kScaleBackground;
   half_planes();
+  g_drawn_part = DrawnPart::kGraduations;
   graduations();
+  g_drawn_part = DrawnPart::kCentreMarker;
   centre_marker();
   f020();
   f061(static_cast<std::uint32_t>(self->maskId));
   f074();
   f056(0);
 
+  g_drawn_part = DrawnPart::kTopIndex;
   top_index();
   f074();
 
+  g_drawn_part = DrawnPart::kWarningLights;
   warning_led(-160, -20, self->leftWarning, self->mode, "LeftWarning");
   warning_led(120, -21, self->rightWarning, self->mode, "RightWarning");
 
+  g_drawn_part = DrawnPart::kButton;
   f056(0);
   f073(-31, -177);
   ToggleButton_1& button = self->toggleButton;
@@ -280,6 +291,7 @@ void HARROW_PANEL(control_panel_draw)(control_panel* self, std::uint32_t pass) {
   self->toggleState = button.state;
   f074();
 
+  g_drawn_part = DrawnPart::kKnob;
   f056(0);
   InfiniteKnob_1& knob = self->infiniteKnob;
   knob.enabled = self->toggleState;
@@ -295,6 +307,7 @@ void HARROW_PANEL(control_panel_draw)(control_panel* self, std::uint32_t pass) {
   self->knobValue = knob.value;
 
   f074();
+  g_drawn_part = DrawnPart::kNone;
 }
 
 HARROW_PANEL_DEFINE_STORAGE_AND_RESET(control_panel, control_panel)

@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "drawing/reference_drawing.h"
 #include "harrow/testing/gl_recorder.h"
 #include "panel_frame.h"
 
@@ -138,6 +139,200 @@ TEST_F(ClippingTest, MaskCombinations) {
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(errors().count, 0u);
   }
+}
+
+// ---- Cheaper mask drawing ---------------------------------------------------------------------
+
+// A frame started as the runtime starts it: the whole window cleared by vglClearFrame.
+void start_cleared_frame(int width, int height) {
+  vglReset();
+  vglOrtho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
+  vglViewport(0, 0, width, height);
+  vglClearFrame(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+// A rectangle in the current coordinates, through plain GL, in a grey level of its own: each
+// step of a scene leaves its own mark.
+void fill_grey(float grey, float x1, float y1, float x2, float y2) {
+  vgl_gl_system.Color4f(grey, grey, grey, 1.0f);
+  vgl_gl_system.Begin(GL_QUADS);
+  vgl_gl_system.Vertex2f(x1, y1);
+  vgl_gl_system.Vertex2f(x2, y1);
+  vgl_gl_system.Vertex2f(x2, y2);
+  vgl_gl_system.Vertex2f(x1, y2);
+  vgl_gl_system.End();
+}
+
+void fill_window(float grey) { fill_grey(grey, 0.0f, 0.0f, 800.0f, 600.0f); }
+
+// A list that switches the stencil test off and covers the window.
+std::uint32_t g_unmasked_list = 0;
+
+struct MaskScene {
+  const char* name;
+  void (*draw)();
+};
+
+const std::array<MaskScene, 8> kMaskScenes = {{
+    {"a shape defined again in the frame, larger, while in effect",
+     [] {
+       vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
+       define_band(VGL_MASK_SHAPE_1, 300.0f, 250.0f, 400.0f, 300.0f);
+       vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
+       fill_window(0.5f);
+       define_band(VGL_MASK_SHAPE_1, 100.0f, 50.0f, 600.0f, 350.0f);
+       vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
+       fill_window(1.0f);
+     }},
+    {"a shape defined again in the frame, smaller",
+     [] {
+       vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
+       define_band(VGL_MASK_SHAPE_1, 100.0f, 50.0f, 600.0f, 350.0f);
+       vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
+       fill_window(0.5f);
+       define_band(VGL_MASK_SHAPE_1, 300.0f, 250.0f, 400.0f, 300.0f);
+       vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
+       fill_window(1.0f);
+     }},
+    {"a frame without vglClearFrame after the stencil buffer was written outside the library",
+     [] {
+       vgl_gl_system.Enable(GL_STENCIL_TEST);
+       vgl_gl_system.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+       vgl_gl_system.StencilMask(0xFF);
+       vgl_gl_system.StencilFunc(GL_ALWAYS, 0xFF, 0xFF);
+       vgl_gl_system.StencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+       fill_window(1.0f);
+       vgl_gl_system.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+       vgl_gl_system.StencilMask(0);
+       vglReset();  // the next frame, its colour cleared and its stencil buffer left as it is
+       vgl_gl_system.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+       vgl_gl_system.Clear(GL_COLOR_BUFFER_BIT);
+       vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
+       define_band(VGL_MASK_SHAPE_1, 300.0f, 150.0f, 400.0f, 250.0f);
+       vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
+       fill_window(1.0f);
+     }},
+    {"either of two shapes",
+     [] {
+       vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
+       vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
+       define_band(VGL_MASK_SHAPE_1, 50.0f, 150.0f, 200.0f, 250.0f);
+       define_band(VGL_MASK_SHAPE_2, 500.0f, 50.0f, 700.0f, 350.0f);
+       vglSetActiveMasks(VGL_MASK_SHAPE_2_ID);
+       fill_window(0.5f);
+       vglSetActiveMasks(VGL_MASK_SHAPE_1_ID | VGL_MASK_SHAPE_2_ID);
+       fill_window(1.0f);
+       vglSetActiveMasks(0);
+       fill_grey(0.25f, 0.0f, 0.0f, 30.0f, 30.0f);
+     }},
+    {"scissors begun and ended inside a shape",
+     [] {
+       vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
+       define_band(VGL_MASK_SHAPE_1, 100.0f, 100.0f, 500.0f, 300.0f);
+       vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
+       vglPushMatrixAndTranslate(250.0f, 50.0f);
+       vglBeginScissor(400.0f, 200.0f);
+       fill_window(0.25f);
+       vglBeginScissor(100.0f, 100.0f);
+       fill_window(0.5f);
+       vglEndScissor();
+       fill_window(0.75f);
+       vglEndScissor();
+       vglPopMatrixAndTranslate();
+       fill_window(1.0f);
+     }},
+    {"a scissor begun before the shape is defined",
+     [] {
+       vglBeginScissor(300.0f, 200.0f);
+       vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
+       define_band(VGL_MASK_SHAPE_1, 100.0f, 100.0f, 500.0f, 300.0f);
+       vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
+       fill_window(0.5f);
+       vglEndScissor();
+       fill_window(1.0f);
+     }},
+    {"a clip box with a shape",
+     [] {
+       vglAllocateMaskID(VGL_MASK_KIND_CLIP_BOX);
+       vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
+       vglClipBox(1, 1, 200.0f, 100.0f, 300.0f, 200.0f);
+       define_band(VGL_MASK_SHAPE_1, 100.0f, 50.0f, 600.0f, 350.0f);
+       vglSetActiveMasks(VGL_CLIP_BOX_1 | VGL_MASK_SHAPE_1_ID);
+       fill_window(1.0f);
+     }},
+    {"a static sequence that draws without masks replayed inside a shape",
+     [] {
+       vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
+       define_band(VGL_MASK_SHAPE_1, 300.0f, 150.0f, 400.0f, 250.0f);
+       vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
+       fill_window(0.5f);
+       vglCallStaticSequence(g_unmasked_list);
+     }},
+}};
+
+// The reference drawing of masks and the cheaper one give the same pixels, byte for byte.
+TEST_F(ClippingTest, CheaperMaskDrawingGivesTheReferencePixels) {
+  start_cleared_frame(kWidth, kHeight);
+  g_unmasked_list = vglBeginStaticSequence(0.0f, 0.0f, 0.0f, 0.0f, 800.0f, 600.0f);
+  ASSERT_NE(g_unmasked_list, 0u);
+  vgl_gl_system.Disable(GL_STENCIL_TEST);
+  fill_window(1.0f);
+  vglEndStaticSequence();
+  for (const MaskScene& scene : kMaskScenes) {
+    SCOPED_TRACE(scene.name);
+    std::array<PixelRegion, 2> frames;
+    for (const bool reference : {true, false}) {
+      vgl_set_reference_drawing(reference);
+      start_cleared_frame(kWidth, kHeight);
+      scene.draw();
+      frames[reference ? 0 : 1] = read_region(0, 0, kWidth, kHeight);
+      vgl_set_reference_drawing(false);
+    }
+    EXPECT_GT(lit_box(frames[0], [](Rgba c) { return c.r > 0; }).x_max, 0) << "the scene draws";
+    std::size_t different = 0;
+    for (std::size_t i = 0; i < frames[0].pixels.size(); ++i) {
+      different += frames[0].pixels[i] == frames[1].pixels[i] ? 0 : 1;
+    }
+    EXPECT_EQ(different, 0u);
+    EXPECT_EQ(errors().count, 0u);
+  }
+}
+
+// The cheaper drawing is taken: after vglClearFrame a mask is written without a stencil clear,
+// and while it is in effect the scissor test holds its bounds; the reference drawing clears and
+// leaves the scissor test off. A frame without vglClearFrame clears.
+TEST_F(ClippingTest, MasksAfterVglClearFrameSkipTheirClearAndLimitTheScissorTest) {
+  for (const bool reference : {false, true}) {
+    SCOPED_TRACE(reference ? "reference drawing" : "cheaper drawing");
+    vgl_set_reference_drawing(reference);
+    start_cleared_frame(kWidth, kHeight);
+    vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
+    GlRecorder recorder;
+    define_band(VGL_MASK_SHAPE_1, 100.5f, 50.5f, 599.5f, 350.25f);
+    vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
+    EXPECT_EQ(recorder.count("glClear"), reference ? 1u : 0u);
+    const std::vector<GlCall> scissors = recorder.calls_named("glScissor");
+    if (reference) {
+      EXPECT_TRUE(scissors.empty());
+      EXPECT_EQ(state().appearance.gl_scissor_test_enabled, 0);
+    } else {
+      ASSERT_EQ(scissors.size(), 1u);
+      // Pixels 100.5..599.5 and 50.5..350.25, two more on each side, rounded outwards.
+      EXPECT_EQ(scissors[0].number(0), 98.0);
+      EXPECT_EQ(scissors[0].number(1), 48.0);
+      EXPECT_EQ(scissors[0].number(2), 504.0);
+      EXPECT_EQ(scissors[0].number(3), 305.0);
+      EXPECT_EQ(state().appearance.gl_scissor_test_enabled, 1);
+    }
+    vglSetActiveMasks(0);
+    EXPECT_EQ(state().appearance.gl_scissor_test_enabled, 0);
+    vgl_set_reference_drawing(false);
+  }
+  start_frame();  // colour and stencil cleared without vglClearFrame
+  vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
+  GlRecorder recorder;
+  define_band(VGL_MASK_SHAPE_1, 100.0f, 50.0f, 600.0f, 350.0f);
+  EXPECT_EQ(recorder.count("glClear"), 1u);
 }
 
 TEST_F(ClippingTest, MaskShapeWithoutAreaGivesColourWritesBack) {

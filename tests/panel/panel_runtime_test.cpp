@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <numbers>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "application_record.h"
+#include "drawing/reference_drawing.h"
 #include "harrow/panel/control_panel.h"
 #include "harrow/panel/descriptor.h"
 #include "harrow/runtime/application.h"
@@ -245,6 +251,115 @@ TEST_F(PanelThroughRuntime, DraggingTheGripWithTheToggleOffLeavesKnobValue) {
   drag_grip_once_round();
   EXPECT_EQ(outputs().toggleState, 0);
   EXPECT_EQ(outputs().knobValue, 0.0f);
+}
+
+// ---- Cheaper drawing --------------------------------------------------------------------------
+
+namespace cheaper_drawing {
+
+// One frame of a session as a user sees it: the frame the runtime keeps, and the panel's outputs.
+struct SeenFrame {
+  std::size_t picture = 0;  // digest of the kept frame's bytes
+  float knobValue = 0.0f;
+  std::uint8_t toggleState = 0;
+  bool operator==(const SeenFrame&) const = default;
+};
+
+// A session of random inputs and events from a fixed seed: the scale turned to any angle, the
+// warnings and the mode, the pointer moved over the widgets and pressed, the wheel, keys, the
+// background colour; every frame requested with Application_Draw as the program does.
+std::vector<SeenFrame> random_session(unsigned seed, int frames, bool reference_drawing) {
+  vgl_set_reference_drawing(reference_drawing);
+  std::vector<SeenFrame> seen_frames;
+  Application* a = Application_Allocate(&g_application_data, nullptr);
+  if (a == nullptr) {
+    ADD_FAILURE() << "no record";
+    return seen_frames;
+  }
+  Application_UseSystemEvents(a, 1);
+  if (Application_CreateWindow(a, 0) != 1) {
+    ADD_FAILURE() << "no headless window";
+    Application_Free(a);
+    return seen_frames;
+  }
+  auto* panel = static_cast<control_panel*>(Application_GetLayerContext(a, 0));
+  const std::uint32_t colours = *g_application_data.colorCount;
+  std::mt19937 random(seed);
+  const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+  struct Spot {
+    std::int32_t x, y;
+  };
+  // The toggle, the knob's grip, its centre, the left LED, the background (client coordinates).
+  constexpr std::array<Spot, 5> kSpots = {{{383, 347}, {384, 163}, {384, 200}, {244, 200}, {20, 20}}};
+  bool pressed = false;
+  for (int i = 0; i < frames; ++i) {
+    switch (pick(8)) {
+      case 0:
+        window_procedure(*a, {.kind = MessageKind::kPointerMove,
+                              .x = kSpots[pick(kSpots.size())].x + static_cast<std::int32_t>(pick(9)) - 4,
+                              .y = kSpots[pick(kSpots.size())].y + static_cast<std::int32_t>(pick(9)) - 4});
+        break;
+      case 1:
+        pressed = !pressed;
+        window_procedure(*a,
+                         {.kind = pressed ? MessageKind::kButtonDown : MessageKind::kButtonUp, .button = 1});
+        break;
+      case 2:
+        window_procedure(*a, {.kind = MessageKind::kWheel, .wheel_delta = pick(2) == 0 ? 120 : -120});
+        break;
+      case 3:
+        Application_setBackgroundColorIndex(a, g_application_data.colorTable, pick(colours));
+        break;
+      default:
+        break;
+    }
+    // The scale turns every frame, to any angle; the warnings and the mode change now and then.
+    Application_EnterIOMutex(a);
+    panel->scaleAngle = static_cast<float>(random() % 72000) / 100.0f - 360.0f;
+    panel->leftWarning = static_cast<std::uint8_t>(pick(2));
+    panel->rightWarning = static_cast<std::uint8_t>(pick(2));
+    panel->mode = static_cast<std::int32_t>(pick(4));
+    Application_EndIOMutex(a);
+    Application_Draw(a);
+    SeenFrame seen;
+    {
+      std::lock_guard guard(a->frameMutex);
+      seen.picture = std::hash<std::string_view>{}(
+          std::string_view(reinterpret_cast<const char*>(a->pixelCache.data()), a->pixelCache.size()));
+    }
+    Application_EnterIOMutex(a);
+    seen.knobValue = panel->knobValue;
+    seen.toggleState = panel->toggleState;
+    Application_EndIOMutex(a);
+    seen_frames.push_back(seen);
+  }
+  Application_Free(a);
+  vgl_set_reference_drawing(false);
+  return seen_frames;
+}
+
+}  // namespace cheaper_drawing
+
+// The graphics library's cheaper ways of drawing a frame (masks written without a clear of a
+// bit known clear, the scissor test limited to the masks' bounds) give the frames and outputs of
+// the reference drawing, byte for byte, whatever the inputs and events.
+TEST(CheaperDrawing, GivesTheFramesAndOutputsOfTheReferenceDrawing) {
+  constexpr int kFrames = 60;
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const auto reference = cheaper_drawing::random_session(seed, kFrames, true);
+    const auto cheaper = cheaper_drawing::random_session(seed, kFrames, false);
+    ASSERT_EQ(reference.size(), static_cast<std::size_t>(kFrames));
+    ASSERT_EQ(cheaper.size(), reference.size());
+    int different = 0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+      if (!(cheaper[i] == reference[i])) {
+        ADD_FAILURE() << "frame " << i << " differs";
+        ++different;
+      }
+    }
+    EXPECT_EQ(different, 0);
+  }
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ vgl_boolean vglInit(vgl_statemachine* statemachine, const vgl_init_parameters* p
 /* Whole-frame defaults; called at the start of every frame before any drawing. */
 void vglReset(void);
 
+/* Clears the colour buffer of the whole window to the colour, and its depth and stencil
+ * buffers, after vglReset and before any drawing of the frame. The library then knows the
+ * stencil buffer is clear: a mask defined in this frame is written without clearing its bit. */
+void vglClearFrame(float red, float green, float blue, float alpha);
+
 void vglSetRenderMode(uint8_t mode);
 
 /* Install caller-owned resource tables (referenced, never copied). */

@@ -22,9 +22,11 @@ inline constexpr std::uint8_t kVglPlaneUndefined = 0;
 inline constexpr std::uint8_t kVglPlaneEnabled = 1;
 inline constexpr std::uint8_t kVglPlaneDefined = 2;
 
-// Writing one mask bit: colour writes off, stencil writes limited to `bit`, and every
-// fragment replaces it; the finish gives colour writes back and stops stencil writes.
-void vgl_start_stencil_write(std::uint32_t bit);
+// Writing one mask bit: colour writes off, stencil writes limited to `bit`, the bit cleared to
+// `clear_value` over the whole window (skipped when it is to be 0 and is known to be), and
+// every fragment drawn replaces it; the finish gives colour writes back and stops stencil
+// writes.
+void vgl_start_stencil_write(vgl_statemachine& sm, std::uint32_t bit, std::int32_t clear_value);
 void vgl_finish_stencil_write();
 
 // A mask takes part in the stencil comparison only while it is both enabled and defined:
@@ -35,6 +37,18 @@ inline bool vgl_mask_in_effect(std::uint8_t enabled, std::uint8_t defined) {
 
 // Sets up GL's stencil test for the masks now in effect.
 void vgl_rebuild_stencil_comparison(vgl_statemachine& sm);
+
+// Sets GL's scissor test and rectangle from the innermost scissor and, when
+// mask_scissor_applied says so, the bounds of the masks in effect.
+void vgl_apply_scissor_test(vgl_statemachine& sm);
+
+// Stops limiting the scissor test to the masks' bounds (outside recording): before a mask is
+// written, and before a static sequence recorded without them is replayed.
+void vgl_drop_mask_scissor(vgl_statemachine& sm);
+
+// Records the viewport pixels that the shape's outline, the first `count` vertices, covers.
+void vgl_bound_mask_shape(vgl_statemachine& sm, vgl_mask_shape& shape, const vgl_vertex* vertices,
+                          std::int32_t count);
 
 // True when the pixel (viewport pixels, rounded to the nearest integer) lies in the
 // innermost scissor rectangle, edges included, or when no scissor is active.

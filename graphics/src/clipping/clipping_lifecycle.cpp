@@ -32,6 +32,7 @@ void vgl_init_clipping(vgl_statemachine& sm) {
   vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
   vgl_gl.StencilMask(0);
   clip.stencil_written = 0;
+  clip.stencil_bits_maybe_set = ~0u;  // known clear only from a vglClearFrame on
 }
 
 void vgl_reset_clipping(vgl_statemachine& sm) {
@@ -48,5 +49,11 @@ void vgl_reset_clipping(vgl_statemachine& sm) {
   }
   clip.scissor_depth = 0;
   clip.scissors = {};
+  clip.mask_scissor_applied = 0;  // the reset turns GL's scissor test off
+  // The window may have been resized or drawn into since: its stencil buffer is unknown
+  // until vglClearFrame clears it.
+  clip.stencil_bits_maybe_set = ~0u;
   disable_clip_planes(sm);
 }
+
+void vgl_note_stencil_cleared(vgl_statemachine& sm) { sm.clipping.stencil_bits_maybe_set = 0; }

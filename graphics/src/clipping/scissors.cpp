@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "appearance/appearance_internal.h"
 #include "clipping/clipping_internal.h"
 #include "gl/gl_table.h"
 #include "transform/transform_internal.h"
@@ -84,6 +85,23 @@ void apply_scissor(const vgl_scissor_rect& r) { vgl_gl.Scissor(r.x, r.y, r.width
 
 }  // namespace
 
+void vgl_apply_scissor_test(vgl_statemachine& sm) {
+  const vgl_clipping_state& clip = sm.clipping;
+  if (clip.mask_scissor_applied != 0) {
+    vgl_scissor_rect r = clip.mask_bounds;
+    const vgl_scissor_rect outer = enclosing_rect(sm);
+    intersect_axis(r.x, r.width, outer.x, outer.width);
+    intersect_axis(r.y, r.height, outer.y, outer.height);
+    apply_scissor(r);
+    vexEnable(GL_SCISSOR_TEST);
+  } else if (clip.scissor_depth > 0) {
+    apply_scissor(clip.scissors[clip.scissor_depth - 1]);
+    vexEnable(GL_SCISSOR_TEST);
+  } else {
+    vexDisable(GL_SCISSOR_TEST);
+  }
+}
+
 extern "C" void vglBeginScissor(float width, float height) {
   if (!vgl_has_context()) {
     return;
@@ -99,8 +117,12 @@ extern "C" void vglBeginScissor(float width, float height) {
   intersect_axis(r.x, r.width, outer.x, outer.width);
   intersect_axis(r.y, r.height, outer.y, outer.height);
   clip.scissors[clip.scissor_depth] = r;
-  apply_scissor(r);
   ++clip.scissor_depth;
+  if (clip.mask_scissor_applied != 0 && !vgl_recording_static_sequence(sm)) {
+    vgl_apply_scissor_test(sm);
+    return;
+  }
+  apply_scissor(r);
   if (clip.scissor_depth == 1) {
     vexEnable(GL_SCISSOR_TEST);
   }
@@ -117,7 +139,9 @@ extern "C" void vglEndScissor(void) {
     return;
   }
   --clip.scissor_depth;
-  if (clip.scissor_depth == 0) {
+  if (clip.mask_scissor_applied != 0 && !vgl_recording_static_sequence(sm)) {
+    vgl_apply_scissor_test(sm);
+  } else if (clip.scissor_depth == 0) {
     vexDisable(GL_SCISSOR_TEST);
   } else {
     apply_scissor(clip.scissors[clip.scissor_depth - 1]);

@@ -3,11 +3,14 @@
 // one mask never disturbs another. The stencil comparison combines the bits of the masks in
 // effect.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 
+#include "appearance/appearance_internal.h"
 #include "clipping/clipping_internal.h"
+#include "drawing/mask_switches.h"
 #include "gl/gl_table.h"
 #include "math/near_zero.h"
 #include "vgl/appearance.h"
@@ -39,10 +42,8 @@ void draw_box_fan(vgl_statemachine& sm, const vgl_clip_box& box) {
 }
 
 void write_box_union(vgl_statemachine& sm) {
-  vgl_start_stencil_write(kVglStencilBitBoxUnion);
+  vgl_start_stencil_write(sm, kVglStencilBitBoxUnion, 0);
   vgl_gl.PushMatrix();
-  vgl_gl.ClearStencil(0);
-  vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
   vgl_gl.StencilFunc(GL_ALWAYS, kVglAllStencilBits, kVglStencilBitBoxUnion);
   for (const vgl_clip_box& box : sm.clipping.clip_boxes) {
     vgl_gl.LoadMatrixf(box.matrix.data());
@@ -125,13 +126,78 @@ bool clip_box_refused(std::int32_t box, std::uint8_t outside, float x1, float y1
          !(std::fabs(x2 - x1) > vgl_near_zero_limit) || !(std::fabs(y2 - y1) > vgl_near_zero_limit);
 }
 
+// Bounds of the pixels the stencil comparison can pass, when mask shapes alone decide it: one
+// shape, or either of two.
+bool masks_bound(const vgl_clipping_state& clip, vgl_scissor_rect& bounds) {
+  const auto in_effect = [](const auto& mask) { return vgl_mask_in_effect(mask.enabled, mask.defined); };
+  if (in_effect(clip.clip_boxes[0]) || in_effect(clip.clip_boxes[1])) {
+    return false;
+  }
+  bool any = false;
+  for (const vgl_mask_shape& shape : clip.mask_shapes) {
+    if (!in_effect(shape)) {
+      continue;
+    }
+    if (shape.bounded == 0) {
+      return false;
+    }
+    const vgl_scissor_rect& r = shape.pixel_bounds;
+    if (!any) {
+      bounds = r;
+    } else {
+      const std::int64_t x2 =
+          std::max<std::int64_t>(std::int64_t{bounds.x} + bounds.width, std::int64_t{r.x} + r.width);
+      const std::int64_t y2 =
+          std::max<std::int64_t>(std::int64_t{bounds.y} + bounds.height, std::int64_t{r.y} + r.height);
+      bounds.x = std::min(bounds.x, r.x);
+      bounds.y = std::min(bounds.y, r.y);
+      bounds.width = static_cast<std::int32_t>(x2 - bounds.x);
+      bounds.height = static_cast<std::int32_t>(y2 - bounds.y);
+    }
+    any = true;
+  }
+  return any;
+}
+
+// Limits the scissor test to the masks' bounds while they alone decide what is drawn, and
+// gives the scissor test back to the scissors when they stop.
+void update_mask_scissor(vgl_statemachine& sm, bool stencil_test_on) {
+  vgl_clipping_state& clip = sm.clipping;
+  if (vgl_recording_static_sequence(sm)) {
+    return;  // the list is replayed without the masks' bounds
+  }
+  vgl_scissor_rect bounds{};
+  const bool bounded = stencil_test_on && !vgl_masks_without_scissor && masks_bound(clip, bounds);
+  if (!bounded && clip.mask_scissor_applied == 0) {
+    return;
+  }
+  clip.mask_scissor_applied = bounded ? 1 : 0;
+  clip.mask_bounds = bounds;
+  vgl_apply_scissor_test(sm);
+}
+
 }  // namespace
 
-void vgl_start_stencil_write(std::uint32_t bit) {
+bool vgl_masks_always_clear_stencil = false;
+bool vgl_masks_without_scissor = false;
+
+void vgl_start_stencil_write(vgl_statemachine& sm, std::uint32_t bit, std::int32_t clear_value) {
+  std::uint32_t& maybe_set = sm.clipping.stencil_bits_maybe_set;
+  // A sequence being recorded runs later, on whatever the stencil buffer then holds.
+  const bool recording = vgl_recording_static_sequence(sm);
+  const bool known_clear = clear_value == 0 && (maybe_set & bit) == 0 && !recording;
+  vgl_drop_mask_scissor(sm);  // the write itself covers its whole shape, or clears the window
   vexEnable(GL_STENCIL_TEST);
   vgl_gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   vgl_gl.StencilMask(bit);
   vgl_gl.StencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+  if (!known_clear || vgl_masks_always_clear_stencil) {
+    vgl_gl.ClearStencil(clear_value);
+    vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
+  }
+  if (!recording) {
+    maybe_set |= bit;
+  }
 }
 
 void vgl_finish_stencil_write() {
@@ -139,10 +205,18 @@ void vgl_finish_stencil_write() {
   vgl_gl.StencilMask(0);
 }
 
+void vgl_drop_mask_scissor(vgl_statemachine& sm) {
+  if (sm.clipping.mask_scissor_applied != 0 && !vgl_recording_static_sequence(sm)) {
+    sm.clipping.mask_scissor_applied = 0;
+    vgl_apply_scissor_test(sm);
+  }
+}
+
 void vgl_rebuild_stencil_comparison(vgl_statemachine& sm) {
   const stencil_test test = comparison_for(sm.clipping);
   if (!test.enabled) {
     vexDisable(GL_STENCIL_TEST);
+    update_mask_scissor(sm, false);
     return;
   }
   if (test.needs_box_union) {
@@ -151,6 +225,7 @@ void vgl_rebuild_stencil_comparison(vgl_statemachine& sm) {
   vexEnable(GL_STENCIL_TEST);
   vgl_gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
   vgl_gl.StencilFunc(test.function, test.reference, test.mask);
+  update_mask_scissor(sm, true);
 }
 
 extern "C" void vglClipBox(std::int32_t box, std::uint8_t outside, float x1, float y1, float x2, float y2) {
@@ -176,18 +251,16 @@ extern "C" void vglClipBox(std::int32_t box, std::uint8_t outside, float x1, flo
   record.matrix = sm.transform.matrix;
 
   const std::uint32_t bit = kBoxBits[index];
-  vgl_start_stencil_write(bit);
   vgl_clip_box_bounds& bounds = sm.clipping.clip_box_bounds[index];
   GLint reference = 0;
   if (outside != 0) {
-    vgl_gl.ClearStencil(kVglAllStencilBits);  // the bit ends up set outside the box
+    vgl_start_stencil_write(sm, bit, kVglAllStencilBits);  // the bit ends up set outside the box
     bounds.mode = kBoundsOutside;
   } else {
-    vgl_gl.ClearStencil(0);  // the bit ends up set inside the box
+    vgl_start_stencil_write(sm, bit, 0);  // the bit ends up set inside the box
     reference = kVglAllStencilBits;
     bounds.mode = kBoundsInside;
   }
-  vgl_gl.Clear(GL_STENCIL_BUFFER_BIT);
   vgl_gl.StencilFunc(GL_ALWAYS, reference, bit);
   bounds.x1 = x1;
   bounds.y1 = y1;

@@ -27,4 +27,7 @@ void vgl_reset_clipping(vgl_statemachine& sm);         // clipping/
 void vgl_reset_text_attributes();                      // text_attributes/ (named by the text layer)
 void vgl_reset_capabilities(vgl_statemachine& sm);     // appearance/
 
+// vglClearFrame: the whole stencil buffer is clear.
+void vgl_note_stencil_cleared(vgl_statemachine& sm);  // clipping/
+
 #endif

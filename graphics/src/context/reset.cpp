@@ -72,3 +72,13 @@ extern "C" void vglReset(void) {
   reset_gl_modes(sm);
   reset_fixed_gl_state(sm);
 }
+
+extern "C" void vglClearFrame(float red, float green, float blue, float alpha) {
+  vgl_gl.ClearColor(red, green, blue, alpha);
+  vgl_gl.StencilMask(~0u);
+  vgl_gl.ClearStencil(0);
+  vgl_gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  if (vgl_has_context()) {
+    vgl_note_stencil_cleared(vgl_state());
+  }
+}

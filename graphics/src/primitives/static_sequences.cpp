@@ -3,6 +3,7 @@
 // after a replay vglRestoreStates brings GL back to what the context's caches say.
 
 #include "appearance/appearance_internal.h"
+#include "clipping/clipping_internal.h"
 #include "gl/gl_table.h"
 #include "vgl/appearance.h"
 #include "vgl/primitives.h"
@@ -51,6 +52,7 @@ extern "C" void vglCallStaticSequence(std::uint32_t list) {
   if (!vgl_has_context()) {
     return;
   }
+  vgl_drop_mask_scissor(vgl_state());  // the list was recorded without the masks' bounds
   vgl_gl.CallList(list);
   vglRestoreStates();
 }

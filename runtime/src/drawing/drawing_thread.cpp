@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -273,15 +274,12 @@ bool display_scene(Application& a) {
   vglReset();
   vglViewport(0, 0, a.clientWidth, a.clientHeight);
   glDisable(GL_DEPTH_TEST);
-  if (kPluginBuild && d.transparentWindow != 0) {
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  } else {
+  std::array<float, 3> background{};  // a transparent window is cleared to black
+  if (!(kPluginBuild && d.transparentWindow != 0)) {
     std::lock_guard guard(a.backgroundMutex);
-    glClearColor(a.backgroundColor[0], a.backgroundColor[1], a.backgroundColor[2], 0.0f);
+    background = {a.backgroundColor[0], a.backgroundColor[1], a.backgroundColor[2]};
   }
-  glStencilMask(~0u);
-  glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  vglClearFrame(background[0], background[1], background[2], 0.0f);
 
   const int saved_traps = fegetexcept();
   feclearexcept(FE_ALL_EXCEPT);
