@@ -4,19 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <numbers>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "application_record.h"
+#include "gl/frame_recorder.h"
 #include "harrow/panel/control_panel.h"
 #include "harrow/panel/descriptor.h"
 #include "harrow/runtime/application.h"
 #include "png_file.h"
+#include "vgl/frame.h"
 
 namespace harrow::runtime {
 namespace {
@@ -245,6 +251,123 @@ TEST_F(PanelThroughRuntime, DraggingTheGripWithTheToggleOffLeavesKnobValue) {
   drag_grip_once_round();
   EXPECT_EQ(outputs().toggleState, 0);
   EXPECT_EQ(outputs().knobValue, 0.0f);
+}
+
+// ---- Unchanged frames ---------------------------------------------------------------------------
+
+// One frame of a session as a user sees it: the frame the runtime keeps, and the panel's outputs.
+struct SeenFrame {
+  std::size_t picture = 0;  // digest of the kept frame's bytes
+  float knobValue = 0.0f;
+  std::uint8_t toggleState = 0;
+  bool operator==(const SeenFrame&) const = default;
+};
+
+struct Session {
+  std::vector<SeenFrame> frames;
+  vgl_frame_counts counts{};
+};
+
+// A session of random inputs and events from a fixed seed: inputs written (often unchanged, or
+// set back to values seen before), the pointer moved over the widgets and pressed, the wheel, keys,
+// the background colour; every frame requested with Application_Draw as the program does.
+Session random_session(unsigned seed, int frames, bool draw_every_frame) {
+  vglDrawEveryFrame(draw_every_frame ? 1 : 0);
+  Session session;
+  Application* a = Application_Allocate(&g_application_data, nullptr);
+  if (a == nullptr) {
+    ADD_FAILURE() << "no record";
+    return session;
+  }
+  Application_UseSystemEvents(a, 1);
+  if (Application_CreateWindow(a, 0) != 1) {
+    ADD_FAILURE() << "no headless window";
+    Application_Free(a);
+    return session;
+  }
+  auto* panel = static_cast<control_panel*>(Application_GetLayerContext(a, 0));
+  const std::uint32_t colours = *g_application_data.colorCount;
+  std::mt19937 random(seed);
+  const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+  constexpr std::array<float, 5> kAngles = {-180.0f, -45.0f, 0.0f, 30.0f, 90.0f};
+  struct Spot {
+    std::int32_t x, y;
+  };
+  // The toggle, the knob's grip, its centre, the left LED, the background (client coordinates).
+  constexpr std::array<Spot, 5> kSpots = {{{383, 347}, {384, 163}, {384, 200}, {244, 200}, {20, 20}}};
+  bool pressed = false;
+  for (int i = 0; i < frames; ++i) {
+    switch (pick(10)) {
+      case 0:
+        Application_EnterIOMutex(a);
+        panel->scaleAngle = kAngles[pick(kAngles.size())];
+        panel->leftWarning = static_cast<std::uint8_t>(pick(2));
+        panel->rightWarning = static_cast<std::uint8_t>(pick(2));
+        panel->mode = static_cast<std::int32_t>(pick(4));
+        Application_EndIOMutex(a);
+        break;
+      case 1: {
+        const Spot spot = kSpots[pick(kSpots.size())];
+        window_procedure(*a, {.kind = MessageKind::kPointerMove,
+                              .x = spot.x + static_cast<std::int32_t>(pick(9)) - 4,
+                              .y = spot.y + static_cast<std::int32_t>(pick(9)) - 4});
+        break;
+      }
+      case 2:
+        pressed = !pressed;
+        window_procedure(*a,
+                         {.kind = pressed ? MessageKind::kButtonDown : MessageKind::kButtonUp, .button = 1});
+        break;
+      case 3:
+        window_procedure(*a, {.kind = MessageKind::kWheel, .wheel_delta = pick(2) == 0 ? 120 : -120});
+        break;
+      case 4:
+        window_procedure(*a, {.kind = MessageKind::kKeyDown, .character = 'a' + pick(3)});
+        window_procedure(*a, {.kind = MessageKind::kKeyUp});
+        break;
+      case 5:
+        Application_setBackgroundColorIndex(a, g_application_data.colorTable,
+                                            pick(2) == 0 ? 127 : pick(colours));
+        break;
+      default:
+        break;  // nothing new: the frame may equal the last one
+    }
+    Application_Draw(a);
+    SeenFrame seen;
+    {
+      std::lock_guard guard(a->frameMutex);
+      seen.picture = std::hash<std::string_view>{}(
+          std::string_view(reinterpret_cast<const char*>(a->pixelCache.data()), a->pixelCache.size()));
+    }
+    Application_EnterIOMutex(a);
+    seen.knobValue = panel->knobValue;
+    seen.toggleState = panel->toggleState;
+    Application_EndIOMutex(a);
+    session.frames.push_back(seen);
+  }
+  session.counts = vgl_frame_recorder_counts();
+  Application_Free(a);
+  vglDrawEveryFrame(0);
+  return session;
+}
+
+// A frame equal to the last one is not sent to GL: the user sees the same frames and outputs as
+// when every frame is drawn, and equal frames are skipped.
+TEST(UnchangedFrames, AreSkippedWithTheSameFramesAndOutputsAsWhenEveryFrameIsDrawn) {
+  constexpr int kFrames = 100;
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Session every = random_session(seed, kFrames, true);
+    const Session skipping = random_session(seed, kFrames, false);
+    ASSERT_EQ(every.frames.size(), static_cast<std::size_t>(kFrames));
+    ASSERT_EQ(skipping.frames.size(), every.frames.size());
+    for (std::size_t i = 0; i < every.frames.size(); ++i) {
+      ASSERT_EQ(skipping.frames[i], every.frames[i]) << "frame " << i;
+    }
+    EXPECT_EQ(every.counts.skipped, 0);
+    EXPECT_GT(skipping.counts.skipped, kFrames / 4) << "unchanged frames are skipped";
+    EXPECT_GT(skipping.counts.sent, kFrames / 10) << "changed frames are drawn";
+  }
 }
 
 }  // namespace

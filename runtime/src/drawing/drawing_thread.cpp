@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "application_record.h"
 #include "draw_request.h"
 #include "vgl/context.h"
 #include "vgl/font.h"
+#include "vgl/frame.h"
 #include "vgl/transform.h"
 #include "window_geometry.h"
 
@@ -60,6 +62,10 @@ bool initialize_vex(Application& a) {
   }
   vgluLoadFonts(d.fontTable);
   vglSetRenderMode(d.renderMode != 0 ? 1 : 0);
+  // Every frame drawn, unchanged or not: what skipping unchanged frames is measured against.
+  if (const char* every = std::getenv("HARROW_DRAW_EVERY_FRAME"); every != nullptr && every[0] == '1') {
+    vglDrawEveryFrame(1);
+  }
   return true;
 }
 
@@ -227,7 +233,7 @@ void read_messages(Application* application) {
     }
     a.wakeup.drain();
     if (a.paintPosted.exchange(false)) {
-      a.messages.push_back({.kind = platform::MessageKind::kPaint});
+      frame_requested(a);
     }
     if (a.inputStateChanged.exchange(false)) {
       a.host->set_input_enabled(a.useSystemEvents.load() != 0);
@@ -243,12 +249,13 @@ void read_messages(Application* application) {
       break;
     }
     if (a.drawRequested.load() != 0) {
-      const bool drawn = display_scene(a);
-      // A skipped frame leaves the back buffer undefined: it is not shown.
-      if (drawn) {
+      const FrameResult frame = display_scene(a);
+      // A frame not drawn for want of the lock leaves the back buffer undefined, and an
+      // unchanged one left it alone: neither is shown.
+      if (frame == FrameResult::kDrawn) {
         a.host->swap_buffers();
       }
-      if (!asynchronous || !drawn) {
+      if (!asynchronous || frame == FrameResult::kNotDrawn) {
         clear_and_wake(a.drawRequested);
       }
     }
@@ -260,9 +267,9 @@ void read_messages(Application* application) {
   end_of_drawing_thread(a);
 }
 
-bool display_scene(Application& a) {
+FrameResult display_scene(Application& a) {
   if (!a.drawMutex.try_lock_for(kDrawLockTimeout)) {
-    return false;
+    return FrameResult::kNotDrawn;
   }
   const PanelDescriptor& d = *a.descriptor;
   if (d.asynchronousDraw != 0) {
@@ -270,32 +277,36 @@ bool display_scene(Application& a) {
     a.drawRequested = 0;
   }
   ensure_pixel_cache(a);
+  vglBeginFrame();
   vglReset();
   vglViewport(0, 0, a.clientWidth, a.clientHeight);
-  glDisable(GL_DEPTH_TEST);
   if (kPluginBuild && d.transparentWindow != 0) {
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    vglClearFrame(0.0f, 0.0f, 0.0f, 0.0f);
   } else {
     std::lock_guard guard(a.backgroundMutex);
-    glClearColor(a.backgroundColor[0], a.backgroundColor[1], a.backgroundColor[2], 0.0f);
+    vglClearFrame(a.backgroundColor[0], a.backgroundColor[1], a.backgroundColor[2], 0.0f);
   }
-  glStencilMask(~0u);
-  glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   const int saved_traps = fegetexcept();
   feclearexcept(FE_ALL_EXCEPT);
   fedisableexcept(FE_ALL_EXCEPT);
   perform_draw(a);
-  glFlush();
+  // Sent to GL only when it differs from the frame on screen, which it would draw again.
+  const bool sent = vglEndFrame() != 0;
+  if (sent) {
+    glFlush();
+  }
   feclearexcept(FE_ALL_EXCEPT);
   if (saved_traps != 0) {
     feenableexcept(saved_traps);
   }
-  fill_pixel_cache(a);
+  if (sent) {
+    fill_pixel_cache(a);
+  }
+  // Counted whether sent or unchanged: either way the pixel cache holds this frame.
   ++a.framesDrawn;
   a.drawMutex.unlock();
-  return true;
+  return sent ? FrameResult::kDrawn : FrameResult::kUnchanged;
 }
 
 void perform_draw(Application& a) {
