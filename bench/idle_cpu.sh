@@ -6,7 +6,7 @@
 #   bench/idle_cpu.sh [PROGRAM] [SECONDS]
 #
 # PROGRAM defaults to build/default/panel/harrowPanel, SECONDS to 10. Extra environment (for
-# example HARROW_FRAMES_WITHOUT_SKIP=1 or LP_NUM_THREADS=1) is passed on to the program.
+# example HARROW_DRAW_EVERY_FRAME=1 or LP_NUM_THREADS=1) is passed on to the program.
 set -eu
 
 program=${1:-build/default/panel/harrowPanel}

@@ -271,6 +271,13 @@ FrameResult display_scene(Application& a) {
   if (!a.drawMutex.try_lock_for(kDrawLockTimeout)) {
     return FrameResult::kNotDrawn;
   }
+  // Before anything of the frame reaches GL: the driver asks the server for the window's size
+  // at a call that draws nothing, and a window whose connection is lost gets no more frames,
+  // neither new nor replayed.
+  if (!a.host->begin_drawing()) {
+    a.drawMutex.unlock();
+    return FrameResult::kNotDrawn;
+  }
   const PanelDescriptor& d = *a.descriptor;
   if (d.asynchronousDraw != 0) {
     // Taken for this frame: a request made from now on asks for the next one.
