@@ -226,7 +226,7 @@ class X11Host final : public WindowHost {
   // stack held as that size, reallocates the window's buffers to it and rasterises the frame
   // past them. So the driver asks here, at a clear of no buffer that rasterises nothing, and a
   // connection found lost then, or before, draws nothing more.
-  bool begin_drawing() override {
+  bool prepare_drawable() override {
     if (lost_.load())
       return false;
     glClear(0);

@@ -227,7 +227,10 @@ void read_messages(Application* application) {
   const bool asynchronous = a.descriptor->asynchronousDraw != 0;
   while (!a.stopRequested.load() && a.window.load() != 0) {
     a.messages.clear();
-    if (a.host->wait_messages(a.wakeup.fd(), -1, a.messages) == platform::WaitResult::kConnectionLost) {
+    // The driver asks for the window's size as soon as the connection has been read: a server
+    // gone since is then seldom met first by the driver (and never drawn to, see display_scene).
+    if (a.host->wait_messages(a.wakeup.fd(), -1, a.messages) == platform::WaitResult::kConnectionLost ||
+        !a.host->prepare_drawable()) {
       connection_lost = true;
       break;
     }
@@ -274,7 +277,7 @@ FrameResult display_scene(Application& a) {
   // Before anything of the frame reaches GL: the driver asks the server for the window's size
   // at a call that draws nothing, and a window whose connection is lost gets no more frames,
   // neither new nor replayed.
-  if (!a.host->begin_drawing()) {
+  if (!a.host->prepare_drawable()) {
     a.drawMutex.unlock();
     return FrameResult::kNotDrawn;
   }
