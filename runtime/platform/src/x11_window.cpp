@@ -222,10 +222,10 @@ class X11Host final : public WindowHost {
       glXSwapBuffers(display_, window_);
   }
   // The GL driver asks the server for the window's size at the first clear or draw after a
-  // swap. When the server cannot answer (it is gone), Mesa's software loader takes what its
-  // stack held as that size, reallocates the window's buffers to it and rasterises the frame
-  // past them. So the driver asks here, at a clear of no buffer that rasterises nothing, and a
-  // connection found lost then, or before, draws nothing more.
+  // swap. When the server cannot answer (it is gone), Mesa's software loader (22.3) takes what
+  // its stack held as that size, reallocates the window's buffers to it and rasterises the
+  // frame past them. So the driver asks here, at a clear of no buffer that rasterises nothing,
+  // and a connection found lost then, or before, draws nothing more.
   bool prepare_drawable() override {
     if (lost_.load())
       return false;
