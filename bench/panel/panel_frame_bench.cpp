@@ -25,8 +25,27 @@
 //                          realloc, aligned allocations and operator new on the drawing thread
 //                          inside the panel's entry points), not counting what the GL
 //                          implementation allocates inside a GL call
+//   draw_thread_cpu_ms     CPU time of the drawing thread per frame, all of it (the frame's
+//                          recording and comparison, its GL calls, the read-back)
 // Argument kept_memory:1 makes the allocator settings harrowPanel makes at start
-// (harrow_keep_freed_memory); kept_memory:0 runs with the C library's defaults.
+// (harrow_keep_freed_memory); kept_memory:0 runs with the C library's defaults. With recorded:1
+// a frame's GL calls are recorded and sent after the panel's entry points only when the frame
+// differs from the last one (every frame here differs); recorded:0 draws every frame straight
+// through, as before the recorder. Redundant state calls are counted with recorded:0 only: a
+// recorded frame makes its calls outside the panel's entry points, and the same calls. With
+// run_cache:1 the text run cache is on (off by default: text drawn glyph by glyph). The runs
+// with old_drawing:1 switch the graphics library's cheaper ways of drawing a frame off
+// (vgl_set_reference_drawing): the frame as it was drawn before them, to compare in one run
+// (with --benchmark_enable_random_interleaving=true, filtered to the old_drawing runs:
+// interleaving would also mix the runs with and without the program's allocator settings).
+//
+// BM_PanelFrameUnchanged is the same frame with the inputs unchanged from one frame to the next:
+// what an idle panel costs per period, with recorded:0 (every frame drawn) and recorded:1.
+//
+// BM_PluginSameInputs runs the display plug-in as a simulator does, headless, writing the same
+// inputs and calling __draw every period of the panel (33 ms) for 3 s, and reports the CPU time
+// of the whole process in that time as a share of one core (cpu_percent). Set
+// HARROW_DRAW_EVERY_FRAME=1 for the plug-in drawing every frame.
 //
 // BM_PluginDrawLatency loads the display plug-in PNL1_harrowPanel.so with dlopen as a simulator
 // does, headless, and per cycle takes the I/O lock, changes the inputs and calls __draw; the time
@@ -40,6 +59,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -55,6 +75,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "drawing/reference_drawing.h"
@@ -65,6 +86,7 @@
 #include "harrow/panel/descriptor.h"
 #include "harrow/runtime/application.h"
 #include "harrow/runtime/program.h"
+#include "vgl/frame.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -340,6 +362,18 @@ vgl_gl_table observing_table() {
 // ---- The panel's entry points, timed ------------------------------------------------------
 
 std::atomic<std::int64_t> g_harrow_cpu_ns{0};
+std::atomic<clockid_t> g_drawing_thread_clock{CLOCK_THREAD_CPUTIME_ID};
+std::atomic<bool> g_drawing_thread_known{false};
+
+// The drawing thread's whole CPU time so far, read from any thread once it has run a frame.
+std::int64_t drawing_thread_cpu_ns() {
+  if (!g_drawing_thread_known.load()) {
+    return 0;
+  }
+  timespec t{};
+  clock_gettime(g_drawing_thread_clock.load(), &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 std::int64_t thread_cpu_ns() {
   timespec t{};
@@ -350,7 +384,16 @@ std::int64_t thread_cpu_ns() {
 // Marks the calling thread as inside harrow and adds its CPU time while it lives.
 class InHarrow {
  public:
-  InHarrow() : start_(thread_cpu_ns()) { t_in_harrow = true; }
+  InHarrow() : start_(thread_cpu_ns()) {
+    t_in_harrow = true;
+    if (!g_drawing_thread_known.load()) {
+      clockid_t clock{};
+      if (pthread_getcpuclockid(pthread_self(), &clock) == 0) {
+        g_drawing_thread_clock = clock;
+        g_drawing_thread_known = true;
+      }
+    }
+  }
   ~InHarrow() {
     t_in_harrow = false;
     g_harrow_cpu_ns.fetch_add(thread_cpu_ns() - start_, std::memory_order_relaxed);
@@ -441,13 +484,31 @@ void change_inputs(Application* application, std::int64_t frame) {
   Application_EndIOMutex(application);
 }
 
-void BM_PanelFrame(benchmark::State& state) {
-  const bool library_only = state.range(0) != 0;
-  // Set before the drawing thread starts, which reads it; put back after it has stopped.
-  vgl_text_run_cache_on = state.range(2) != 0;
-  if (state.range(1) != 0) {
-    harrow_keep_freed_memory();  // as harrowPanel does at start; stays for the runs after it
+// The model's side of a frame when nothing changes: the inputs written again with their values.
+void rewrite_inputs(Application* application, std::int64_t) {
+  auto* panel = static_cast<control_panel*>(Application_GetLayerContext(application, 0));
+  if (panel == nullptr) {
+    return;
   }
+  Application_EnterIOMutex(application);
+  panel->scaleAngle = 30.0f;
+  panel->leftWarning = 1;
+  panel->rightWarning = 0;
+  panel->mode = 1;
+  Application_EndIOMutex(application);
+}
+
+using InputsOfFrame = void (*)(Application*, std::int64_t);
+
+struct FrameRun {
+  bool library_only = false;
+  bool recorded = true;
+  bool run_cache = false;
+};
+
+void run_panel_frames(benchmark::State& state, FrameRun run, InputsOfFrame inputs) {
+  const bool library_only = run.library_only;
+  const bool recorded = run.recorded;
   const PanelDescriptor* descriptor = timed_descriptor();
   if (descriptor == nullptr) {
     state.SkipWithError("the panel has more layers than the benchmark wraps");
@@ -460,18 +521,22 @@ void BM_PanelFrame(benchmark::State& state) {
   const vgl_gl_table saved = vgl_gl;
   vgl_gl = observing_table();
 
+  // Set before the drawing thread starts, which reads it; put back after it has stopped.
+  vgl_text_run_cache_on = run.run_cache;
   setenv("HARROW_HEADLESS", "1", 1);
   Application* application = Application_Allocate(descriptor, nullptr);
   if (application == nullptr || Application_CreateWindow(application, 0) == 0) {
     Application_Free(application);
     vgl_gl = saved;
+    vgl_text_run_cache_on = false;
     state.SkipWithError("no headless panel");
     return;
   }
+  vglDrawEveryFrame(recorded ? 0 : 1);
   // Frames before the measured ones: textures uploaded, caches filled, allocator warm.
   std::int64_t frame = 0;
   for (; frame < 30; ++frame) {
-    change_inputs(application, frame);
+    inputs(application, frame);
     Application_Draw(application);
   }
   g_allocations = 0;
@@ -481,60 +546,83 @@ void BM_PanelFrame(benchmark::State& state) {
   g_redundant_by_kind = {};
   g_counting = true;
   const long faults_before = minor_page_faults();
+  const std::int64_t drawing_cpu_before = drawing_thread_cpu_ns();
   double wall_ms = 0.0;
   for (auto _ : state) {
-    change_inputs(application, frame++);
+    inputs(application, frame++);
     const auto start = std::chrono::steady_clock::now();
     Application_Draw(application);
     wall_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   g_counting = false;
   const long faults = minor_page_faults() - faults_before;
+  const std::int64_t drawing_cpu = drawing_thread_cpu_ns() - drawing_cpu_before;
   Application_Free(application);
+  g_drawing_thread_known = false;
+  vglDrawEveryFrame(0);
   vgl_gl = saved;
   vgl_text_run_cache_on = false;
 
   const auto frames = static_cast<double>(state.iterations());
   state.counters["frame_ms"] = wall_ms / frames;
   state.counters["harrow_cpu_ms"] = static_cast<double>(g_harrow_cpu_ns.load()) / 1e6 / frames;
+  state.counters["draw_thread_cpu_ms"] = static_cast<double>(drawing_cpu) / 1e6 / frames;
   state.counters["gl_calls"] = static_cast<double>(g_gl_calls) / frames;
-  state.counters["redundant_state_calls"] = static_cast<double>(g_redundant) / frames;
-  for (std::size_t kind = 0; kind < kKindCount; ++kind) {
-    if (g_redundant_by_kind[kind] != 0) {
-      state.counters[std::string("redundant_") + kKindNames[kind]] =
-          static_cast<double>(g_redundant_by_kind[kind]) / frames;
+  if (!recorded) {
+    state.counters["redundant_state_calls"] = static_cast<double>(g_redundant) / frames;
+    for (std::size_t kind = 0; kind < kKindCount; ++kind) {
+      if (g_redundant_by_kind[kind] != 0) {
+        state.counters[std::string("redundant_") + kKindNames[kind]] =
+            static_cast<double>(g_redundant_by_kind[kind]) / frames;
+      }
     }
   }
   state.counters["page_faults"] = static_cast<double>(faults) / frames;
   state.counters["allocations"] = static_cast<double>(g_allocations.load()) / frames;
 }
+
+void BM_PanelFrame(benchmark::State& state) {
+  if (state.range(1) != 0) {
+    harrow_keep_freed_memory();  // as harrowPanel does at start; stays for the runs after it
+  }
+  run_panel_frames(state, {state.range(0) != 0, state.range(2) != 0, state.range(3) != 0}, change_inputs);
+}
 // The runs with the C library's allocator settings come first: the program's settings, once
 // made, stay for the rest of the process.
-// run_cache:0 draws text glyph by glyph (the text run cache off), to compare.
 BENCHMARK(BM_PanelFrame)
-    ->ArgNames({"library_only", "kept_memory", "run_cache"})
-    ->Args({0, 0, 1})
-    ->Args({1, 0, 1})
-    ->Args({0, 1, 0})
-    ->Args({0, 1, 1})
-    ->Args({1, 1, 0})
-    ->Args({1, 1, 1})
+    ->ArgNames({"library_only", "kept_memory", "recorded", "run_cache"})
+    ->Args({0, 0, 1, 0})
+    ->Args({1, 0, 1, 0})
+    ->Args({0, 1, 1, 0})
+    ->Args({1, 1, 1, 0})
+    ->Args({0, 1, 0, 0})
+    ->Args({1, 1, 0, 0})
+    ->Args({0, 1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-// old_drawing:1 switches the graphics library's cheaper ways of drawing a frame off
-// (vgl_set_reference_drawing): the frame as it was drawn before them, to compare in one run
-// (with --benchmark_enable_random_interleaving=true, filtered to these two: interleaving would
-// also mix the runs with and without the program's allocator settings).
+
 void BM_PanelFrameDrawing(benchmark::State& state) {
-  vgl_set_reference_drawing(state.range(3) != 0);
-  BM_PanelFrame(state);
+  harrow_keep_freed_memory();
+  vgl_set_reference_drawing(state.range(0) != 0);
+  run_panel_frames(state, {}, change_inputs);
   vgl_set_reference_drawing(false);
 }
 BENCHMARK(BM_PanelFrameDrawing)
     ->Name("BM_PanelFrame")
-    ->ArgNames({"library_only", "kept_memory", "run_cache", "old_drawing"})
-    ->Args({0, 1, 0, 0})
-    ->Args({0, 1, 0, 1})
+    ->ArgName("old_drawing")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_PanelFrameUnchanged(benchmark::State& state) {
+  harrow_keep_freed_memory();
+  run_panel_frames(state, {false, state.range(0) != 0, false}, rewrite_inputs);
+}
+BENCHMARK(BM_PanelFrameUnchanged)
+    ->ArgName("recorded")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -620,6 +708,63 @@ void BM_PluginDrawLatency(benchmark::State& state) {
   // The library stays loaded: its drawing thread ends with the process.
 }
 BENCHMARK(BM_PluginDrawLatency)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::int64_t process_cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void BM_PluginSameInputs(benchmark::State& state) {
+  setenv("HARROW_HEADLESS", "1", 1);
+  void* library = dlopen(HARROW_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    state.SkipWithError("cannot load PNL1_harrowPanel.so");
+    return;
+  }
+  using IntFunction = int (*)();
+  const auto init = plugin_export<IntFunction>(library, "PNL1_harrowPanel__init");
+  const auto draw = plugin_export<IntFunction>(library, "PNL1_harrowPanel__draw");
+  const auto lockio = plugin_export<IntFunction>(library, "PNL1_harrowPanel__lockio");
+  const auto record = plugin_export<std::uintptr_t (*)()>(library, "PNL1_harrowPanel_L_control_panel");
+  if (init == nullptr || draw == nullptr || lockio == nullptr || record == nullptr || init() != 1) {
+    state.SkipWithError("the plug-in does not start headless");
+    return;
+  }
+  auto* panel = reinterpret_cast<control_panel*>(record());
+  constexpr auto kPeriod = std::chrono::milliseconds(33);
+  constexpr int kCycles = 90;
+  const auto cycle = [&] {
+    lockio();
+    if (panel != nullptr) {
+      panel->scaleAngle = 30.0f;
+      panel->leftWarning = 1;
+      panel->mode = 1;
+    }
+    draw();
+  };
+  for (int i = 0; i < 10; ++i) {
+    cycle();
+    std::this_thread::sleep_for(kPeriod);
+  }
+  double percent = 0.0;
+  for (auto _ : state) {
+    const std::int64_t cpu_before = process_cpu_ns();
+    const auto start = std::chrono::steady_clock::now();
+    auto next = start;
+    for (int i = 0; i < kCycles; ++i) {
+      cycle();
+      next += kPeriod;
+      std::this_thread::sleep_until(next);
+    }
+    const double wall_ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    percent = 100.0 * static_cast<double>(process_cpu_ns() - cpu_before) / wall_ns;
+    state.SetIterationTime(wall_ns / 1e9);
+  }
+  state.counters["cpu_percent"] = percent;
+}
+BENCHMARK(BM_PluginSameInputs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 void BM_StartupToFirstFrame(benchmark::State& state) {

@@ -205,7 +205,12 @@ std::uint32_t first_pointer_id(const Application& application);
 
 // Drawing thread.
 void read_messages(Application* application);
-bool display_scene(Application& application);
+// kNotDrawn: the I/O lock stayed taken; kUnchanged: the frame equals the one on screen and was
+// not sent to GL (nor read back), which still shows it.
+enum class FrameResult : std::uint8_t { kNotDrawn, kDrawn, kUnchanged };
+FrameResult display_scene(Application& application);
+// The caller asked for a frame (Application_Draw's paint request, not an expose).
+void frame_requested(Application& application);
 void perform_draw(Application& application);
 void window_procedure(Application& application, const platform::WindowMessage& message);
 void toggle_full_screen(Application& application);

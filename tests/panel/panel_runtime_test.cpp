@@ -19,10 +19,12 @@
 
 #include "application_record.h"
 #include "drawing/reference_drawing.h"
+#include "gl/frame_recorder.h"
 #include "harrow/panel/control_panel.h"
 #include "harrow/panel/descriptor.h"
 #include "harrow/runtime/application.h"
 #include "png_file.h"
+#include "vgl/frame.h"
 
 namespace harrow::runtime {
 namespace {
@@ -253,9 +255,7 @@ TEST_F(PanelThroughRuntime, DraggingTheGripWithTheToggleOffLeavesKnobValue) {
   EXPECT_EQ(outputs().knobValue, 0.0f);
 }
 
-// ---- Cheaper drawing --------------------------------------------------------------------------
-
-namespace cheaper_drawing {
+// ---- Random sessions: unchanged frames and the cheaper drawing ----------------------------------
 
 // One frame of a session as a user sees it: the frame the runtime keeps, and the panel's outputs.
 struct SeenFrame {
@@ -265,22 +265,48 @@ struct SeenFrame {
   bool operator==(const SeenFrame&) const = default;
 };
 
-// A session of random inputs and events from a fixed seed: the scale turned to any angle, the
-// warnings and the mode, the pointer moved over the widgets and pressed, the wheel, keys, the
-// background colour; every frame requested with Application_Draw as the program does.
-std::vector<SeenFrame> random_session(unsigned seed, int frames, bool reference_drawing) {
-  vgl_set_reference_drawing(reference_drawing);
-  std::vector<SeenFrame> seen_frames;
+struct Session {
+  std::vector<SeenFrame> frames;
+  vgl_frame_counts counts{};
+};
+
+// Each switch turns one way of drawing off, to serve as the oracle of that way.
+struct SessionSettings {
+  bool draw_every_frame = false;   // no frame skipped for being equal to the last one
+  bool reference_drawing = false;  // masks cleared and drawn as before the cheaper drawing
+  bool scale_turns_every_frame = false;  // every frame differs from the last one
+};
+
+// Inputs written now and then (to values seen before, or to any angle every frame), the warnings
+// and the mode.
+void write_inputs(Application* a, control_panel* panel, std::mt19937& random, bool any_angle) {
+  constexpr std::array<float, 5> kAngles = {-180.0f, -45.0f, 0.0f, 30.0f, 90.0f};
+  Application_EnterIOMutex(a);
+  panel->scaleAngle = any_angle ? static_cast<float>(random() % 72000) / 100.0f - 360.0f
+                                : kAngles[random() % kAngles.size()];
+  panel->leftWarning = static_cast<std::uint8_t>(random() % 2);
+  panel->rightWarning = static_cast<std::uint8_t>(random() % 2);
+  panel->mode = static_cast<std::int32_t>(random() % 4);
+  Application_EndIOMutex(a);
+}
+
+// A session of random inputs and events from a fixed seed: inputs written (often unchanged, or
+// set back to values seen before), the pointer moved over the widgets and pressed, the wheel, keys,
+// the background colour; every frame requested with Application_Draw as the program does.
+Session random_session(unsigned seed, int frames, SessionSettings settings) {
+  vglDrawEveryFrame(settings.draw_every_frame ? 1 : 0);
+  vgl_set_reference_drawing(settings.reference_drawing);
+  Session session;
   Application* a = Application_Allocate(&g_application_data, nullptr);
   if (a == nullptr) {
     ADD_FAILURE() << "no record";
-    return seen_frames;
+    return session;
   }
   Application_UseSystemEvents(a, 1);
   if (Application_CreateWindow(a, 0) != 1) {
     ADD_FAILURE() << "no headless window";
     Application_Free(a);
-    return seen_frames;
+    return session;
   }
   auto* panel = static_cast<control_panel*>(Application_GetLayerContext(a, 0));
   const std::uint32_t colours = *g_application_data.colorCount;
@@ -293,33 +319,39 @@ std::vector<SeenFrame> random_session(unsigned seed, int frames, bool reference_
   constexpr std::array<Spot, 5> kSpots = {{{383, 347}, {384, 163}, {384, 200}, {244, 200}, {20, 20}}};
   bool pressed = false;
   for (int i = 0; i < frames; ++i) {
-    switch (pick(8)) {
+    switch (pick(10)) {
       case 0:
-        window_procedure(*a, {.kind = MessageKind::kPointerMove,
-                              .x = kSpots[pick(kSpots.size())].x + static_cast<std::int32_t>(pick(9)) - 4,
-                              .y = kSpots[pick(kSpots.size())].y + static_cast<std::int32_t>(pick(9)) - 4});
+        write_inputs(a, panel, random, false);
         break;
-      case 1:
+      case 1: {
+        const Spot spot = kSpots[pick(kSpots.size())];
+        window_procedure(*a, {.kind = MessageKind::kPointerMove,
+                              .x = spot.x + static_cast<std::int32_t>(pick(9)) - 4,
+                              .y = spot.y + static_cast<std::int32_t>(pick(9)) - 4});
+        break;
+      }
+      case 2:
         pressed = !pressed;
         window_procedure(*a,
                          {.kind = pressed ? MessageKind::kButtonDown : MessageKind::kButtonUp, .button = 1});
         break;
-      case 2:
+      case 3:
         window_procedure(*a, {.kind = MessageKind::kWheel, .wheel_delta = pick(2) == 0 ? 120 : -120});
         break;
-      case 3:
-        Application_setBackgroundColorIndex(a, g_application_data.colorTable, pick(colours));
+      case 4:
+        window_procedure(*a, {.kind = MessageKind::kKeyDown, .character = 'a' + pick(3)});
+        window_procedure(*a, {.kind = MessageKind::kKeyUp});
+        break;
+      case 5:
+        Application_setBackgroundColorIndex(a, g_application_data.colorTable,
+                                            pick(2) == 0 ? 127 : pick(colours));
         break;
       default:
-        break;
+        break;  // nothing new: the frame may equal the last one
     }
-    // The scale turns every frame, to any angle; the warnings and the mode change now and then.
-    Application_EnterIOMutex(a);
-    panel->scaleAngle = static_cast<float>(random() % 72000) / 100.0f - 360.0f;
-    panel->leftWarning = static_cast<std::uint8_t>(pick(2));
-    panel->rightWarning = static_cast<std::uint8_t>(pick(2));
-    panel->mode = static_cast<std::int32_t>(pick(4));
-    Application_EndIOMutex(a);
+    if (settings.scale_turns_every_frame) {
+      write_inputs(a, panel, random, true);
+    }
     Application_Draw(a);
     SeenFrame seen;
     {
@@ -331,14 +363,37 @@ std::vector<SeenFrame> random_session(unsigned seed, int frames, bool reference_
     seen.knobValue = panel->knobValue;
     seen.toggleState = panel->toggleState;
     Application_EndIOMutex(a);
-    seen_frames.push_back(seen);
+    session.frames.push_back(seen);
   }
+  session.counts = vgl_frame_recorder_counts();
   Application_Free(a);
+  vglDrawEveryFrame(0);
   vgl_set_reference_drawing(false);
-  return seen_frames;
+  return session;
 }
 
-}  // namespace cheaper_drawing
+void expect_same_frames(const Session& oracle, const Session& session, int frames) {
+  ASSERT_EQ(oracle.frames.size(), static_cast<std::size_t>(frames));
+  ASSERT_EQ(session.frames.size(), oracle.frames.size());
+  for (std::size_t i = 0; i < oracle.frames.size(); ++i) {
+    ASSERT_EQ(session.frames[i], oracle.frames[i]) << "frame " << i;
+  }
+}
+
+// A frame equal to the last one is not sent to GL: the user sees the same frames and outputs as
+// when every frame is drawn, and equal frames are skipped.
+TEST(UnchangedFrames, AreSkippedWithTheSameFramesAndOutputsAsWhenEveryFrameIsDrawn) {
+  constexpr int kFrames = 100;
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Session every = random_session(seed, kFrames, {.draw_every_frame = true});
+    const Session skipping = random_session(seed, kFrames, {});
+    expect_same_frames(every, skipping, kFrames);
+    EXPECT_EQ(every.counts.skipped, 0);
+    EXPECT_GT(skipping.counts.skipped, kFrames / 4) << "unchanged frames are skipped";
+    EXPECT_GT(skipping.counts.sent, kFrames / 10) << "changed frames are drawn";
+  }
+}
 
 // The graphics library's cheaper ways of drawing a frame (masks written without a clear of a
 // bit known clear, the scissor test limited to the masks' bounds) give the frames and outputs of
@@ -347,18 +402,10 @@ TEST(CheaperDrawing, GivesTheFramesAndOutputsOfTheReferenceDrawing) {
   constexpr int kFrames = 60;
   for (const unsigned seed : {1u, 2u, 3u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const auto reference = cheaper_drawing::random_session(seed, kFrames, true);
-    const auto cheaper = cheaper_drawing::random_session(seed, kFrames, false);
-    ASSERT_EQ(reference.size(), static_cast<std::size_t>(kFrames));
-    ASSERT_EQ(cheaper.size(), reference.size());
-    int different = 0;
-    for (std::size_t i = 0; i < reference.size(); ++i) {
-      if (!(cheaper[i] == reference[i])) {
-        ADD_FAILURE() << "frame " << i << " differs";
-        ++different;
-      }
-    }
-    EXPECT_EQ(different, 0);
+    const Session reference =
+        random_session(seed, kFrames, {.reference_drawing = true, .scale_turns_every_frame = true});
+    const Session cheaper = random_session(seed, kFrames, {.scale_turns_every_frame = true});
+    expect_same_frames(reference, cheaper, kFrames);
   }
 }
 

@@ -113,4 +113,30 @@ TEST_F(PanelInXWindow, ClickOnTheButtonTurnsItOnAndDraggingTheGripTurnsTheKnob) 
   EXPECT_NEAR(outputs().knobValue, 50.0f, 0.5f);
 }
 
+// The background where the window shows it, as X has it on screen.
+bool shows_background(const std::string& display, ApplicationWindow window) {
+  const vgl_color& c = g_application_data.colorTable[127];
+  const auto pixel = harrow::testing::window_pixel(display, window, 20, 20);
+  if (!pixel)
+    return false;
+  const auto near = [](std::uint32_t channel, float value) {
+    return std::abs(static_cast<int>(channel) - static_cast<int>(std::lround(value * 255))) <= 12;
+  };
+  return near(*pixel >> 16 & 0xFFu, c.red) && near(*pixel >> 8 & 0xFFu, c.green) &&
+         near(*pixel & 0xFFu, c.blue);
+}
+
+// The panel's frames do not change, so they are not drawn; a window unmapped and mapped again has
+// lost its content, and the frame after its expose draws it again.
+TEST_F(PanelInXWindow, AWindowMappedAgainIsDrawnAgainWhileItsFramesAreUnchanged) {
+  ASSERT_TRUE(frames_until([&] { return shows_background(server_->display(), window_); }));
+  for (int i = 0; i < 10; ++i)
+    frame();
+  xdotool({"windowunmap", "--sync", std::to_string(window_)});
+  xdotool({"windowmap", "--sync", std::to_string(window_)});
+  for (int i = 0; i < 10; ++i)
+    frame();
+  EXPECT_TRUE(shows_background(server_->display(), window_)) << "the panel drawn again after its expose";
+}
+
 }  // namespace

@@ -199,12 +199,6 @@ TEST_F(PluginOnXvfb, LoadedOpenedDrivenAndUnloadedTwentyTimesInAWindowKeepingIts
 }
 
 TEST_F(PluginOnXvfb, TheXServerKilledWhileThePluginDrawsLeavesTheHostAliveAndThePanelCancelled) {
-#ifdef __SANITIZE_THREAD__
-  // Under the thread sanitizer one run in three or four ends in a read of freed memory by a
-  // rendering thread of the GL driver, in its compiled code, after the server is gone; the
-  // normal and address-sanitizer builds pass. Not yet explained.
-  GTEST_SKIP() << "the GL driver's rendering thread fails under the thread sanitizer here";
-#endif
   Plugin p;
   ASSERT_TRUE(p.load(library_));
   ASSERT_EQ(p.x.init(), 1);

@@ -66,12 +66,13 @@ void layer_draw(void* context, std::uint32_t pass) {
       volatile double zero = 0.0;
       static_cast<LayerState*>(context)->sink = 1.0 / zero;
     }
+    const float x = TestPanel::moving.load() ? static_cast<float>(TestPanel::frames() % 100) : 0.0f;
     vglIndexColori(1);
     vglBegin(5);
-    vglVertex2f(100.0f, 100.0f);
-    vglVertex2f(300.0f, 100.0f);
-    vglVertex2f(300.0f, 300.0f);
-    vglVertex2f(100.0f, 300.0f);
+    vglVertex2f(100.0f + x, 100.0f);
+    vglVertex2f(300.0f + x, 100.0f);
+    vglVertex2f(300.0f + x, 300.0f);
+    vglVertex2f(100.0f + x, 300.0f);
     vglEnd();
   }
 }
@@ -146,6 +147,7 @@ PanelDescriptor make_descriptor(std::uint8_t asynchronous) {
 
 std::atomic<bool> TestPanel::divide_by_zero{false};
 std::atomic<bool> TestPanel::fail_alloc{false};
+std::atomic<bool> TestPanel::moving{false};
 std::atomic<int> TestPanel::live_contexts{0};
 std::atomic<int> TestPanel::last_key{0};
 
@@ -168,6 +170,7 @@ void TestPanel::reset_log() {
   }
   divide_by_zero = false;
   fail_alloc = false;
+  moving = false;
   last_key = 0;
 }
 

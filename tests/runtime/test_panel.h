@@ -31,8 +31,11 @@ struct TestPanel {
 
   static std::atomic<bool> divide_by_zero;  // pass 0 divides by zero
   static std::atomic<bool> fail_alloc;      // the layer's alloc returns null
-  static std::atomic<int> live_contexts;    // layer contexts allocated and not freed
-  static std::atomic<int> last_key;         // key seen by the keyboard behaviour (pressed)
+  // The rectangle moves one unit to the right per completed frame (up to 99), so no two frames
+  // in a row are the same.
+  static std::atomic<bool> moving;
+  static std::atomic<int> live_contexts;  // layer contexts allocated and not freed
+  static std::atomic<int> last_key;       // key seen by the keyboard behaviour (pressed)
   // The pointer context of the last press or release the pointer behaviour saw.
   static PointerContext last_pointer_event();
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -243,6 +244,40 @@ TEST_F(X11Panel, KillingTheXServerLeavesTheProcessAliveAndThePanelCancelled) {
   Application_Free(application_);
   application_ = nullptr;
   SUCCEED() << "still running";
+}
+
+// The server killed after a frame was shown and while the next one is built: the GL driver
+// learns the window's size anew for that frame, and must not learn it from a server that is
+// gone. The frame is drawn whole at the window's size (read back into the pixel cache), or
+// not at all.
+TEST_F(X11Panel, TheXServerKilledWhileAFrameIsBuiltLeavesThatFrameWholeOrUndrawn) {
+  ASSERT_NE(open(TestPanel::asynchronous()), nullptr);
+  TestPanel::moving = true;
+  Application_Draw(application_);
+  ASSERT_TRUE(eventually([] { return TestPanel::frames() > 0; }));
+  TestPanel::block_frames();
+  Application_Draw(application_);
+  ASSERT_TRUE(TestPanel::wait_until_blocked(5000));
+  server_->kill_now();
+  TestPanel::unblock_frames();
+  EXPECT_TRUE(eventually([&] {
+    Application_Draw(application_);
+    return Application_Cancelled(application_) != 0;
+  }));
+  std::lock_guard guard(application_->frameMutex);
+  ASSERT_EQ(application_->pixelCacheWidth, 768);
+  ASSERT_EQ(application_->pixelCacheHeight, 400);
+  // The last frame read back shows the rectangle (red) at its place over the background
+  // (dark blue); pixel rows go bottom up, 4 bytes each (BGRA).
+  const auto pixel = [&](int x, int y) {
+    const std::uint8_t* p = &application_->pixelCache[(static_cast<std::size_t>(y) * 768 + x) * 4];
+    return std::array<int, 3>{p[2], p[1], p[0]};  // red, green, blue
+  };
+  EXPECT_EQ(pixel(250, 200), (std::array<int, 3>{255, 0, 0}));
+  const std::array<int, 3> background = pixel(50, 50);
+  EXPECT_EQ(background[0], 0);
+  EXPECT_EQ(background[1], 0);
+  EXPECT_NEAR(background[2], 128, 1);
 }
 
 TEST_F(X11Panel, SetMousePosMovesThePointerOfTheFocusedWindow) {

@@ -4,6 +4,7 @@
 
 #include "context/area_lifecycle.h"
 #include "context/default_tables.h"
+#include "gl/frame_recorder.h"
 #include "state/statemachine.h"
 #include "vgl/context.h"
 #include "vgl/statemachine_storage.h"
@@ -77,6 +78,7 @@ extern "C" vgl_boolean vglInit(vgl_statemachine* statemachine, const vgl_init_pa
   // each step below sets only what differs from zero.
   std::memset(static_cast<void*>(statemachine), 0, sizeof(vgl_statemachine));
   glob_pr_vglStatemachine = statemachine;
+  vgl_reset_frame_recorder();
   vgl_statemachine& sm = *statemachine;
   store_parameters(sm, *parameters);
   clear_error_state(sm);

@@ -74,11 +74,12 @@ extern "C" void vglReset(void) {
 }
 
 extern "C" void vglClearFrame(float red, float green, float blue, float alpha) {
+  if (!vgl_has_context()) {
+    return;
+  }
   vgl_gl.ClearColor(red, green, blue, alpha);
   vgl_gl.StencilMask(~0u);
   vgl_gl.ClearStencil(0);
   vgl_gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  if (vgl_has_context()) {
-    vgl_note_stencil_cleared(vgl_state());
-  }
+  vgl_note_stencil_cleared(vgl_state());
 }

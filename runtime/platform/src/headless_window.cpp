@@ -22,6 +22,7 @@ class HeadlessHost final : public WindowHost {
   void release_current() override { context_->release_current(); }
   void close_window() override { context_->release_current(); }
   void swap_buffers() override { context_->swap_buffers(); }
+  bool prepare_drawable() override { return true; }
   void set_swap_interval(int) override {}
 
   WaitResult wait_messages(int wake_fd, int timeout_ms, std::vector<WindowMessage>&) override {

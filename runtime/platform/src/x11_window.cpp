@@ -221,6 +221,17 @@ class X11Host final : public WindowHost {
     if (!lost_.load())
       glXSwapBuffers(display_, window_);
   }
+  // The GL driver asks the server for the window's size at the first clear or draw after a
+  // swap. When the server cannot answer (it is gone), Mesa's software loader (22.3) takes what
+  // its stack held as that size, reallocates the window's buffers to it and rasterises the
+  // frame past them. So the driver asks here, at a clear of no buffer that rasterises nothing,
+  // and a connection found lost then, or before, draws nothing more.
+  bool prepare_drawable() override {
+    if (lost_.load())
+      return false;
+    glClear(0);
+    return !lost_.load();
+  }
   void set_swap_interval(int interval) override;
   WaitResult wait_messages(int wake_fd, int timeout_ms, std::vector<WindowMessage>& out) override;
   void place(WindowStyle style, const ScreenRect& client) override;

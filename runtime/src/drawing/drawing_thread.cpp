@@ -9,12 +9,14 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "application_record.h"
 #include "draw_request.h"
 #include "vgl/context.h"
 #include "vgl/font.h"
+#include "vgl/frame.h"
 #include "vgl/transform.h"
 #include "window_geometry.h"
 
@@ -61,6 +63,10 @@ bool initialize_vex(Application& a) {
   }
   vgluLoadFonts(d.fontTable);
   vglSetRenderMode(d.renderMode != 0 ? 1 : 0);
+  // Every frame drawn, unchanged or not: what skipping unchanged frames is measured against.
+  if (const char* every = std::getenv("HARROW_DRAW_EVERY_FRAME"); every != nullptr && every[0] == '1') {
+    vglDrawEveryFrame(1);
+  }
   return true;
 }
 
@@ -222,13 +228,16 @@ void read_messages(Application* application) {
   const bool asynchronous = a.descriptor->asynchronousDraw != 0;
   while (!a.stopRequested.load() && a.window.load() != 0) {
     a.messages.clear();
-    if (a.host->wait_messages(a.wakeup.fd(), -1, a.messages) == platform::WaitResult::kConnectionLost) {
+    // The driver asks for the window's size as soon as the connection has been read: a server
+    // gone since is then seldom met first by the driver (and never drawn to, see display_scene).
+    if (a.host->wait_messages(a.wakeup.fd(), -1, a.messages) == platform::WaitResult::kConnectionLost ||
+        !a.host->prepare_drawable()) {
       connection_lost = true;
       break;
     }
     a.wakeup.drain();
     if (a.paintPosted.exchange(false)) {
-      a.messages.push_back({.kind = platform::MessageKind::kPaint});
+      frame_requested(a);
     }
     if (a.inputStateChanged.exchange(false)) {
       a.host->set_input_enabled(a.useSystemEvents.load() != 0);
@@ -244,12 +253,13 @@ void read_messages(Application* application) {
       break;
     }
     if (a.drawRequested.load() != 0) {
-      const bool drawn = display_scene(a);
-      // A skipped frame leaves the back buffer undefined: it is not shown.
-      if (drawn) {
+      const FrameResult frame = display_scene(a);
+      // A frame not drawn for want of the lock leaves the back buffer undefined, and an
+      // unchanged one left it alone: neither is shown.
+      if (frame == FrameResult::kDrawn) {
         a.host->swap_buffers();
       }
-      if (!asynchronous || !drawn) {
+      if (!asynchronous || frame == FrameResult::kNotDrawn) {
         clear_and_wake(a.drawRequested);
       }
     }
@@ -261,9 +271,16 @@ void read_messages(Application* application) {
   end_of_drawing_thread(a);
 }
 
-bool display_scene(Application& a) {
+FrameResult display_scene(Application& a) {
   if (!a.drawMutex.try_lock_for(kDrawLockTimeout)) {
-    return false;
+    return FrameResult::kNotDrawn;
+  }
+  // Before anything of the frame reaches GL: the driver asks the server for the window's size
+  // at a call that draws nothing, and a window whose connection is lost gets no more frames,
+  // neither new nor replayed.
+  if (!a.host->prepare_drawable()) {
+    a.drawMutex.unlock();
+    return FrameResult::kNotDrawn;
   }
   const PanelDescriptor& d = *a.descriptor;
   if (d.asynchronousDraw != 0) {
@@ -271,9 +288,9 @@ bool display_scene(Application& a) {
     a.drawRequested = 0;
   }
   ensure_pixel_cache(a);
+  vglBeginFrame();
   vglReset();
   vglViewport(0, 0, a.clientWidth, a.clientHeight);
-  glDisable(GL_DEPTH_TEST);
   std::array<float, 3> background{};  // a transparent window is cleared to black
   if (!(kPluginBuild && d.transparentWindow != 0)) {
     std::lock_guard guard(a.backgroundMutex);
@@ -285,15 +302,22 @@ bool display_scene(Application& a) {
   feclearexcept(FE_ALL_EXCEPT);
   fedisableexcept(FE_ALL_EXCEPT);
   perform_draw(a);
-  glFlush();
+  // Sent to GL only when it differs from the frame on screen, which it would draw again.
+  const bool sent = vglEndFrame() != 0;
+  if (sent) {
+    glFlush();
+  }
   feclearexcept(FE_ALL_EXCEPT);
   if (saved_traps != 0) {
     feenableexcept(saved_traps);
   }
-  fill_pixel_cache(a);
+  if (sent) {
+    fill_pixel_cache(a);
+  }
+  // Counted whether sent or unchanged: either way the pixel cache holds this frame.
   ++a.framesDrawn;
   a.drawMutex.unlock();
-  return true;
+  return sent ? FrameResult::kDrawn : FrameResult::kUnchanged;
 }
 
 void perform_draw(Application& a) {

@@ -29,7 +29,7 @@ void fill_pixel_cache(Application& a) {
 
 void draw_pixel_cache(Application& a) {
   if (!a.pixelCacheEnabled || a.pixelCacheWidth <= 0 || a.pixelCacheHeight <= 0 || a.host == nullptr ||
-      a.host->headless() || a.clientWidth <= 0 || a.clientHeight <= 0) {
+      a.host->headless() || a.clientWidth <= 0 || a.clientHeight <= 0 || !a.host->prepare_drawable()) {
     return;
   }
   glPushAttrib(GL_ALL_ATTRIB_BITS);

@@ -2,6 +2,7 @@
 // and F11, and the window's preferences.
 
 #include "application_record.h"
+#include "vgl/frame.h"
 #include "window_geometry.h"
 
 namespace harrow::runtime {
@@ -10,8 +11,10 @@ namespace {
 using platform::MessageKind;
 using platform::WindowMessage;
 
-// Move, size and activation show the window's content again.
+// Move, size and activation show the window's content again, drawn anew: the drawable may
+// have lost it, so the next frame is drawn even when it equals the last one.
 void request_redraw(Application& a) {
+  vglForgetLastFrame();
   if (a.descriptor->asynchronousDraw != 0) {
     a.drawRequested = 1;
   } else if (a.drawRequested.load() == 0) {
@@ -93,11 +96,9 @@ void window_procedure(Application& a, const WindowMessage& m) {
     case MessageKind::kDeactivate:
       return;
     case MessageKind::kPaint:
-      if (a.descriptor->asynchronousDraw != 0) {
-        a.drawRequested = 1;
-      } else if (a.drawRequested.load() == 0) {
-        draw_pixel_cache(a);
-      }
+      // Exposed: the next frame is drawn whatever it holds.
+      vglForgetLastFrame();
+      frame_requested(a);
       return;
     case MessageKind::kPointerMove:
       if (auto p = client_to_panel(m.x, m.y, a.clientWidth, a.clientHeight, a.descriptor->screenWidth,
@@ -126,6 +127,14 @@ void window_procedure(Application& a, const WindowMessage& m) {
   }
 }
 
+void frame_requested(Application& a) {
+  if (a.descriptor->asynchronousDraw != 0) {
+    a.drawRequested = 1;
+  } else if (a.drawRequested.load() == 0) {
+    draw_pixel_cache(a);
+  }
+}
+
 void toggle_full_screen(Application& a) {
   if (a.descriptor->asynchronousDraw != 0) {
     a.drawRequested = 1;
@@ -148,6 +157,7 @@ void load_screen_state(Application& a, std::int32_t state) {
   if (a.host == nullptr) {
     return;
   }
+  vglForgetLastFrame();
   const platform::ScreenRect monitor = a.host->monitor_rect();
   const ScreenState target = screen_state_geometry(
       state, {monitor.x, monitor.y, monitor.width, monitor.height}, a.aspectRatio, normal_placement(a));

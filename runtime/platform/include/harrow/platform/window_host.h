@@ -105,6 +105,10 @@ class WindowHost {
   // connection stay until the host is destroyed (closing them may unload driver modules).
   virtual void close_window() = 0;
   virtual void swap_buffers() = 0;
+  // Lets the GL driver learn the drawable's size now, at a call that draws nothing; called on
+  // the thread whose context is current, before anything is drawn after a swap. False when the
+  // window can no longer be drawn: then nothing more may be sent to GL for it.
+  virtual bool prepare_drawable() = 0;
   // Swap interval through the extension, only when the extension is listed.
   virtual void set_swap_interval(int interval) = 0;
 
