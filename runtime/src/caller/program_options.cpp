@@ -101,6 +101,7 @@ std::string program_usage(const std::string& program, std::int32_t default_perio
       "Environment:\n"
       "  HARROW_HEADLESS   set, not empty and not 0 (for example 1): as --headless\n"
       "  HARROW_SNAPSHOT   FILE: as --snapshot FILE\n"
+      "  HARROW_DRAW_EVERY_FRAME  1: draw every frame, also one equal to the last (to compare)\n"
       "  DISPLAY           the X display the window opens on\n"
       "Exit status: 0; 1 when the panel cannot be opened or the snapshot cannot be written;\n"
       "2 for a wrong command line.\n";
