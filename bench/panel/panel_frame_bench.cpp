@@ -654,12 +654,20 @@ F plugin_export(void* library, const char* name) {
   return reinterpret_cast<F>(dlsym(library, name));
 }
 
-void BM_PluginDrawLatency(benchmark::State& state) {
+// The display plug-in loaded as a simulator loads it, headless, and started; its library stays
+// loaded: its drawing thread ends with the process.
+struct StartedPlugin {
+  int (*draw)() = nullptr;
+  int (*lockio)() = nullptr;
+  control_panel* panel = nullptr;
+};
+
+std::optional<StartedPlugin> start_plugin(benchmark::State& state) {
   setenv("HARROW_HEADLESS", "1", 1);
   void* library = dlopen(HARROW_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     state.SkipWithError("cannot load PNL1_harrowPanel.so");
-    return;
+    return std::nullopt;
   }
   using IntFunction = int (*)();
   const auto init = plugin_export<IntFunction>(library, "PNL1_harrowPanel__init");
@@ -668,9 +676,17 @@ void BM_PluginDrawLatency(benchmark::State& state) {
   const auto record = plugin_export<std::uintptr_t (*)()>(library, "PNL1_harrowPanel_L_control_panel");
   if (init == nullptr || draw == nullptr || lockio == nullptr || record == nullptr || init() != 1) {
     state.SkipWithError("the plug-in does not start headless");
+    return std::nullopt;
+  }
+  return StartedPlugin{draw, lockio, reinterpret_cast<control_panel*>(record())};
+}
+
+void BM_PluginDrawLatency(benchmark::State& state) {
+  const std::optional<StartedPlugin> plugin = start_plugin(state);
+  if (!plugin) {
     return;
   }
-  auto* panel = reinterpret_cast<control_panel*>(record());
+  const auto [draw, lockio, panel] = *plugin;
   std::int64_t frame = 0;
   const auto cycle = [&] {
     lockio();
@@ -705,7 +721,6 @@ void BM_PluginDrawLatency(benchmark::State& state) {
     }
     state.SetIterationTime(seconds);
   }
-  // The library stays loaded: its drawing thread ends with the process.
 }
 BENCHMARK(BM_PluginDrawLatency)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -716,22 +731,11 @@ std::int64_t process_cpu_ns() {
 }
 
 void BM_PluginSameInputs(benchmark::State& state) {
-  setenv("HARROW_HEADLESS", "1", 1);
-  void* library = dlopen(HARROW_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    state.SkipWithError("cannot load PNL1_harrowPanel.so");
+  const std::optional<StartedPlugin> plugin = start_plugin(state);
+  if (!plugin) {
     return;
   }
-  using IntFunction = int (*)();
-  const auto init = plugin_export<IntFunction>(library, "PNL1_harrowPanel__init");
-  const auto draw = plugin_export<IntFunction>(library, "PNL1_harrowPanel__draw");
-  const auto lockio = plugin_export<IntFunction>(library, "PNL1_harrowPanel__lockio");
-  const auto record = plugin_export<std::uintptr_t (*)()>(library, "PNL1_harrowPanel_L_control_panel");
-  if (init == nullptr || draw == nullptr || lockio == nullptr || record == nullptr || init() != 1) {
-    state.SkipWithError("the plug-in does not start headless");
-    return;
-  }
-  auto* panel = reinterpret_cast<control_panel*>(record());
+  const auto [draw, lockio, panel] = *plugin;
   constexpr auto kPeriod = std::chrono::milliseconds(33);
   constexpr int kCycles = 90;
   const auto cycle = [&] {
