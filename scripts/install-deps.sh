@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libgl-dev libegl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
-  libx11-dev libxrandr-dev xvfb xauth xdotool x11-utils
+  libx11-dev libxext-dev libxrandr-dev xvfb xauth xdotool x11-utils
   libfreetype-dev fonts-liberation
   libcairo2-dev  # the Cairo peer benchmark only
   libpng-dev  # reference pictures of the text tests

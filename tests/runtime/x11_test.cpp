@@ -81,6 +81,24 @@ class X11Panel : public ::testing::Test {
     });
   }
 
+  // Opens the panel, shows a frame, and kills the server while the next frame is built; the
+  // panel then finds its connection lost.
+  void kill_the_server_while_a_frame_is_built() {
+    ASSERT_NE(open(TestPanel::asynchronous()), nullptr);
+    TestPanel::moving = true;
+    Application_Draw(application_);
+    ASSERT_TRUE(eventually([] { return TestPanel::frames() > 0; }));
+    TestPanel::block_frames();
+    Application_Draw(application_);
+    ASSERT_TRUE(TestPanel::wait_until_blocked(5000));
+    server_->kill_now();
+    TestPanel::unblock_frames();
+    EXPECT_TRUE(eventually([&] {
+      Application_Draw(application_);
+      return Application_Cancelled(application_) != 0;
+    }));
+  }
+
   std::unique_ptr<harrow::testing::XvfbServer> server_;
   std::string preferences_;
   Application* application_ = nullptr;
@@ -251,19 +269,7 @@ TEST_F(X11Panel, KillingTheXServerLeavesTheProcessAliveAndThePanelCancelled) {
 // gone. The frame is drawn whole at the window's size (read back into the pixel cache), or
 // not at all.
 TEST_F(X11Panel, TheXServerKilledWhileAFrameIsBuiltLeavesThatFrameWholeOrUndrawn) {
-  ASSERT_NE(open(TestPanel::asynchronous()), nullptr);
-  TestPanel::moving = true;
-  Application_Draw(application_);
-  ASSERT_TRUE(eventually([] { return TestPanel::frames() > 0; }));
-  TestPanel::block_frames();
-  Application_Draw(application_);
-  ASSERT_TRUE(TestPanel::wait_until_blocked(5000));
-  server_->kill_now();
-  TestPanel::unblock_frames();
-  EXPECT_TRUE(eventually([&] {
-    Application_Draw(application_);
-    return Application_Cancelled(application_) != 0;
-  }));
+  ASSERT_NO_FATAL_FAILURE(kill_the_server_while_a_frame_is_built());
   std::lock_guard guard(application_->frameMutex);
   ASSERT_EQ(application_->pixelCacheWidth, 768);
   ASSERT_EQ(application_->pixelCacheHeight, 400);
@@ -278,6 +284,29 @@ TEST_F(X11Panel, TheXServerKilledWhileAFrameIsBuiltLeavesThatFrameWholeOrUndrawn
   EXPECT_EQ(background[0], 0);
   EXPECT_EQ(background[1], 0);
   EXPECT_NEAR(background[2], 128, 1);
+}
+
+// A simulator may open the panel again after the X server it was on died. The lost connection
+// is closed like any other, and the next connection of the process must not trip over what the
+// X libraries kept of it (the extension records the GL driver looks up while the closed
+// connection is torn down). Whether that teardown leaves a dangling record depends on stack
+// garbage in Xlib, so the server is killed a few times before the last opening.
+TEST_F(X11Panel, APanelOpensAndDrawsOnANewServerAfterItsServerWasKilledWhileItDrew) {
+  for (int round = 0; round < 4; ++round) {
+    ASSERT_NO_FATAL_FAILURE(kill_the_server_while_a_frame_is_built()) << "round " << round;
+    Application_Free(application_);
+    application_ = nullptr;
+    TestPanel::reset_log();
+    std::string error;
+    server_ = harrow::testing::start_test_display(1920, 1080, &error);
+    ASSERT_NE(server_, nullptr) << error;
+  }
+  ASSERT_NE(open(TestPanel::asynchronous()), nullptr);
+  EXPECT_TRUE(eventually([&] {
+    Application_Draw(application_);
+    return TestPanel::frames() > 0;
+  }));
+  EXPECT_EQ(Application_Cancelled(application_), 0);
 }
 
 TEST_F(X11Panel, SetMousePosMovesThePointerOfTheFocusedWindow) {

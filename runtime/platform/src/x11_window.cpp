@@ -12,6 +12,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xge.h>
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
 
@@ -155,6 +157,23 @@ bool has_extension(const char* list, std::string_view name) {
   return false;
 }
 
+// libXext keeps, per connection, a record for each extension it serves (MIT-SHM, the Generic
+// Event extension, RandR), created by the first call that needs it. Created on a dead connection
+// it goes wrong: Xlib's extension query then answers from an uninitialised reply, and libXext
+// 1.3.4 frees a Generic Event record whose version query failed but leaves it in its
+// process-wide list, where the process's next connection trips over it (a crash in
+// XextFindDisplay). GLX did that whenever a lost connection was closed: Xlib runs the closing
+// hooks newest first, so GLX's, registered at the first GLX call, ran after libXext had dropped
+// its MIT-SHM record, and GLX's release of the window's shared image (XShmDetach) created it
+// anew. Created here, before any GLX call, the records outlive GLX's closing hook.
+void create_extension_records(Display* display) {
+  int event_base = 0;
+  int error_base = 0;
+  XShmQueryExtension(display);
+  XGEQueryExtension(display, &event_base, &error_base);
+  XRRQueryExtension(display, &event_base, &error_base);
+}
+
 struct MotifHints {
   unsigned long flags;
   unsigned long functions;
@@ -175,6 +194,7 @@ class X11Host final : public WindowHost {
       return;
     handlers_.adopt(display_);
     XSetIOErrorExitHandler(display_, &X11Host::on_connection_lost, this);
+    create_extension_records(display_);
   }
 
   ~X11Host() override {
