@@ -163,6 +163,28 @@ class PluginOnXvfb : public PluginCopy {
     server_ = harrow::testing::start_test_display(1280, 1024, &error);
     ASSERT_NE(server_, nullptr) << error;
   }
+  // A simulator's loop writes inputs and asks for a frame every millisecond while the server is
+  // killed: the panel is cancelled and the loop goes on undisturbed.
+  void draw_while_the_server_is_killed(Plugin& p) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> cycles{0};
+    std::thread simulator([&] {
+      while (!stop) {
+        p.x.lockio();
+        p.panel()->scaleAngle = static_cast<float>(cycles.load());
+        p.x.draw();
+        ++cycles;
+        std::this_thread::sleep_for(1ms);
+      }
+    });
+    EXPECT_TRUE(eventually([&] { return cycles.load() > 50; }, 10s));
+    server_->kill_now();
+    EXPECT_TRUE(eventually([&] { return p.x.cancelled() != 0; }, 10s));
+    const int at_cancel = cycles.load();
+    EXPECT_TRUE(eventually([&] { return cycles.load() > at_cancel + 20; }, 5s)) << "the simulator stalled";
+    stop = true;
+    simulator.join();
+  }
   std::unique_ptr<harrow::testing::XvfbServer> server_;
 };
 
@@ -202,26 +224,34 @@ TEST_F(PluginOnXvfb, TheXServerKilledWhileThePluginDrawsLeavesTheHostAliveAndThe
   Plugin p;
   ASSERT_TRUE(p.load(library_));
   ASSERT_EQ(p.x.init(), 1);
-  std::atomic<bool> stop{false};
-  std::atomic<int> cycles{0};
-  std::thread simulator([&] {
-    while (!stop) {
-      p.x.lockio();
-      p.panel()->scaleAngle = static_cast<float>(cycles.load());
-      p.x.draw();
-      ++cycles;
-      std::this_thread::sleep_for(1ms);
-    }
-  });
-  ASSERT_TRUE(eventually([&] { return cycles.load() > 50; }, 10s));
-  server_->kill_now();
-  EXPECT_TRUE(eventually([&] { return p.x.cancelled() != 0; }, 10s));
-  const int at_cancel = cycles.load();
-  EXPECT_TRUE(eventually([&] { return cycles.load() > at_cancel + 20; }, 5s)) << "the simulator stalled";
-  stop = true;
-  simulator.join();
+  draw_while_the_server_is_killed(p);
   p.unload();
   EXPECT_FALSE(resident(library_));
+}
+
+// The simulator loads the plug-in again, on another X server, after the one it drew on died: the
+// process's next X connection must not trip over what the lost one left in the X libraries.
+// Whether the lost one leaves anything depends on stack garbage in Xlib, so a few servers are
+// killed first.
+TEST_F(PluginOnXvfb, AfterItsXServerWasKilledThePluginOpensAndDrawsOnAnotherServer) {
+  for (int round = 0; round < 3; ++round) {
+    Plugin p;
+    ASSERT_TRUE(p.load(library_));
+    ASSERT_EQ(p.x.init(), 1);
+    draw_while_the_server_is_killed(p);
+    p.unload();
+    std::string error;
+    server_ = harrow::testing::start_test_display(1280, 1024, &error);
+    ASSERT_NE(server_, nullptr) << error;
+  }
+  fs::remove(preferences());
+  Plugin p;
+  ASSERT_TRUE(p.load(library_));
+  ASSERT_EQ(p.x.init(), 1);
+  drive(p, 10);
+  EXPECT_EQ(p.x.cancelled(), 0);
+  p.unload();
+  EXPECT_TRUE(fs::exists(preferences())) << "no window placement was stored: the window never opened";
 }
 
 }  // namespace
