@@ -19,11 +19,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "drawing/fan_switches.h"
+#include "gl/convex_fans.h"
 #include "gl/gl_table.h"
 #include "state/statemachine.h"
 #include "vgl/frame.h"
 
 bool vgl_frames_without_skip = false;
+bool vgl_fans_as_drawn = false;
 
 namespace {
 
@@ -52,6 +55,7 @@ struct Recorder {
   ClientArray vertex;
   ClientArray texcoord;
   vgl_frame_counts counts{};
+  std::vector<float> fan_triangles;  // a fan replayed as triangles; kept to be reused
 };
 
 Recorder g_recorder;
@@ -289,19 +293,109 @@ const GLfloat* floats_at(const std::uint32_t*& p, std::size_t count) {
   return values;
 }
 
+// The state, followed through a replay, that decides whether a fan of one colour may be drawn
+// as other triangles over the same polygon (see gl/convex_fans.h): each of its pixels then
+// gets the same value from whichever triangle covers it. Not so when a texture or the texture
+// coordinates vary over it, when clip planes cut its triangles (where they cut depends on the
+// triangle), or when polygons are not filled plainly. What the frame has not said is taken as
+// not known, except the polygon modes, smoothing and stipple, which the library never changes
+// from GL's defaults.
+struct FillState {
+  bool texturing_off = false;
+  std::uint32_t clip_planes_maybe_on = (1u << 6) - 1;
+  bool polygon_smooth = false;
+  bool polygon_stipple = false;
+  bool front_filled = true;
+  bool back_filled = true;
+
+  void set(GLenum capability, bool on) {
+    if (capability >= GL_CLIP_PLANE0 && capability <= GL_CLIP_PLANE5) {
+      const std::uint32_t plane = 1u << (capability - GL_CLIP_PLANE0);
+      clip_planes_maybe_on = on ? clip_planes_maybe_on | plane : clip_planes_maybe_on & ~plane;
+      return;
+    }
+    switch (capability) {
+      case GL_TEXTURE_2D:
+        texturing_off = !on;
+        break;
+      case GL_POLYGON_SMOOTH:
+        polygon_smooth = on;
+        break;
+      case GL_POLYGON_STIPPLE:
+        polygon_stipple = on;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void set_polygon_mode(GLenum face, GLenum mode) {
+    if (face != GL_BACK) {
+      front_filled = mode == GL_FILL;
+    }
+    if (face != GL_FRONT) {
+      back_filled = mode == GL_FILL;
+    }
+  }
+
+  // Before the call `op` whose arguments start at `p` is replayed.
+  void follow(Op op, const std::uint32_t* p) {
+    switch (op) {
+      case kOpEnable:
+      case kOpDisable:
+        set(static_cast<GLenum>(p[0]), op == kOpEnable);
+        break;
+      case kOpPolygonMode:
+        set_polygon_mode(static_cast<GLenum>(p[0]), static_cast<GLenum>(p[1]));
+        break;
+      default:
+        break;
+    }
+  }
+
+  bool plain_fill() const {
+    return texturing_off && clip_planes_maybe_on == 0 && !polygon_smooth && !polygon_stipple &&
+           front_filled && back_filled;
+  }
+};
+
+std::size_t array_words(GLint size, GLenum type, GLsizei count) {
+  return (static_cast<std::size_t>(size) * type_bytes(type) * static_cast<std::size_t>(count) + 3) / 4;
+}
+
 // Points GL's array to the copy that follows in the stream; returns past it.
 template <auto Pointer>
 void replay_array(const vgl_gl_table& gl, const std::uint32_t*& p, GLsizei count) {
   const auto size = static_cast<GLint>(*p++);
   const auto type = static_cast<GLenum>(*p++);
   (gl.*Pointer)(size, type, 0, p);
-  p += (static_cast<std::size_t>(size) * type_bytes(type) * static_cast<std::size_t>(count) + 3) / 4;
+  p += array_words(size, type, count);
 }
 
-void replay_draw(const vgl_gl_table& gl, const std::uint32_t*& p) {
+// A fan of one colour over a convex polygon, sent as the triangles that cover it at less cost;
+// false when it is not one. `p` points to the fan's vertex array in the stream.
+bool replay_convex_fan(const vgl_gl_table& gl, const std::uint32_t* p, GLsizei count) {
+  const auto size = static_cast<GLint>(p[0]);
+  const auto type = static_cast<GLenum>(p[1]);
+  std::vector<float>& triangles = g_recorder.fan_triangles;
+  if (size != 2 || type != GL_FLOAT ||
+      !vgl_convex_fan_as_triangles(reinterpret_cast<const float*>(p + 2), count, triangles)) {
+    return false;
+  }
+  gl.VertexPointer(2, GL_FLOAT, 0, triangles.data());
+  gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(triangles.size() / 2));
+  return true;
+}
+
+void replay_draw(const vgl_gl_table& gl, const std::uint32_t*& p, const FillState& fill) {
   const auto mode = static_cast<GLenum>(*p++);
   const auto count = static_cast<GLsizei>(*p++);
   const bool texcoords = *p++ != 0;
+  if (mode == GL_TRIANGLE_FAN && !texcoords && !vgl_fans_as_drawn && fill.plain_fill() &&
+      replay_convex_fan(gl, p, count)) {
+    p += 2 + array_words(static_cast<GLint>(p[0]), static_cast<GLenum>(p[1]), count);
+    return;
+  }
   replay_array<&vgl_gl_table::VertexPointer>(gl, p, count);
   if (texcoords) {
     replay_array<&vgl_gl_table::TexCoordPointer>(gl, p, count);
@@ -310,10 +404,12 @@ void replay_draw(const vgl_gl_table& gl, const std::uint32_t*& p) {
 }
 
 void replay(const vgl_gl_table& gl, const std::vector<std::uint32_t>& frame) {
+  FillState fill;
   const std::uint32_t* p = frame.data();
   const std::uint32_t* end = p + frame.size();
   while (p < end) {
     const auto op = static_cast<Op>(*p++);
+    fill.follow(op, p);
     switch (op) {
       case kOpLoadMatrixf:
         gl.LoadMatrixf(floats_at(p, 16));
@@ -333,7 +429,7 @@ void replay(const vgl_gl_table& gl, const std::vector<std::uint32_t>& frame) {
         break;
       }
       case kOpDrawArrays:
-        replay_draw(gl, p);
+        replay_draw(gl, p, fill);
         break;
       default:
         kReplayers[op](gl, p);
@@ -415,4 +511,3 @@ extern "C" vgl_boolean vglEndFrame(void) {
 extern "C" void vglForgetLastFrame(void) { g_recorder.last_valid = false; }
 
 extern "C" void vglDrawEveryFrame(vgl_boolean on) { vgl_frames_without_skip = on != 0; }
-
