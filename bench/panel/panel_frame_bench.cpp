@@ -40,8 +40,9 @@
 // (vgl_set_reference_drawing): the frame as it was drawn before them, to compare in one run
 // (with --benchmark_enable_random_interleaving=true, filtered to the old_drawing runs:
 // interleaving would also mix the runs with and without the program's allocator settings).
-// fans_as_drawn:1 switches one of them off alone: fans sent as drawn, not as the triangles that
-// cover the same convex shape (gl/convex_fans.h).
+// fills_as_drawn:1 switches off the two that act on fills as a recorded frame is sent: fans
+// sent as drawn, not as the triangles that cover the same convex shape (gl/convex_fans.h), and
+// opaque fills blended.
 //
 // BM_PanelFrameUnchanged is the same frame with the inputs unchanged from one frame to the next:
 // what an idle panel costs per period, with recorded:0 (every frame drawn) and recorded:1.
@@ -659,17 +660,19 @@ BENCHMARK(BM_PanelFrameDrawing)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The frame with only the fans of one colour over convex shapes sent as drawn
-// (vgl_fans_as_drawn), to compare with old_drawing:0 in one run.
-void BM_PanelFrameFansAsDrawn(benchmark::State& state) {
+// The frame with the fills sent as drawn (vgl_fans_as_drawn, vgl_opaque_fills_blended), the
+// other cheaper ways on: to compare with old_drawing:0 in one run.
+void BM_PanelFrameFillsAsDrawn(benchmark::State& state) {
   harrow_keep_freed_memory();
   vgl_fans_as_drawn = true;
+  vgl_opaque_fills_blended = true;
   run_panel_frames(state, {}, change_inputs);
   vgl_fans_as_drawn = false;
+  vgl_opaque_fills_blended = false;
 }
-BENCHMARK(BM_PanelFrameFansAsDrawn)
+BENCHMARK(BM_PanelFrameFillsAsDrawn)
     ->Name("BM_PanelFrame")
-    ->ArgName("fans_as_drawn")
+    ->ArgName("fills_as_drawn")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

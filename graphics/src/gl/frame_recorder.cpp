@@ -19,7 +19,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "drawing/fan_switches.h"
+#include "drawing/fill_switches.h"
 #include "gl/convex_fans.h"
 #include "gl/gl_table.h"
 #include "state/statemachine.h"
@@ -27,6 +27,7 @@
 
 bool vgl_frames_without_skip = false;
 bool vgl_fans_as_drawn = false;
+bool vgl_opaque_fills_blended = false;
 
 namespace {
 
@@ -293,13 +294,21 @@ const GLfloat* floats_at(const std::uint32_t*& p, std::size_t count) {
   return values;
 }
 
-// The state, followed through a replay, that decides whether a fan of one colour may be drawn
-// as other triangles over the same polygon (see gl/convex_fans.h): each of its pixels then
-// gets the same value from whichever triangle covers it. Not so when a texture or the texture
-// coordinates vary over it, when clip planes cut its triangles (where they cut depends on the
-// triangle), or when polygons are not filled plainly. What the frame has not said is taken as
-// not known, except the polygon modes, smoothing and stipple, which the library never changes
-// from GL's defaults.
+// The state, followed through a replay, that decides how a fill may be sent at less cost for
+// the same pixels.
+//
+// A fan of one colour may be drawn as other triangles over the same polygon (see
+// gl/convex_fans.h): each of its pixels then gets the same value from whichever triangle covers
+// it. Not so when a texture or the texture coordinates vary over it, when clip planes cut its
+// triangles (where they cut depends on the triangle), or when polygons are not filled plainly.
+//
+// An untextured fill of an opaque colour blended with (source alpha, one minus source alpha),
+// added, writes its colour and alpha as they are: blending is turned off for it. GL_BLEND is
+// then sent only before a draw, as the draw needs it, and as the frame left it at the end.
+//
+// What the frame has not said is taken as not known, except the polygon modes, smoothing and
+// stipple, which the library never changes from GL's defaults, and the blend equation, which it
+// sets to another than GL_FUNC_ADD only for one draw of a smooth line (lines/line_rendering.cpp).
 struct FillState {
   bool texturing_off = false;
   std::uint32_t clip_planes_maybe_on = (1u << 6) - 1;
@@ -307,6 +316,11 @@ struct FillState {
   bool polygon_stipple = false;
   bool front_filled = true;
   bool back_filled = true;
+  int blend = -1;       // GL_BLEND as the frame sets it: 1 on, 0 off, -1 not known
+  int blend_sent = -1;  // as sent to GL
+  bool source_over = false;
+  bool adding = true;
+  bool opaque_colour = false;
 
   void set(GLenum capability, bool on) {
     if (capability >= GL_CLIP_PLANE0 && capability <= GL_CLIP_PLANE5) {
@@ -338,24 +352,82 @@ struct FillState {
     }
   }
 
-  // Before the call `op` whose arguments start at `p` is replayed.
-  void follow(Op op, const std::uint32_t* p) {
+  // Before the call `op` whose arguments start at `p` is replayed; false when the call is
+  // GL_BLEND's switch, which is kept to be sent before the next draw.
+  bool follow(Op op, const std::uint32_t* p) {
     switch (op) {
       case kOpEnable:
       case kOpDisable:
+        if (p[0] == GL_BLEND && !vgl_opaque_fills_blended) {
+          blend = op == kOpEnable ? 1 : 0;
+          return false;
+        }
         set(static_cast<GLenum>(p[0]), op == kOpEnable);
         break;
       case kOpPolygonMode:
         set_polygon_mode(static_cast<GLenum>(p[0]), static_cast<GLenum>(p[1]));
         break;
+      case kOpBlendFunc:
+        source_over = p[0] == GL_SRC_ALPHA && p[1] == GL_ONE_MINUS_SRC_ALPHA;
+        break;
+      case kOpBlendFuncSeparate:
+        source_over = p[0] == GL_SRC_ALPHA && p[1] == GL_ONE_MINUS_SRC_ALPHA && p[2] == GL_SRC_ALPHA &&
+                      p[3] == GL_ONE_MINUS_SRC_ALPHA;
+        break;
+      case kOpBlendEquation:
+        adding = p[0] == GL_FUNC_ADD;
+        break;
+      case kOpColor4f:
+      case kOpColor4fv:
+        opaque_colour = std::bit_cast<float>(p[3]) == 1.0f;
+        break;
+      case kOpColor4ub:
+        opaque_colour = p[3] == 255;
+        break;
       default:
         break;
     }
+    return true;
   }
 
   bool plain_fill() const {
     return texturing_off && clip_planes_maybe_on == 0 && !polygon_smooth && !polygon_stipple &&
            front_filled && back_filled;
+  }
+
+  bool opaque_fill(GLenum mode) const {
+    const bool polygons = mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN ||
+                          mode == GL_QUADS || mode == GL_QUAD_STRIP || mode == GL_POLYGON;
+    return polygons && texturing_off && !polygon_smooth && front_filled && back_filled && source_over &&
+           adding && opaque_colour;
+  }
+
+  void send_blend(const vgl_gl_table& gl, int on) {
+    if (on < 0 || on == blend_sent) {
+      return;
+    }
+    if (on == 1) {
+      gl.Enable(GL_BLEND);
+    } else {
+      gl.Disable(GL_BLEND);
+    }
+    blend_sent = on;
+  }
+
+  // Before a call that draws: GL_BLEND as the draw needs it.
+  void prepare_draw(const vgl_gl_table& gl, Op op, const std::uint32_t* p) {
+    switch (op) {
+      case kOpDrawArrays:
+        send_blend(gl, blend == 1 && opaque_fill(static_cast<GLenum>(p[0])) ? 0 : blend);
+        break;
+      case kOpBegin:
+      case kOpCallList:
+      case kOpDrawPixels:
+        send_blend(gl, blend);
+        break;
+      default:
+        break;
+    }
   }
 };
 
@@ -409,7 +481,11 @@ void replay(const vgl_gl_table& gl, const std::vector<std::uint32_t>& frame) {
   const std::uint32_t* end = p + frame.size();
   while (p < end) {
     const auto op = static_cast<Op>(*p++);
-    fill.follow(op, p);
+    if (!fill.follow(op, p)) {
+      ++p;  // GL_BLEND's switch, sent with the next draw
+      continue;
+    }
+    fill.prepare_draw(gl, op, p);
     switch (op) {
       case kOpLoadMatrixf:
         gl.LoadMatrixf(floats_at(p, 16));
@@ -436,6 +512,7 @@ void replay(const vgl_gl_table& gl, const std::vector<std::uint32_t>& frame) {
         break;
     }
   }
+  fill.send_blend(gl, fill.blend);
 }
 
 // GL's array pointers back to the library's after a replay pointed them to the copies.
