@@ -27,6 +27,8 @@
 //                          implementation allocates inside a GL call
 //   draw_thread_cpu_ms     CPU time of the drawing thread per frame, all of it (the frame's
 //                          recording and comparison, its GL calls, the read-back)
+//   raster_cpu_ms          CPU time of GL's rasteriser threads (llvmpipe-N) per frame: less
+//                          noisy than the frame's wall time on a busy machine
 // Argument kept_memory:1 makes the allocator settings harrowPanel makes at start
 // (harrow_keep_freed_memory); kept_memory:0 runs with the C library's defaults. With recorded:1
 // a frame's GL calls are recorded and sent after the panel's entry points only when the frame
@@ -38,6 +40,9 @@
 // (vgl_set_reference_drawing): the frame as it was drawn before them, to compare in one run
 // (with --benchmark_enable_random_interleaving=true, filtered to the old_drawing runs:
 // interleaving would also mix the runs with and without the program's allocator settings).
+// fills_as_drawn:1 switches off the two that act on fills as a recorded frame is sent: fans
+// sent as drawn, not as the triangles that cover the same convex shape (gl/convex_fans.h), and
+// opaque fills blended.
 //
 // BM_PanelFrameUnchanged is the same frame with the inputs unchanged from one frame to the next:
 // what an idle panel costs per period, with recorded:0 (every frame drawn) and recorded:1.
@@ -56,6 +61,7 @@
 // process start, panel and graphics start-up, the first frame and its swap, and the exit.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -70,7 +76,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -375,6 +383,40 @@ std::int64_t drawing_thread_cpu_ns() {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// CPU time in nanoseconds of this process's threads whose name starts with `prefix`.
+std::int64_t threads_cpu_ns(const char* prefix) {
+  std::int64_t total = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) {
+    return 0;
+  }
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') {
+      continue;
+    }
+    const std::string task = std::string("/proc/self/task/") + entry->d_name;
+    char name[64] = {};
+    if (FILE* comm = std::fopen((task + "/comm").c_str(), "r")) {
+      if (std::fgets(name, sizeof name, comm) == nullptr) {
+        name[0] = '\0';
+      }
+      std::fclose(comm);
+    }
+    if (std::strncmp(name, prefix, std::strlen(prefix)) != 0) {
+      continue;
+    }
+    if (FILE* stat = std::fopen((task + "/schedstat").c_str(), "r")) {
+      long long on_cpu = 0;
+      if (std::fscanf(stat, "%lld", &on_cpu) == 1) {
+        total += on_cpu;
+      }
+      std::fclose(stat);
+    }
+  }
+  closedir(tasks);
+  return total;
+}
+
 std::int64_t thread_cpu_ns() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -547,6 +589,7 @@ void run_panel_frames(benchmark::State& state, FrameRun run, InputsOfFrame input
   g_counting = true;
   const long faults_before = minor_page_faults();
   const std::int64_t drawing_cpu_before = drawing_thread_cpu_ns();
+  const std::int64_t raster_cpu_before = threads_cpu_ns("llvmpipe");
   double wall_ms = 0.0;
   for (auto _ : state) {
     inputs(application, frame++);
@@ -557,6 +600,7 @@ void run_panel_frames(benchmark::State& state, FrameRun run, InputsOfFrame input
   g_counting = false;
   const long faults = minor_page_faults() - faults_before;
   const std::int64_t drawing_cpu = drawing_thread_cpu_ns() - drawing_cpu_before;
+  const std::int64_t raster_cpu = threads_cpu_ns("llvmpipe") - raster_cpu_before;
   Application_Free(application);
   g_drawing_thread_known = false;
   vglDrawEveryFrame(0);
@@ -567,6 +611,7 @@ void run_panel_frames(benchmark::State& state, FrameRun run, InputsOfFrame input
   state.counters["frame_ms"] = wall_ms / frames;
   state.counters["harrow_cpu_ms"] = static_cast<double>(g_harrow_cpu_ns.load()) / 1e6 / frames;
   state.counters["draw_thread_cpu_ms"] = static_cast<double>(drawing_cpu) / 1e6 / frames;
+  state.counters["raster_cpu_ms"] = static_cast<double>(raster_cpu) / 1e6 / frames;
   state.counters["gl_calls"] = static_cast<double>(g_gl_calls) / frames;
   if (!recorded) {
     state.counters["redundant_state_calls"] = static_cast<double>(g_redundant) / frames;
@@ -611,6 +656,23 @@ BENCHMARK(BM_PanelFrameDrawing)
     ->Name("BM_PanelFrame")
     ->ArgName("old_drawing")
     ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The frame with the fills sent as drawn (vgl_fans_as_drawn, vgl_opaque_fills_blended), the
+// other cheaper ways on: to compare with old_drawing:0 in one run.
+void BM_PanelFrameFillsAsDrawn(benchmark::State& state) {
+  harrow_keep_freed_memory();
+  vgl_fans_as_drawn = true;
+  vgl_opaque_fills_blended = true;
+  run_panel_frames(state, {}, change_inputs);
+  vgl_fans_as_drawn = false;
+  vgl_opaque_fills_blended = false;
+}
+BENCHMARK(BM_PanelFrameFillsAsDrawn)
+    ->Name("BM_PanelFrame")
+    ->ArgName("fills_as_drawn")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -10,9 +10,13 @@
 //   none             no draw of the layer: the frame's clear, read-back and swap alone
 //   only:X           the draws of category X alone
 //   without:X        every draw but those of X: the frame's cost minus this is what X adds
-// where X is a category or `text` (every category's text). Each runs with old_drawing:0, the
-// library as it draws, and old_drawing:1, every cheaper way of drawing a frame switched off
-// (vgl_set_reference_drawing): the frame as it was drawn before them, in the same run.
+// where X is a category or `text` (every category's text). Frames go to GL as they are built
+// (vglDrawEveryFrame), not recorded and replayed once built: a replay comes after the layer has
+// drawn, when no part is being drawn, and would send every category's draws; the cheaper ways
+// of drawing that act at the replay (vgl_fans_as_drawn) are not in these figures. Each runs with
+// old_drawing:0, the library as it draws, and old_drawing:1, every cheaper way of drawing a
+// frame switched off (vgl_set_reference_drawing): the frame as it was drawn before them, in the
+// same run.
 //
 // Counters per frame:
 //   frame_ms          wall time of Application_Draw
@@ -50,6 +54,7 @@
 #include "harrow/panel/descriptor.h"
 #include "harrow/panel/drawn_part.h"
 #include "harrow/runtime/application.h"
+#include "vgl/frame.h"
 #include "vgl/numeric_text.h"
 #include "vgl/text.h"
 
@@ -307,11 +312,13 @@ void BM_PanelParts(benchmark::State& state, CategorySet drawn) {
   vgl_set_reference_drawing(state.range(0) != 0);
   const vgl_gl_table saved = vgl_gl;
   vgl_gl = filtering_table();
+  vglDrawEveryFrame(1);
   g_drawn = kAll;
   Application* application = Application_Allocate(&g_application_data, nullptr);
   if (application == nullptr || Application_CreateWindow(application, 0) == 0) {
     Application_Free(application);
     vgl_gl = saved;
+    vglDrawEveryFrame(0);
     vgl_set_reference_drawing(false);
     state.SkipWithError("no headless panel");
     return;
@@ -341,6 +348,7 @@ void BM_PanelParts(benchmark::State& state, CategorySet drawn) {
   const std::int64_t draw_ns = threads_cpu_ns("harrow-draw") - draw_before;
   Application_Free(application);
   vgl_gl = saved;
+  vglDrawEveryFrame(0);
   g_drawn = kAll;
   vgl_set_reference_drawing(false);
 

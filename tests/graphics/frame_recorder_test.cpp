@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <numbers>
+#include <utility>
 #include <vector>
 
+#include "drawing/fill_switches.h"
 #include "drawing_fixture.h"
 #include "gl/frame_recorder.h"
 #include "vgl/frame.h"
@@ -17,6 +21,8 @@ class FrameRecorderTest : public DrawingTest {
  protected:
   void TearDown() override {
     vgl_frames_without_skip = false;
+    vgl_fans_as_drawn = false;
+    vgl_opaque_fills_blended = false;
     DrawingTest::TearDown();
   }
 
@@ -51,6 +57,33 @@ class FrameRecorderTest : public DrawingTest {
     vglVertex2f(100.0f, 0.0f);
     vglEnd();
     vglPopMatrix();
+    return vglEndFrame() != 0;
+  }
+
+  // A frame with blending on: an opaque disc, which the replay fills unblended and as other
+  // triangles, under a translucent one that must blend. `blend_after` is GL_BLEND as the frame
+  // leaves it.
+  static bool blended_frame(float shift, bool blend_after) {
+    vglBeginFrame();
+    vglReset();
+    vglOrtho(0.0f, 768.0f, 0.0f, 400.0f);
+    vglViewport(0, 0, 768, 400);
+    vglClearFrame(0.0f, 0.0f, 0.0f, 1.0f);
+    vgl_gl.Enable(GL_BLEND);
+    vgl_gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    for (const auto& [colour, x] : {std::pair{kRed, 300.0f}, {kTranslucentOrange, 340.0f}}) {
+      vglIndexColori(colour);
+      vglBegin(VGL_POLYGON);
+      for (int i = 0; i < 40; ++i) {
+        const double angle = 2.0 * std::numbers::pi * i / 40.0;
+        vglVertex2f(x + shift + static_cast<float>(60.0 * std::cos(angle)),
+                    200.0f + static_cast<float>(60.0 * std::sin(angle)));
+      }
+      vglEnd();
+    }
+    if (!blend_after) {
+      vgl_gl.Disable(GL_BLEND);
+    }
     return vglEndFrame() != 0;
   }
 
@@ -90,6 +123,23 @@ TEST_F(FrameRecorderTest, SendsAFrameOnlyWhenItDiffersAndDrawsWhatTheCallsDrawSt
     EXPECT_TRUE(picture() == step.expected) << "the picture of the frame drawn straight";
   }
   EXPECT_NE(still, moved);
+  EXPECT_EQ(errors().count, 0u);
+}
+
+TEST_F(FrameRecorderTest, FillsSentCheaperDrawTheSamePictureAndLeaveBlendingAsTheFrameSetIt) {
+  vgl_fans_as_drawn = true;
+  vgl_opaque_fills_blended = true;
+  ASSERT_TRUE(blended_frame(0.0f, true));
+  const std::vector<Rgba> as_drawn = picture();
+  vgl_fans_as_drawn = false;
+  vgl_opaque_fills_blended = false;
+  for (const bool blend_after : {true, false}) {
+    SCOPED_TRACE(blend_after ? "blending left on" : "blending left off");
+    ASSERT_TRUE(blended_frame(blend_after ? 1.0f : 0.0f, blend_after));
+    EXPECT_EQ(vgl_gl_system.IsEnabled(GL_BLEND), blend_after ? GL_TRUE : GL_FALSE);
+  }
+  ASSERT_TRUE(blended_frame(0.0f, true));
+  EXPECT_TRUE(picture() == as_drawn) << "the picture of the frame with its fills sent as drawn";
   EXPECT_EQ(errors().count, 0u);
 }
 

@@ -19,11 +19,15 @@
 #include <type_traits>
 #include <vector>
 
+#include "drawing/fill_switches.h"
+#include "gl/convex_fans.h"
 #include "gl/gl_table.h"
 #include "state/statemachine.h"
 #include "vgl/frame.h"
 
 bool vgl_frames_without_skip = false;
+bool vgl_fans_as_drawn = false;
+bool vgl_opaque_fills_blended = false;
 
 namespace {
 
@@ -52,6 +56,7 @@ struct Recorder {
   ClientArray vertex;
   ClientArray texcoord;
   vgl_frame_counts counts{};
+  std::vector<float> fan_triangles;  // a fan replayed as triangles; kept to be reused
 };
 
 Recorder g_recorder;
@@ -289,19 +294,180 @@ const GLfloat* floats_at(const std::uint32_t*& p, std::size_t count) {
   return values;
 }
 
+// The state, followed through a replay, that decides how a fill may be sent at less cost for
+// the same pixels.
+//
+// A fan of one colour may be drawn as other triangles over the same polygon (see
+// gl/convex_fans.h): each of its pixels then gets the same value from whichever triangle covers
+// it. Not so when a texture or the texture coordinates vary over it, when clip planes cut its
+// triangles (where they cut depends on the triangle), or when polygons are not filled plainly.
+//
+// An untextured fill of an opaque colour blended with (source alpha, one minus source alpha),
+// added, writes its colour and alpha as they are: blending is turned off for it. GL_BLEND is
+// then sent only before a draw, as the draw needs it, and as the frame left it at the end.
+//
+// What the frame has not said is taken as not known, except the polygon modes, smoothing and
+// stipple, which the library never changes from GL's defaults, and the blend equation, which it
+// sets to another than GL_FUNC_ADD only for one draw of a smooth line (lines/line_rendering.cpp).
+struct FillState {
+  bool texturing_off = false;
+  std::uint32_t clip_planes_maybe_on = (1u << 6) - 1;
+  bool polygon_smooth = false;
+  bool polygon_stipple = false;
+  bool front_filled = true;
+  bool back_filled = true;
+  int blend = -1;       // GL_BLEND as the frame sets it: 1 on, 0 off, -1 not known
+  int blend_sent = -1;  // as sent to GL
+  bool source_over = false;
+  bool adding = true;
+  bool opaque_colour = false;
+
+  void set(GLenum capability, bool on) {
+    if (capability >= GL_CLIP_PLANE0 && capability <= GL_CLIP_PLANE5) {
+      const std::uint32_t plane = 1u << (capability - GL_CLIP_PLANE0);
+      clip_planes_maybe_on = on ? clip_planes_maybe_on | plane : clip_planes_maybe_on & ~plane;
+      return;
+    }
+    switch (capability) {
+      case GL_TEXTURE_2D:
+        texturing_off = !on;
+        break;
+      case GL_POLYGON_SMOOTH:
+        polygon_smooth = on;
+        break;
+      case GL_POLYGON_STIPPLE:
+        polygon_stipple = on;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void set_polygon_mode(GLenum face, GLenum mode) {
+    if (face != GL_BACK) {
+      front_filled = mode == GL_FILL;
+    }
+    if (face != GL_FRONT) {
+      back_filled = mode == GL_FILL;
+    }
+  }
+
+  // Before the call `op` whose arguments start at `p` is replayed; false when the call is
+  // GL_BLEND's switch, which is kept to be sent before the next draw.
+  bool follow(Op op, const std::uint32_t* p) {
+    switch (op) {
+      case kOpEnable:
+      case kOpDisable:
+        if (p[0] == GL_BLEND && !vgl_opaque_fills_blended) {
+          blend = op == kOpEnable ? 1 : 0;
+          return false;
+        }
+        set(static_cast<GLenum>(p[0]), op == kOpEnable);
+        break;
+      case kOpPolygonMode:
+        set_polygon_mode(static_cast<GLenum>(p[0]), static_cast<GLenum>(p[1]));
+        break;
+      case kOpBlendFunc:
+        source_over = p[0] == GL_SRC_ALPHA && p[1] == GL_ONE_MINUS_SRC_ALPHA;
+        break;
+      case kOpBlendFuncSeparate:
+        source_over = p[0] == GL_SRC_ALPHA && p[1] == GL_ONE_MINUS_SRC_ALPHA && p[2] == GL_SRC_ALPHA &&
+                      p[3] == GL_ONE_MINUS_SRC_ALPHA;
+        break;
+      case kOpBlendEquation:
+        adding = p[0] == GL_FUNC_ADD;
+        break;
+      case kOpColor4f:
+      case kOpColor4fv:
+        opaque_colour = std::bit_cast<float>(p[3]) == 1.0f;
+        break;
+      case kOpColor4ub:
+        opaque_colour = p[3] == 255;
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  bool plain_fill() const {
+    return texturing_off && clip_planes_maybe_on == 0 && !polygon_smooth && !polygon_stipple &&
+           front_filled && back_filled;
+  }
+
+  bool opaque_fill(GLenum mode) const {
+    const bool polygons = mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN ||
+                          mode == GL_QUADS || mode == GL_QUAD_STRIP || mode == GL_POLYGON;
+    return polygons && texturing_off && !polygon_smooth && front_filled && back_filled && source_over &&
+           adding && opaque_colour;
+  }
+
+  void send_blend(const vgl_gl_table& gl, int on) {
+    if (on < 0 || on == blend_sent) {
+      return;
+    }
+    if (on == 1) {
+      gl.Enable(GL_BLEND);
+    } else {
+      gl.Disable(GL_BLEND);
+    }
+    blend_sent = on;
+  }
+
+  // Before a call that draws: GL_BLEND as the draw needs it.
+  void prepare_draw(const vgl_gl_table& gl, Op op, const std::uint32_t* p) {
+    switch (op) {
+      case kOpDrawArrays:
+        send_blend(gl, blend == 1 && opaque_fill(static_cast<GLenum>(p[0])) ? 0 : blend);
+        break;
+      case kOpBegin:
+      case kOpCallList:
+      case kOpDrawPixels:
+        send_blend(gl, blend);
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+std::size_t array_words(GLint size, GLenum type, GLsizei count) {
+  return (static_cast<std::size_t>(size) * type_bytes(type) * static_cast<std::size_t>(count) + 3) / 4;
+}
+
 // Points GL's array to the copy that follows in the stream; returns past it.
 template <auto Pointer>
 void replay_array(const vgl_gl_table& gl, const std::uint32_t*& p, GLsizei count) {
   const auto size = static_cast<GLint>(*p++);
   const auto type = static_cast<GLenum>(*p++);
   (gl.*Pointer)(size, type, 0, p);
-  p += (static_cast<std::size_t>(size) * type_bytes(type) * static_cast<std::size_t>(count) + 3) / 4;
+  p += array_words(size, type, count);
 }
 
-void replay_draw(const vgl_gl_table& gl, const std::uint32_t*& p) {
+// A fan of one colour over a convex polygon, sent as the triangles that cover it at less cost;
+// false when it is not one. `p` points to the fan's vertex array in the stream.
+bool replay_convex_fan(const vgl_gl_table& gl, const std::uint32_t* p, GLsizei count) {
+  const auto size = static_cast<GLint>(p[0]);
+  const auto type = static_cast<GLenum>(p[1]);
+  std::vector<float>& triangles = g_recorder.fan_triangles;
+  if (size != 2 || type != GL_FLOAT ||
+      !vgl_convex_fan_as_triangles(reinterpret_cast<const float*>(p + 2), count, triangles)) {
+    return false;
+  }
+  gl.VertexPointer(2, GL_FLOAT, 0, triangles.data());
+  gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(triangles.size() / 2));
+  return true;
+}
+
+void replay_draw(const vgl_gl_table& gl, const std::uint32_t*& p, const FillState& fill) {
   const auto mode = static_cast<GLenum>(*p++);
   const auto count = static_cast<GLsizei>(*p++);
   const bool texcoords = *p++ != 0;
+  if (mode == GL_TRIANGLE_FAN && !texcoords && !vgl_fans_as_drawn && fill.plain_fill() &&
+      replay_convex_fan(gl, p, count)) {
+    p += 2 + array_words(static_cast<GLint>(p[0]), static_cast<GLenum>(p[1]), count);
+    return;
+  }
   replay_array<&vgl_gl_table::VertexPointer>(gl, p, count);
   if (texcoords) {
     replay_array<&vgl_gl_table::TexCoordPointer>(gl, p, count);
@@ -310,10 +476,16 @@ void replay_draw(const vgl_gl_table& gl, const std::uint32_t*& p) {
 }
 
 void replay(const vgl_gl_table& gl, const std::vector<std::uint32_t>& frame) {
+  FillState fill;
   const std::uint32_t* p = frame.data();
   const std::uint32_t* end = p + frame.size();
   while (p < end) {
     const auto op = static_cast<Op>(*p++);
+    if (!fill.follow(op, p)) {
+      ++p;  // GL_BLEND's switch, sent with the next draw
+      continue;
+    }
+    fill.prepare_draw(gl, op, p);
     switch (op) {
       case kOpLoadMatrixf:
         gl.LoadMatrixf(floats_at(p, 16));
@@ -333,13 +505,14 @@ void replay(const vgl_gl_table& gl, const std::vector<std::uint32_t>& frame) {
         break;
       }
       case kOpDrawArrays:
-        replay_draw(gl, p);
+        replay_draw(gl, p, fill);
         break;
       default:
         kReplayers[op](gl, p);
         break;
     }
   }
+  fill.send_blend(gl, fill.blend);
 }
 
 // GL's array pointers back to the library's after a replay pointed them to the copies.
@@ -415,4 +588,3 @@ extern "C" vgl_boolean vglEndFrame(void) {
 extern "C" void vglForgetLastFrame(void) { g_recorder.last_valid = false; }
 
 extern "C" void vglDrawEveryFrame(vgl_boolean on) { vgl_frames_without_skip = on != 0; }
-
