@@ -94,6 +94,7 @@
 #include "harrow/panel/control_panel.h"
 #include "harrow/panel/descriptor.h"
 #include "harrow/runtime/application.h"
+#include "panel_inputs.h"
 #include "harrow/runtime/program.h"
 #include "vgl/frame.h"
 
@@ -479,20 +480,6 @@ long minor_page_faults() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_minflt;
-}
-
-// The model's side of a frame: the scale turns, the warnings and the mode switch now and then.
-void change_inputs(Application* application, std::int64_t frame) {
-  auto* panel = static_cast<control_panel*>(Application_GetLayerContext(application, 0));
-  if (panel == nullptr) {
-    return;
-  }
-  Application_EnterIOMutex(application);
-  panel->scaleAngle = static_cast<float>(frame % 720) * 0.5f - 180.0f;
-  panel->leftWarning = static_cast<std::uint8_t>((frame / 30) % 2);
-  panel->rightWarning = static_cast<std::uint8_t>((frame / 45) % 2);
-  panel->mode = static_cast<std::int32_t>((frame / 60) % 4);
-  Application_EndIOMutex(application);
 }
 
 // The model's side of a frame when nothing changes: the inputs written again with their values.

@@ -55,6 +55,7 @@
 #include "harrow/panel/descriptor.h"
 #include "harrow/panel/drawn_part.h"
 #include "harrow/runtime/application.h"
+#include "panel_inputs.h"
 #include "vgl/frame.h"
 #include "vgl/numeric_text.h"
 #include "vgl/text.h"
@@ -260,21 +261,6 @@ void __wrap_vgluWriteFloat(float x, float y, float value, vglu_float_format* for
 }  // extern "C"
 
 namespace {
-
-// The model's side of a frame, as in panel_frame_bench: the scale turns, the warnings and the
-// mode switch now and then.
-void change_inputs(Application* application, std::int64_t frame) {
-  auto* panel = static_cast<control_panel*>(Application_GetLayerContext(application, 0));
-  if (panel == nullptr) {
-    return;
-  }
-  Application_EnterIOMutex(application);
-  panel->scaleAngle = static_cast<float>(frame % 720) * 0.5f - 180.0f;
-  panel->leftWarning = static_cast<std::uint8_t>((frame / 30) % 2);
-  panel->rightWarning = static_cast<std::uint8_t>((frame / 45) % 2);
-  panel->mode = static_cast<std::int32_t>((frame / 60) % 4);
-  Application_EndIOMutex(application);
-}
 
 void BM_PanelParts(benchmark::State& state, CategorySet drawn) {
   setenv("HARROW_HEADLESS", "1", 1);
