@@ -520,7 +520,8 @@ TEST(FmuInstances, WithoutALoggerRefusalsKeepTheirStatus) {
   EXPECT_EQ(fmi.fmi2DoStep(c, 0, kPeriod, fmi2True), fmi2Error) << "an instance in error steps no more";
   EXPECT_EQ(fmi.fmi2Reset(c), fmi2OK);
   fmi.fmi2FreeInstance(c);
-  EXPECT_TRUE(recorder.records().empty());
+  EXPECT_NE(s.instantiate(), nullptr) << "the silent instance was freed: " << s.log().all();
+  s.free();
 }
 
 // ---- Saved states of other kinds --------------------------------------------------------------
