@@ -151,19 +151,8 @@ void start_cleared_frame(int width, int height) {
   vglClearFrame(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-// A rectangle in the current coordinates, through plain GL, in a grey level of its own: each
-// step of a scene leaves its own mark.
-void fill_grey(float grey, float x1, float y1, float x2, float y2) {
-  vgl_gl_system.Color4f(grey, grey, grey, 1.0f);
-  vgl_gl_system.Begin(GL_QUADS);
-  vgl_gl_system.Vertex2f(x1, y1);
-  vgl_gl_system.Vertex2f(x2, y1);
-  vgl_gl_system.Vertex2f(x2, y2);
-  vgl_gl_system.Vertex2f(x1, y2);
-  vgl_gl_system.End();
-}
-
-void fill_window(float grey) { fill_grey(grey, 0.0f, 0.0f, 800.0f, 600.0f); }
+// Each step of a scene leaves its own mark: a grey level of its own over the window.
+void fill_window(float grey) { fill_grey(0.0f, 0.0f, 800.0f, 600.0f, grey); }
 
 // A list that switches the stencil test off and covers the window.
 std::uint32_t g_unmasked_list = 0;
@@ -223,7 +212,7 @@ const std::array<MaskScene, 8> kMaskScenes = {{
        vglSetActiveMasks(VGL_MASK_SHAPE_1_ID | VGL_MASK_SHAPE_2_ID);
        fill_window(1.0f);
        vglSetActiveMasks(0);
-       fill_grey(0.25f, 0.0f, 0.0f, 30.0f, 30.0f);
+       fill_grey(0.0f, 0.0f, 30.0f, 30.0f, 0.25f);
      }},
     {"scissors begun and ended inside a shape",
      [] {

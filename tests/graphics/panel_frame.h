@@ -44,6 +44,17 @@ inline LitBox lit_box(const PixelRegion& region, bool (*lit)(Rgba)) {
   return box;
 }
 
+// A grey level over the rectangle, in the current coordinates, through plain GL.
+inline void fill_grey(float x1, float y1, float x2, float y2, float grey) {
+  vgl_gl_system.Color4f(grey, grey, grey, 1.0f);
+  vgl_gl_system.Begin(GL_QUADS);
+  vgl_gl_system.Vertex2f(x1, y1);
+  vgl_gl_system.Vertex2f(x2, y1);
+  vgl_gl_system.Vertex2f(x2, y2);
+  vgl_gl_system.Vertex2f(x1, y2);
+  vgl_gl_system.End();
+}
+
 class PanelFrameTest : public VglTest {
  protected:
   static constexpr int kWidth = static_cast<int>(kPanelSize.width);
@@ -59,15 +70,7 @@ class PanelFrameTest : public VglTest {
   void start_frame() { start_panel_frame(); }
 
   // White over the rectangle, in the current coordinates, through plain GL.
-  static void fill(float x1, float y1, float x2, float y2) {
-    vgl_gl_system.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
-    vgl_gl_system.Begin(GL_QUADS);
-    vgl_gl_system.Vertex2f(x1, y1);
-    vgl_gl_system.Vertex2f(x2, y1);
-    vgl_gl_system.Vertex2f(x2, y2);
-    vgl_gl_system.Vertex2f(x1, y2);
-    vgl_gl_system.End();
-  }
+  static void fill(float x1, float y1, float x2, float y2) { fill_grey(x1, y1, x2, y2, 1.0f); }
 
   void fill_screen() {
     vgl_gl_system.PushMatrix();
