@@ -26,14 +26,20 @@ class FrameRecorderTest : public DrawingTest {
     DrawingTest::TearDown();
   }
 
-  // One frame as the runtime builds it: a square, a turned strip moved by `shift`, and, when asked,
-  // a static sequence (its display list is compiled in the frame, which cannot be recorded).
-  static bool frame(float shift, bool compile_list) {
+  // The start of every frame as the runtime makes it: recording, whole-frame state, a cleared
+  // 768 x 400 drawable.
+  static void begin_frame() {
     vglBeginFrame();
     vglReset();
     vglOrtho(0.0f, 768.0f, 0.0f, 400.0f);
     vglViewport(0, 0, 768, 400);
     vglClearFrame(0.0f, 0.0f, 0.0f, 1.0f);
+  }
+
+  // One frame as the runtime builds it: a square, a turned strip moved by `shift`, and, when asked,
+  // a static sequence (its display list is compiled in the frame, which cannot be recorded).
+  static bool frame(float shift, bool compile_list) {
+    begin_frame();
     vglIndexColori(kRed);
     vglBegin(VGL_POLYGON);
     constexpr std::array<std::array<float, 2>, 4> kSquare = {
@@ -64,11 +70,7 @@ class FrameRecorderTest : public DrawingTest {
   // triangles, under a translucent one that must blend. `blend_after` is GL_BLEND as the frame
   // leaves it.
   static bool blended_frame(float shift, bool blend_after) {
-    vglBeginFrame();
-    vglReset();
-    vglOrtho(0.0f, 768.0f, 0.0f, 400.0f);
-    vglViewport(0, 0, 768, 400);
-    vglClearFrame(0.0f, 0.0f, 0.0f, 1.0f);
+    begin_frame();
     vgl_gl.Enable(GL_BLEND);
     vgl_gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     for (const auto& [colour, x] : {std::pair{kRed, 300.0f}, {kTranslucentOrange, 340.0f}}) {
