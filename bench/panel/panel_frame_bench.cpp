@@ -29,6 +29,8 @@
 //                          recording and comparison, its GL calls, the read-back)
 //   raster_cpu_ms          CPU time of GL's rasteriser threads (llvmpipe-N) per frame: less
 //                          noisy than the frame's wall time on a busy machine
+//   sent_in_parts          share of the frames sent in parts (vglSendFramesInParts), which the
+//                          runtime chooses by timing frames sent each way
 // Argument kept_memory:1 makes the allocator settings harrowPanel makes at start
 // (harrow_keep_freed_memory); kept_memory:0 runs with the C library's defaults. With recorded:1
 // a frame's GL calls are recorded and sent after the panel's entry points only when the frame
@@ -37,12 +39,15 @@
 // recorded frame makes its calls outside the panel's entry points, and the same calls. With
 // run_cache:1 the text run cache is on (off by default: text drawn glyph by glyph). The runs
 // with old_drawing:1 switch the graphics library's cheaper ways of drawing a frame off
-// (vgl_set_reference_drawing): the frame as it was drawn before them, to compare in one run
+// (vgl_set_reference_drawing) and send every frame whole: the frame as it was drawn before
+// them, to compare in one run
 // (with --benchmark_enable_random_interleaving=true, filtered to the old_drawing runs:
 // interleaving would also mix the runs with and without the program's allocator settings).
 // fills_as_drawn:1 switches off the two that act on fills as a recorded frame is sent: fans
 // sent as drawn, not as the triangles that cover the same convex shape (gl/convex_fans.h), and
 // opaque fills blended.
+// send_way:1 sends every frame whole and send_way:2 every frame in parts, instead of as the
+// runtime chooses (the other runs).
 //
 // BM_PanelFrameUnchanged is the same frame with the inputs unchanged from one frame to the next:
 // what an idle panel costs per period, with recorded:0 (every frame drawn) and recorded:1.
@@ -88,14 +93,16 @@
 
 #include "drawing/reference_drawing.h"
 #include "drawing/run_cache.h"
+#include "frame_send_chooser.h"
+#include "gl/frame_recorder.h"
 #include "gl/gl_counting_table.h"
 #include "gl/gl_table.h"
 #include "harrow/bench/thread_cpu.h"
 #include "harrow/panel/control_panel.h"
 #include "harrow/panel/descriptor.h"
 #include "harrow/runtime/application.h"
-#include "panel_inputs.h"
 #include "harrow/runtime/program.h"
+#include "panel_inputs.h"
 #include "vgl/frame.h"
 
 extern "C" {
@@ -546,6 +553,7 @@ void run_panel_frames(benchmark::State& state, FrameRun run, InputsOfFrame input
   const long faults_before = minor_page_faults();
   const std::int64_t drawing_cpu_before = drawing_thread_cpu_ns();
   const std::int64_t raster_cpu_before = threads_cpu_ns("llvmpipe");
+  const vgl_frame_counts counts_before = vgl_frame_recorder_counts();
   double wall_ms = 0.0;
   for (auto _ : state) {
     inputs(application, frame++);
@@ -557,6 +565,7 @@ void run_panel_frames(benchmark::State& state, FrameRun run, InputsOfFrame input
   const long faults = minor_page_faults() - faults_before;
   const std::int64_t drawing_cpu = drawing_thread_cpu_ns() - drawing_cpu_before;
   const std::int64_t raster_cpu = threads_cpu_ns("llvmpipe") - raster_cpu_before;
+  const vgl_frame_counts counts = vgl_frame_recorder_counts();
   Application_Free(application);
   g_drawing_thread_known = false;
   vglDrawEveryFrame(0);
@@ -569,6 +578,11 @@ void run_panel_frames(benchmark::State& state, FrameRun run, InputsOfFrame input
   state.counters["draw_thread_cpu_ms"] = static_cast<double>(drawing_cpu) / 1e6 / frames;
   state.counters["raster_cpu_ms"] = static_cast<double>(raster_cpu) / 1e6 / frames;
   state.counters["gl_calls"] = static_cast<double>(g_gl_calls) / frames;
+  const long sent = counts.sent - counts_before.sent;
+  if (sent > 0) {
+    state.counters["sent_in_parts"] =
+        static_cast<double>(counts.sent_in_parts - counts_before.sent_in_parts) / static_cast<double>(sent);
+  }
   if (!recorded) {
     state.counters["redundant_state_calls"] = static_cast<double>(g_redundant) / frames;
     for (std::size_t kind = 0; kind < kKindCount; ++kind) {
@@ -603,10 +617,14 @@ BENCHMARK(BM_PanelFrame)
     ->UseRealTime();
 
 void BM_PanelFrameDrawing(benchmark::State& state) {
+  using harrow::runtime::FrameSendWay;
   harrow_keep_freed_memory();
-  vgl_set_reference_drawing(state.range(0) != 0);
+  const bool old_drawing = state.range(0) != 0;
+  vgl_set_reference_drawing(old_drawing);
+  harrow::runtime::frame_send_way = old_drawing ? FrameSendWay::kWhole : FrameSendWay::kChosen;
   run_panel_frames(state, {}, change_inputs);
   vgl_set_reference_drawing(false);
+  harrow::runtime::frame_send_way = FrameSendWay::kChosen;
 }
 BENCHMARK(BM_PanelFrameDrawing)
     ->Name("BM_PanelFrame")
@@ -630,6 +648,23 @@ BENCHMARK(BM_PanelFrameFillsAsDrawn)
     ->Name("BM_PanelFrame")
     ->ArgName("fills_as_drawn")
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The frame sent whole (send_way:1) and in parts (send_way:2) every frame, and as the runtime
+// chooses by timing both (send_way:0, the default): to compare in one run.
+void BM_PanelFrameSendWay(benchmark::State& state) {
+  using harrow::runtime::FrameSendWay;
+  harrow_keep_freed_memory();
+  harrow::runtime::frame_send_way = static_cast<FrameSendWay>(state.range(0));
+  run_panel_frames(state, {}, change_inputs);
+  harrow::runtime::frame_send_way = FrameSendWay::kChosen;
+}
+BENCHMARK(BM_PanelFrameSendWay)
+    ->Name("BM_PanelFrame")
+    ->ArgName("send_way")
+    ->Arg(static_cast<int>(harrow::runtime::FrameSendWay::kWhole))
+    ->Arg(static_cast<int>(harrow::runtime::FrameSendWay::kInParts))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

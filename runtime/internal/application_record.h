@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -165,6 +166,7 @@ struct Application {
   std::uint8_t textureBuffer[harrow::runtime::kTextureBufferSide * harrow::runtime::kTextureBufferSide * 4] =
       {};
   std::vector<std::uint8_t> readBack;  // the frame in progress, read back
+  std::chrono::steady_clock::time_point frameSendStart;  // when the frame being shown was sent
   bool pixelCacheEnabled = false;
   bool windowOpened = false;
   bool connectionLost = false;  // the X server went away

@@ -19,6 +19,7 @@
 
 #include "application_record.h"
 #include "drawing/reference_drawing.h"
+#include "frame_send_chooser.h"
 #include "gl/frame_recorder.h"
 #include "harrow/panel/control_panel.h"
 #include "harrow/panel/descriptor.h"
@@ -272,9 +273,10 @@ struct Session {
 
 // Each switch turns one way of drawing off, to serve as the oracle of that way.
 struct SessionSettings {
-  bool draw_every_frame = false;   // no frame skipped for being equal to the last one
-  bool reference_drawing = false;  // masks cleared and drawn as before the cheaper drawing
+  bool draw_every_frame = false;         // no frame skipped for being equal to the last one
+  bool reference_drawing = false;        // masks cleared and drawn as before the cheaper drawing
   bool scale_turns_every_frame = false;  // every frame differs from the last one
+  FrameSendWay send_way = FrameSendWay::kChosen;
 };
 
 // Inputs written now and then (to values seen before, or to any angle every frame), the warnings
@@ -296,6 +298,7 @@ void write_inputs(Application* a, control_panel* panel, std::mt19937& random, bo
 Session random_session(unsigned seed, int frames, SessionSettings settings) {
   vglDrawEveryFrame(settings.draw_every_frame ? 1 : 0);
   vgl_set_reference_drawing(settings.reference_drawing);
+  frame_send_way = settings.send_way;
   Session session;
   Application* a = Application_Allocate(&g_application_data, nullptr);
   if (a == nullptr) {
@@ -369,6 +372,7 @@ Session random_session(unsigned seed, int frames, SessionSettings settings) {
   Application_Free(a);
   vglDrawEveryFrame(0);
   vgl_set_reference_drawing(false);
+  frame_send_way = FrameSendWay::kChosen;
   return session;
 }
 
@@ -406,6 +410,23 @@ TEST(CheaperDrawing, GivesTheFramesAndOutputsOfTheReferenceDrawing) {
         random_session(seed, kFrames, {.reference_drawing = true, .scale_turns_every_frame = true});
     const Session cheaper = random_session(seed, kFrames, {.scale_turns_every_frame = true});
     expect_same_frames(reference, cheaper, kFrames);
+  }
+}
+
+// A frame sent in parts, flushed every few draws so that the rasteriser starts early, draws the
+// same picture as the frame sent whole.
+TEST(FramesSentInParts, GiveTheFramesAndOutputsOfFramesSentWhole) {
+  constexpr int kFrames = 60;
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Session whole =
+        random_session(seed, kFrames, {.scale_turns_every_frame = true, .send_way = FrameSendWay::kWhole});
+    const Session parts =
+        random_session(seed, kFrames, {.scale_turns_every_frame = true, .send_way = FrameSendWay::kInParts});
+    expect_same_frames(whole, parts, kFrames);
+    EXPECT_EQ(whole.counts.sent_in_parts, 0);
+    EXPECT_EQ(parts.counts.sent_in_parts, parts.counts.sent) << "every frame sent was sent in parts";
+    EXPECT_GT(parts.counts.sent, kFrames / 2);
   }
 }
 

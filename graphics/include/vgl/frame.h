@@ -31,6 +31,13 @@ void vglForgetLastFrame(void);
  * recorder; for comparisons. One setting for the process. */
 void vglDrawEveryFrame(vgl_boolean on);
 
+/* With 1, a recorded frame is sent in parts: GL is flushed after every few draws, so that a
+ * rasteriser running beside the sending thread starts on the first part while the rest is sent.
+ * That pays where the rasteriser has a core to itself and costs where it shares the sender's
+ * cores, which the library cannot tell; the caller chooses by timing frames sent both ways. The
+ * picture is the same either way. Off until set; one setting for the process. */
+void vglSendFramesInParts(vgl_boolean on);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,9 +7,11 @@
 // vglBeginFrame.
 extern bool vgl_frames_without_skip;
 
-// Frames sent to GL and frames found equal to the last one (not sent) since vglInit.
+// Frames sent to GL, of them those replayed in parts, and frames found equal to the last one
+// (not sent) since vglInit.
 struct vgl_frame_counts {
   long sent;
+  long sent_in_parts;
   long skipped;
 };
 vgl_frame_counts vgl_frame_recorder_counts();

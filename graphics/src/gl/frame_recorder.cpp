@@ -57,7 +57,12 @@ struct Recorder {
   ClientArray texcoord;
   vgl_frame_counts counts{};
   std::vector<float> fan_triangles;  // a fan replayed as triangles; kept to be reused
+  bool in_parts = false;             // a replay flushes GL after every kDrawsPerPart draws
 };
+
+// Small enough that the rasteriser starts soon after the frame's clear, large enough that the
+// flushes stay few (the panel's frame has about 120 draws).
+constexpr int kDrawsPerPart = 16;
 
 Recorder g_recorder;
 
@@ -476,6 +481,8 @@ void replay_draw(const vgl_gl_table& gl, const std::uint32_t*& p, const FillStat
 }
 
 void replay(const vgl_gl_table& gl, const std::vector<std::uint32_t>& frame) {
+  const int draws_per_part = g_recorder.in_parts ? kDrawsPerPart : 0;
+  int draws = 0;
   FillState fill;
   const std::uint32_t* p = frame.data();
   const std::uint32_t* end = p + frame.size();
@@ -506,6 +513,9 @@ void replay(const vgl_gl_table& gl, const std::vector<std::uint32_t>& frame) {
       }
       case kOpDrawArrays:
         replay_draw(gl, p, fill);
+        if (draws_per_part != 0 && ++draws % draws_per_part == 0) {
+          gl.Flush();
+        }
         break;
       default:
         kReplayers[op](gl, p);
@@ -582,9 +592,12 @@ extern "C" vgl_boolean vglEndFrame(void) {
   r.frame.swap(r.last);
   r.last_valid = true;
   ++r.counts.sent;
+  r.counts.sent_in_parts += r.in_parts ? 1 : 0;
   return 1;
 }
 
 extern "C" void vglForgetLastFrame(void) { g_recorder.last_valid = false; }
 
 extern "C" void vglDrawEveryFrame(vgl_boolean on) { vgl_frames_without_skip = on != 0; }
+
+extern "C" void vglSendFramesInParts(vgl_boolean on) { g_recorder.in_parts = on != 0; }

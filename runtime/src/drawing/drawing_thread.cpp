@@ -14,6 +14,7 @@
 
 #include "application_record.h"
 #include "draw_request.h"
+#include "frame_send_chooser.h"
 #include "vgl/context.h"
 #include "vgl/font.h"
 #include "vgl/frame.h"
@@ -195,6 +196,31 @@ void draw_layers(Application& a) {
   }
 }
 
+void choose_send_way(Application& a) {
+  switch (frame_send_way.load()) {
+    case FrameSendWay::kChosen:
+      vglSendFramesInParts(choose_frame_send_way() ? 1 : 0);
+      break;
+    case FrameSendWay::kWhole:
+      vglSendFramesInParts(0);
+      break;
+    case FrameSendWay::kInParts:
+      vglSendFramesInParts(1);
+      break;
+  }
+  a.frameSendStart = std::chrono::steady_clock::now();
+}
+
+// A frame is timed from its send until it is shown: the rasterisation that parts overlap with
+// the send and, where the pixel cache is on, its read-back.
+void time_frame_sent(Application& a) {
+  if (frame_send_way.load() == FrameSendWay::kChosen) {
+    const std::chrono::duration<double, std::milli> taken =
+        std::chrono::steady_clock::now() - a.frameSendStart;
+    record_frame_send_time(taken.count());
+  }
+}
+
 }  // namespace
 
 void read_messages(Application* application) {
@@ -258,6 +284,7 @@ void read_messages(Application* application) {
       // unchanged one left it alone: neither is shown.
       if (frame == FrameResult::kDrawn) {
         a.host->swap_buffers();
+        time_frame_sent(a);
       }
       if (!asynchronous || frame == FrameResult::kNotDrawn) {
         clear_and_wake(a.drawRequested);
@@ -302,6 +329,7 @@ FrameResult display_scene(Application& a) {
   feclearexcept(FE_ALL_EXCEPT);
   fedisableexcept(FE_ALL_EXCEPT);
   perform_draw(a);
+  choose_send_way(a);
   // Sent to GL only when it differs from the frame on screen, which it would draw again.
   const bool sent = vglEndFrame() != 0;
   if (sent) {
