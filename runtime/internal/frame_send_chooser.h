@@ -28,7 +28,8 @@ class FrameSendChooser {
 
   // The way of the next frame: true for in parts.
   bool choose();
-  // The time of the frame sent the way choose() last gave.
+  // The time of the frame sent the way choose() last gave; a frame not timed leaves the run
+  // where it was.
   void record(double milliseconds);
 
  private:

@@ -211,10 +211,14 @@ void choose_send_way(Application& a) {
   a.frameSendStart = std::chrono::steady_clock::now();
 }
 
+// A panel's first frames upload its textures and have the driver build its shaders: timed, they
+// would tell the chooser more about the panel's start than about the way they were sent.
+constexpr std::uint64_t kUntimedFirstFrames = 30;
+
 // A frame is timed from its send until it is shown: the rasterisation that parts overlap with
 // the send and, where the pixel cache is on, its read-back.
 void time_frame_sent(Application& a) {
-  if (frame_send_way.load() == FrameSendWay::kChosen) {
+  if (frame_send_way.load() == FrameSendWay::kChosen && a.framesDrawn.load() > kUntimedFirstFrames) {
     const std::chrono::duration<double, std::milli> taken =
         std::chrono::steady_clock::now() - a.frameSendStart;
     record_frame_send_time(taken.count());
