@@ -128,6 +128,12 @@ struct Application {
   std::atomic<void (*)()> refreshCallback{nullptr};  // caller; called on the caller's thread
   std::atomic<int> snapshotResult{-1};  // the stopping caller: -1 not attempted, 0 failed, 1 written
   std::atomic<std::uint64_t> framesDrawn{0};  // drawing thread: frames drawn whole, counted once each
+  // Whether every frame is read back into the pixel cache (drawing thread: set as the window
+  // opens where exposes or a snapshot at stop need it, and when a snapshot is first asked for).
+  std::atomic<bool> readBackEveryFrame{false};
+  // A snapshot's caller sets it: the drawing thread is to read the frame on the drawable back
+  // between frames; it clears it when done, or as it ends, and wakes the caller.
+  std::atomic<std::uint32_t> readBackRequested{0};
 
   // The threads and their locks. drawingThread belongs to the caller that started it (joined by
   // the caller that stops it, or detached by Application_Release; the next opening and the exit
@@ -219,6 +225,9 @@ void toggle_full_screen(Application& application);
 void load_screen_state(Application& application, std::int32_t state);
 void fill_pixel_cache(Application& application);
 void draw_pixel_cache(Application& application);
+// The drawing thread, between frames: the frame on the drawable read back for a snapshot asked
+// for (readBackRequested), and every frame from then on.
+void serve_read_back(Application& application);
 // Hands the window's placement to the preferences writer (a top-level window with a
 // preferences file only).
 void request_window_preferences(Application& application);

@@ -311,6 +311,8 @@ Session random_session(unsigned seed, int frames, SessionSettings settings) {
     Application_Free(a);
     return session;
   }
+  // Every frame read back, as after a first snapshot: the frames compared are the pixel cache's.
+  a->readBackEveryFrame = true;
   auto* panel = static_cast<control_panel*>(Application_GetLayerContext(a, 0));
   const std::uint32_t colours = *g_application_data.colorCount;
   std::mt19937 random(seed);

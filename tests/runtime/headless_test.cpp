@@ -84,7 +84,11 @@ TEST_F(HeadlessPanel, ASynchronousDrawReturnsOnlyAfterItsFrame) {
     EXPECT_EQ(TestPanel::frames(), i);
     EXPECT_EQ(application_->drawRequested.load(), 0u);
   }
-  // The frame is in the pixel cache: red rectangle on the dark blue background (BGRA bytes).
+  // The frame is whole on the drawable: a snapshot reads it back into the pixel cache, red
+  // rectangle on the dark blue background (BGRA bytes).
+  const std::string path = ::testing::TempDir() + "harrow_whole_frame.bmp";
+  ASSERT_EQ(Application_TakeSnapshot(application_, path.c_str()), 1);
+  std::filesystem::remove(path);
   const auto pixel = [&](int x, int y) {
     const std::uint8_t* p = &application_->pixelCache[static_cast<std::size_t>((y * 768 + x) * 4)];
     return std::array<int, 3>{p[2], p[1], p[0]};
@@ -274,6 +278,45 @@ TEST_F(HeadlessPanel, ASnapshotOfAFullHdClientIsWholeAndClean) {
   EXPECT_EQ(static_cast<unsigned char>(bytes[at + 1]), 0);
   std::filesystem::remove(path);
   EXPECT_EQ(Application_TakeSnapshot(application_, "/nonexistent-folder/x.bmp"), 0);
+}
+
+// A headless panel reads no frame back until a snapshot is asked for, also by the owner of the I/O
+// lock; the snapshot then has the frame on the drawable, and every frame after it is read back.
+TEST_F(HeadlessPanel, FramesAreReadBackOnceASnapshotIsAskedFor) {
+  const PanelDescriptor& d = TestPanel::synchronous();
+  ASSERT_NE(open(d), nullptr);
+  Application_Draw(application_);
+  Application_Draw(application_);
+  const auto cached = [&](int x, int y) {
+    std::lock_guard guard(application_->frameMutex);
+    const std::size_t at = (static_cast<std::size_t>(y) * 768 + static_cast<std::size_t>(x)) * 4;
+    if (application_->pixelCacheWidth != 768 || application_->pixelCache.size() < at + 4) {
+      return std::array<int, 3>{-1, -1, -1};  // nothing read back
+    }
+    const std::uint8_t* p = &application_->pixelCache[at];
+    return std::array<int, 3>{p[2], p[1], p[0]};
+  };
+  EXPECT_EQ(cached(200, 200), (std::array<int, 3>{-1, -1, -1})) << "no frame read back before a snapshot";
+
+  const std::string path = ::testing::TempDir() + "harrow_first_snapshot.bmp";
+  Application_EnterIOMutex(application_);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Application_TakeSnapshot(application_, path.c_str()), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  Application_EndIOMutex(application_);
+  const auto bytes = platform::read_file(path).value();
+  ASSERT_EQ(bytes.size(), 54u + 768u * 400u * 4u);
+  const std::size_t at = 54 + (200u * 768u + 200u) * 4u;
+  EXPECT_EQ((std::array<int, 3>{static_cast<unsigned char>(bytes[at + 2]), static_cast<unsigned char>(bytes[at + 1]),
+                                static_cast<unsigned char>(bytes[at])}),
+            (std::array<int, 3>{255, 0, 0}));
+  std::filesystem::remove(path);
+
+  // The next frame, on a green background, is read back without another snapshot.
+  EXPECT_EQ(cached(20, 20), (std::array<int, 3>{0, 0, 128}));
+  Application_setBackgroundColorIndex(application_, d.colorTable, 2);
+  Application_Draw(application_);
+  EXPECT_EQ(cached(20, 20), (std::array<int, 3>{0, 255, 0}));
 }
 
 TEST_F(HeadlessPanel, TheProgramWithoutAPixelCacheHasNoSnapshot) {

@@ -121,6 +121,8 @@ int setup_window(Application& a) {
   // snapshot was asked for; a headless panel always does.
   a.pixelCacheEnabled = d.asynchronousDraw != 0 || a.useSystemEvents.load() == 0 || a.host->headless() ||
                         !a.snapshotPath.empty();
+  // A headless panel reads its frames back only once a snapshot is asked for (pixel_cache.cpp).
+  a.readBackEveryFrame = a.pixelCacheEnabled && !(a.host->headless() && a.snapshotPath.empty());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glPixelStorei(GL_PACK_SKIP_ROWS, 0);
@@ -162,6 +164,10 @@ void teardown(Application& a, bool connection_lost) {
     // On disk before the thread ends: whoever stops the panel finds the placement written.
     request_window_preferences(a);
     flush_window_preferences(a);
+  }
+  // The last frame, for a snapshot taken after the thread has ended.
+  if (!connection_lost && a.host != nullptr && !a.readBackEveryFrame.load() && a.framesDrawn.load() != 0) {
+    fill_pixel_cache(a);
   }
   if (glob_pr_vglStatemachine == graphics_context(a)) {
     glob_pr_vglStatemachine = nullptr;
@@ -266,6 +272,9 @@ void read_messages(Application* application) {
       break;
     }
     a.wakeup.drain();
+    if (a.readBackRequested.load() != 0) {
+      serve_read_back(a);
+    }
     if (a.paintPosted.exchange(false)) {
       frame_requested(a);
     }
@@ -296,6 +305,7 @@ void read_messages(Application* application) {
     }
   }
   teardown(a, connection_lost);
+  clear_and_wake(a.readBackRequested);  // the last frame was read back as the thread ended
   tls_drawing_application = nullptr;
   a.threadRunning = false;
   // The record's last use on this thread: a record released meanwhile is freed here.
@@ -343,8 +353,10 @@ FrameResult display_scene(Application& a) {
   if (saved_traps != 0) {
     feenableexcept(saved_traps);
   }
-  if (sent) {
+  if (sent && a.readBackEveryFrame.load()) {
     fill_pixel_cache(a);
+  } else if (sent && a.pixelCacheEnabled) {
+    glFinish();  // the frame is whole when Application_Draw returns, read back or not
   }
   // Counted whether sent or unchanged: either way the pixel cache holds this frame.
   ++a.framesDrawn;

@@ -2,11 +2,19 @@
 // back into the window between frames, and written as a snapshot. A frame is read into a buffer
 // of the drawing thread's and published by a swap under the frame lock, so a snapshot never
 // waits for a frame in progress (which may itself be waiting for the dynamic loader).
+//
+// A headless panel without a snapshot at stop shows its frames to nobody: it reads none back
+// until a snapshot is asked for. The drawing thread then reads back the frame on the drawable
+// between frames (the drawable keeps the last frame sent) and every frame from then on; the
+// first snapshot waits for that, the ones after it do not.
 
 #include <GL/gl.h>
 
+#include <chrono>
+
 #include "application_record.h"
 #include "bitmap.h"
+#include "draw_request.h"
 
 #ifndef GL_BGRA
 #define GL_BGRA 0x80E1
@@ -26,6 +34,39 @@ void fill_pixel_cache(Application& a) {
   a.pixelCacheWidth = a.clientWidth;
   a.pixelCacheHeight = a.clientHeight;
 }
+
+void serve_read_back(Application& a) {
+  a.readBackEveryFrame = true;
+  // A panel that has drawn no frame has none to read back.
+  if (a.framesDrawn.load() != 0) {
+    fill_pixel_cache(a);
+  }
+  clear_and_wake(a.readBackRequested);
+}
+
+namespace {
+
+// Longer than a frame that waits for the I/O lock and gives up (500 ms): the caller of a
+// snapshot may hold that lock.
+constexpr std::chrono::milliseconds kReadBackLimit{2000};
+constexpr std::chrono::milliseconds kReadBackPoll{5};
+
+// A snapshot asked for where frames are not read back: the drawing thread reads back the frame
+// on the drawable (and every frame after it). Not on the drawing thread, whose frame may be half
+// built; not once the thread has ended, which read its last frame back as it ended.
+void read_back_for_snapshot(Application& a) {
+  if (a.readBackEveryFrame.load() || on_drawing_thread(a) || !a.threadRunning.load()) {
+    return;
+  }
+  a.readBackRequested = 1;
+  a.wakeup.signal();
+  const auto deadline = std::chrono::steady_clock::now() + kReadBackLimit;
+  while (a.readBackRequested.load() != 0 && a.threadRunning.load() && std::chrono::steady_clock::now() < deadline) {
+    wait_while_equal(a.readBackRequested, 1, kReadBackPoll);
+  }
+}
+
+}  // namespace
 
 void draw_pixel_cache(Application& a) {
   if (!a.pixelCacheEnabled || a.pixelCacheWidth <= 0 || a.pixelCacheHeight <= 0 || a.host == nullptr ||
@@ -80,5 +121,6 @@ extern "C" int Application_TakeSnapshot(Application* application, const char* pa
   }
   // The last whole frame, without waiting for the one in progress; the owner of the I/O lock may
   // call this too.
+  harrow::runtime::read_back_for_snapshot(*application);
   return harrow::runtime::write_snapshot_file(*application, path) ? 1 : 0;
 }
