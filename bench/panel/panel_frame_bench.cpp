@@ -4,7 +4,7 @@
 //
 // Counters per frame:
 //   frame_ms               wall time of Application_Draw: the request, the drawing thread's frame,
-//                          the rasterisation (the runtime reads the frame back) and the swap
+//                          the rasterisation (waited for with glFinish, or by the read-back) and the swap
 //   harrow_cpu_ms          CPU time of the drawing thread inside the panel's entry points (layer
 //                          predraw and draw, behaviours), that is the panel and the graphics and
 //                          text libraries together with their GL calls; with library_only:1 the
@@ -39,8 +39,8 @@
 // recorded frame makes its calls outside the panel's entry points, and the same calls. With
 // run_cache:1 the text run cache is on (off by default: text drawn glyph by glyph). The runs
 // with old_drawing:1 switch the graphics library's cheaper ways of drawing a frame off
-// (vgl_set_reference_drawing) and send every frame whole: the frame as it was drawn before
-// them, to compare in one run
+// (vgl_set_reference_drawing), send every frame whole and read every frame back: the frame as it
+// was drawn before them, to compare in one run
 // (with --benchmark_enable_random_interleaving=true, filtered to the old_drawing runs:
 // interleaving would also mix the runs with and without the program's allocator settings).
 // fills_as_drawn:1 switches off the two that act on fills as a recorded frame is sent: fans
@@ -48,6 +48,8 @@
 // opaque fills blended.
 // send_way:1 sends every frame whole and send_way:2 every frame in parts, instead of as the
 // runtime chooses (the other runs).
+// read_back_every_frame:1 reads every frame back into the pixel cache, as after a first snapshot
+// (the other runs are headless panels that no snapshot was asked of: they read nothing back).
 //
 // BM_PanelFrameUnchanged is the same frame with the inputs unchanged from one frame to the next:
 // what an idle panel costs per period, with recorded:0 (every frame drawn) and recorded:1.
@@ -75,6 +77,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -509,6 +512,7 @@ struct FrameRun {
   bool library_only = false;
   bool recorded = true;
   bool run_cache = false;
+  bool read_back_every_frame = false;  // as after a first snapshot (a headless panel reads none back before)
 };
 
 void run_panel_frames(benchmark::State& state, FrameRun run, InputsOfFrame inputs) {
@@ -538,11 +542,18 @@ void run_panel_frames(benchmark::State& state, FrameRun run, InputsOfFrame input
     return;
   }
   vglDrawEveryFrame(recorded ? 0 : 1);
+
   // Frames before the measured ones: textures uploaded, caches filled, allocator warm.
   std::int64_t frame = 0;
   for (; frame < 30; ++frame) {
     inputs(application, frame);
     Application_Draw(application);
+  }
+  if (run.read_back_every_frame) {
+    // A snapshot asked for, as a host may: every frame is read back from then on.
+    const std::string path = "/tmp/harrow_panel_frame_bench." + std::to_string(getpid()) + ".bmp";
+    Application_TakeSnapshot(application, path.c_str());
+    std::remove(path.c_str());
   }
   g_allocations = 0;
   g_harrow_cpu_ns = 0;
@@ -622,7 +633,7 @@ void BM_PanelFrameDrawing(benchmark::State& state) {
   const bool old_drawing = state.range(0) != 0;
   vgl_set_reference_drawing(old_drawing);
   harrow::runtime::frame_send_way = old_drawing ? FrameSendWay::kWhole : FrameSendWay::kChosen;
-  run_panel_frames(state, {}, change_inputs);
+  run_panel_frames(state, {.read_back_every_frame = old_drawing}, change_inputs);
   vgl_set_reference_drawing(false);
   harrow::runtime::frame_send_way = FrameSendWay::kChosen;
 }
@@ -665,6 +676,19 @@ BENCHMARK(BM_PanelFrameSendWay)
     ->ArgName("send_way")
     ->Arg(static_cast<int>(harrow::runtime::FrameSendWay::kWhole))
     ->Arg(static_cast<int>(harrow::runtime::FrameSendWay::kInParts))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Every frame read back into the pixel cache, as a headless panel did before it read frames back
+// only once a snapshot is asked for: to compare with old_drawing:0 in one run.
+void BM_PanelFrameReadBack(benchmark::State& state) {
+  harrow_keep_freed_memory();
+  run_panel_frames(state, {.read_back_every_frame = true}, change_inputs);
+}
+BENCHMARK(BM_PanelFrameReadBack)
+    ->Name("BM_PanelFrame")
+    ->ArgName("read_back_every_frame")
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
