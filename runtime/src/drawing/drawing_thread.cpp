@@ -157,7 +157,8 @@ void ensure_pixel_cache(Application& a) {
 // The drawing thread's last work: the placement, then the graphics context, the window, its GL
 // context and its connection, all released here on the thread that made them. Nobody waits for
 // this under the dynamic loader's lock (a released record is not joined), so closing the driver
-// may take that lock. The snapshot is the stopping caller's: it needs no GL.
+// may take that lock. The snapshot is the stopping caller's: it needs no GL (a panel that reads
+// its frames back only for snapshots reads its last one back here).
 void teardown(Application& a, bool connection_lost) {
   a.connectionLost = connection_lost;
   if (!connection_lost && a.host != nullptr && a.parentWindow == 0 && !a.host->headless()) {
@@ -358,7 +359,8 @@ FrameResult display_scene(Application& a) {
   } else if (sent && a.pixelCacheEnabled) {
     glFinish();  // the frame is whole when Application_Draw returns, read back or not
   }
-  // Counted whether sent or unchanged: either way the pixel cache holds this frame.
+  // Counted whether sent or unchanged: either way the drawable (and the pixel cache, where frames
+  // are read back) holds this frame.
   ++a.framesDrawn;
   a.drawMutex.unlock();
   return sent ? FrameResult::kDrawn : FrameResult::kUnchanged;

@@ -52,7 +52,9 @@ double Application_GetMousePosY(Application* application);
 void Application_SetMousePos(Application* application, double x, double y, std::int32_t pointerId);
 
 // Writes the last frame as a 32-bit bitmap file: 1 written, 0 not (null record, no pixel cache,
-// or the file cannot be written whole; an existing file is then left as it was).
+// or the file cannot be written whole; an existing file is then left as it was). A headless
+// panel without a snapshot at stop reads its frames back only from the first snapshot on: that
+// one waits (at most 2 s) for the drawing thread to read back the frame it shows.
 int Application_TakeSnapshot(Application* application, const char* path);
 
 // Client size of a headless panel (the design size unless set here), before its window is
