@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "application_record.h"
+#include "frame_send_chooser.h"
 #include "harrow/panel/control_panel.h"
 #include "harrow/panel/descriptor.h"
 #include "harrow/runtime/application.h"
@@ -227,6 +228,11 @@ int main(int argc, char** argv) {
     feclearexcept(FE_ALL_EXCEPT);
     feenableexcept(kTraps);
   }
+  // Frames sent whole: the GL driver's memory for frames sent in parts follows how many parts
+  // are queued at once, which depends on the machine's timing, so the heap after the warm-up
+  // would not be comparable from run to run (it rose by up to 6 MiB once the runtime's chooser
+  // first sent parts after the warm-up). The frames' own memory is the same either way.
+  harrow::runtime::frame_send_way = harrow::runtime::FrameSendWay::kWhole;
   const ProcessFigures before_open = process_figures();
   Application* application = Application_Allocate(&g_application_data, nullptr);
   if (application == nullptr) {
