@@ -268,7 +268,17 @@ class X11Host final : public WindowHost {
     XWarpPointer(display_, None, window_, 0, 0, 0, 0, x, y);
     XFlush(display_);
   }
-  bool focused() const override { return focused_; }
+  // As the server has it, not as this connection's events have told it so far: a focus set just
+  // now (by the user, the window manager or a test) may not have reached the event queue yet, and
+  // a warp asked for meanwhile would be lost. One round trip; asked only for a warp.
+  bool focused() const override {
+    if (lost_.load())
+      return false;
+    Window focus = None;
+    int revert_to = 0;
+    XGetInputFocus(display_, &focus, &revert_to);
+    return focus == window_;
+  }
   void take_focus() override {
     if (lost_.load())
       return;
@@ -300,7 +310,6 @@ class X11Host final : public WindowHost {
   Atom wm_protocols_ = 0;
   Atom wm_delete_ = 0;
   std::atomic<bool> lost_{false};
-  bool focused_ = false;
   std::int32_t x_ = 0;
   std::int32_t y_ = 0;
   std::int32_t width_ = 0;
@@ -522,13 +531,11 @@ void X11Host::translate(XEvent& event, std::vector<WindowMessage>& out) {
     case FocusIn:
       if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab)
         return;
-      focused_ = true;
       out.push_back({.kind = MessageKind::kActivate});
       return;
     case FocusOut:
       if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab)
         return;
-      focused_ = false;
       out.push_back({.kind = MessageKind::kDeactivate});
       return;
     case Expose:

@@ -123,6 +123,7 @@ class WindowHost {
   virtual ScreenRect monitor_rect() = 0;
   // Moves the pointer to a position in client coordinates (origin top left).
   virtual void warp_pointer(std::int32_t x, std::int32_t y) = 0;
+  // Whether the window has the keyboard focus now (a warp moves the pointer only then).
   virtual bool focused() const = 0;
   virtual void take_focus() = 0;
 
