@@ -36,11 +36,12 @@ void fill_pixel_cache(Application& a) {
 }
 
 void serve_read_back(Application& a) {
-  a.readBackEveryFrame = true;
   // A panel that has drawn no frame has none to read back.
   if (a.framesDrawn.load() != 0) {
     fill_pixel_cache(a);
   }
+  // Only now: a snapshot that finds the flag set writes the cache without asking.
+  a.readBackEveryFrame = true;
   clear_and_wake(a.readBackRequested);
 }
 
@@ -61,7 +62,8 @@ void read_back_for_snapshot(Application& a) {
   a.readBackRequested = 1;
   a.wakeup.signal();
   const auto deadline = std::chrono::steady_clock::now() + kReadBackLimit;
-  while (a.readBackRequested.load() != 0 && a.threadRunning.load() && std::chrono::steady_clock::now() < deadline) {
+  while (a.readBackRequested.load() != 0 && a.threadRunning.load() &&
+         std::chrono::steady_clock::now() < deadline) {
     wait_while_equal(a.readBackRequested, 1, kReadBackPoll);
   }
 }
