@@ -157,6 +157,24 @@ void fill_window(float grey) { fill_grey(0.0f, 0.0f, 800.0f, 600.0f, grey); }
 // A list that switches the stencil test off and covers the window.
 std::uint32_t g_unmasked_list = 0;
 
+struct Band {
+  float x1, y1, x2, y2;
+};
+constexpr Band kSmallBand = {300.0f, 250.0f, 400.0f, 300.0f};
+constexpr Band kLargeBand = {100.0f, 50.0f, 600.0f, 350.0f};
+
+// Shape 1 defined as one band and filled through, then defined again as the other and filled
+// through with another grey.
+void fill_through_a_shape_defined_twice(Band first, Band second) {
+  vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
+  define_band(VGL_MASK_SHAPE_1, first.x1, first.y1, first.x2, first.y2);
+  vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
+  fill_window(0.5f);
+  define_band(VGL_MASK_SHAPE_1, second.x1, second.y1, second.x2, second.y2);
+  vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
+  fill_window(1.0f);
+}
+
 struct MaskScene {
   const char* name;
   void (*draw)();
@@ -164,25 +182,9 @@ struct MaskScene {
 
 const std::array<MaskScene, 8> kMaskScenes = {{
     {"a shape defined again in the frame, larger, while in effect",
-     [] {
-       vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
-       define_band(VGL_MASK_SHAPE_1, 300.0f, 250.0f, 400.0f, 300.0f);
-       vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
-       fill_window(0.5f);
-       define_band(VGL_MASK_SHAPE_1, 100.0f, 50.0f, 600.0f, 350.0f);
-       vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
-       fill_window(1.0f);
-     }},
+     [] { fill_through_a_shape_defined_twice(kSmallBand, kLargeBand); }},
     {"a shape defined again in the frame, smaller",
-     [] {
-       vglAllocateMaskID(VGL_MASK_KIND_SHAPE);
-       define_band(VGL_MASK_SHAPE_1, 100.0f, 50.0f, 600.0f, 350.0f);
-       vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
-       fill_window(0.5f);
-       define_band(VGL_MASK_SHAPE_1, 300.0f, 250.0f, 400.0f, 300.0f);
-       vglSetActiveMasks(VGL_MASK_SHAPE_1_ID);
-       fill_window(1.0f);
-     }},
+     [] { fill_through_a_shape_defined_twice(kLargeBand, kSmallBand); }},
     {"a frame without vglClearFrame after the stencil buffer was written outside the library",
      [] {
        vgl_gl_system.Enable(GL_STENCIL_TEST);
