@@ -542,7 +542,6 @@ void run_panel_frames(benchmark::State& state, FrameRun run, InputsOfFrame input
     return;
   }
   vglDrawEveryFrame(recorded ? 0 : 1);
-
   // Frames before the measured ones: textures uploaded, caches filled, allocator warm.
   std::int64_t frame = 0;
   for (; frame < 30; ++frame) {
