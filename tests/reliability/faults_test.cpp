@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fenv.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,9 +17,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -71,28 +74,40 @@ TEST_F(HeadlessPanel, AnIoLockHeldTwoSecondsSkipsFramesWithoutBlockingAndThePane
     window_procedure(*application_, {.kind = MessageKind::kButtonDown, .button = 1});
   Application_Draw(application_);
   ASSERT_EQ(queued_pointer_events(), 2);
-  std::atomic<bool> held{false};
+  // The simulator holds the lock until the test has drawn for two seconds, however long the
+  // machine takes; its own limit only ends a draw that never gives up.
+  std::mutex m;
+  std::condition_variable changed;
+  bool held = false;
+  bool drawn = false;
   std::thread simulator([&] {
     Application_EnterIOMutex(application_);
+    std::unique_lock lock(m);
     held = true;
-    std::this_thread::sleep_for(2s);
+    changed.notify_all();
+    changed.wait_for(lock, 60s, [&] { return drawn; });
     Application_EndIOMutex(application_);
   });
-  while (!held)
-    std::this_thread::sleep_for(1ms);
-  // Every synchronous draw while the lock is held is given up after the half-second wait.
+  {
+    std::unique_lock lock(m);
+    changed.wait(lock, [&] { return held; });
+  }
+  // Every synchronous draw while the lock is held is given up after the half-second wait; one
+  // that waited for the lock instead would last until the simulator's limit.
   int draws = 0;
   const auto start = std::chrono::steady_clock::now();
-  // Each draw gives up within about half a second; the last one starts early enough to end
-  // before the lock is released.
-  while (std::chrono::steady_clock::now() - start < 900ms) {
+  while (draws < 2 || std::chrono::steady_clock::now() - start < 2s) {
     const auto t = std::chrono::steady_clock::now();
     Application_Draw(application_);
-    EXPECT_LT(std::chrono::steady_clock::now() - t, 1200ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - t, 10s);
     ++draws;
   }
-  EXPECT_GE(draws, 2);
   EXPECT_EQ(queued_pointer_events(), 2) << "a frame was drawn while the I/O lock was held";
+  {
+    std::lock_guard lock(m);
+    drawn = true;
+  }
+  changed.notify_all();
   simulator.join();
   Application_Draw(application_);
   EXPECT_EQ(queued_pointer_events(), 1);
@@ -191,10 +206,37 @@ class Folder : public ::testing::Test {
       _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    if (!reaped(child, status)) {
+      ADD_FAILURE() << argv[0] << " still ran after 60 s: killed";
+      return {true, SIGKILL};
+    }
     if (WIFSIGNALED(status))
       return {true, WTERMSIG(status)};
     return {false, WEXITSTATUS(status)};
+  }
+
+  // Waits for a child under a watchdog; one still running at the limit is killed, and false.
+  static bool reaped(pid_t child, int& status, std::chrono::seconds limit = 60s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return false;
+      }
+      std::this_thread::sleep_for(2ms);
+    }
+    return true;
+  }
+
+  // The next report of a looping preferences writer (see preferences_writer.cpp); 0 when the
+  // writer ended or sent none within the watchdog's limit.
+  static char next_report(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    char c = 0;
+    if (poll(&p, 1, 60000) != 1 || ::read(fd, &c, 1) != 1)
+      return 0;
+    return c;
   }
 
   fs::path dir_;
@@ -243,38 +285,64 @@ TEST_F(Folder, KilledAtRandomMomentsWhileWritingPreferencesTheFileIsAlwaysWhole)
   const std::string with_a = ini_set(first, "Window", "Position", std::string(kValue, 'a'));
   const std::string with_b = ini_set(first, "Window", "Position", std::string(kValue, 'b'));
   std::mt19937 rng(17);
+  int seen_first = 0;
   int seen_a = 0;
   int seen_b = 0;
+  // How long the first write and a later one last here (a later one reads a large file first),
+  // measured between reports; each kill lands at a random moment of the write it interrupts.
+  std::chrono::microseconds lasted[2] = {1000us, 1000us};
   constexpr int kKills = 40;
   for (int i = 0; i < kKills; ++i) {
+    int reports[2];
+    ASSERT_EQ(pipe2(reports, O_CLOEXEC), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      dup2(reports[1], STDOUT_FILENO);
       execl(HARROW_PREFERENCES_WRITER, HARROW_PREFERENCES_WRITER, "loop", ini.c_str(),
             std::to_string(kValue).c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 30000));
+    close(reports[1]);
+    // Killed after 0, 1 or 2 finished writes.
+    const int finished = static_cast<int>(rng() % 3);
+    const char ready = next_report(reports[0]);
+    auto last = std::chrono::steady_clock::now();
+    for (int w = 0; w < finished && ready == 'r'; ++w) {
+      EXPECT_NE(next_report(reports[0]), 0) << "kill " << i << ": no report of write " << w + 1;
+      const auto now = std::chrono::steady_clock::now();
+      lasted[std::min(w, 1)] = std::chrono::duration_cast<std::chrono::microseconds>(now - last);
+      last = now;
+    }
+    if (ready == 'r')
+      std::this_thread::sleep_for(
+          std::chrono::microseconds(rng() % (lasted[std::min(finished, 1)].count() + 1)));
     kill(child, SIGKILL);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool ended = reaped(child, status);
+    close(reports[0]);
+    ASSERT_EQ(ready, 'r') << "kill " << i << ": the writer never reported that it was in its loop";
+    ASSERT_TRUE(ended);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << WEXITSTATUS(status);
     const std::string now = read(ini);
     ASSERT_TRUE(now == first || now == with_a || now == with_b)
         << "kill " << i << ": a file of " << now.size() << " bytes that is neither old nor new";
+    EXPECT_TRUE(finished == 0 || now != first) << "kill " << i << ": a finished write was lost";
+    seen_first += now == first;
     seen_a += now == with_a;
     seen_b += now == with_b;
   }
-  // The kills landed at different moments of the loop, not all before the first write.
-  EXPECT_GT(seen_a + seen_b, 0);
   std::size_t leftovers = 0;
   for (const auto& name : entries())
     leftovers += name != "harrowPanel.ini";
   // A killed writer leaves no temporary file behind either (a kill in the instant between
   // naming the finished file and renaming it over the old one may leave one).
   EXPECT_LE(leftovers, 1u);
-  std::printf("%d kills: %d with a, %d with b, %zu temporary files left by killed writers\n", kKills, seen_a,
-              seen_b, leftovers);
+  std::printf(
+      "%d kills: %d before the first write ended, %d with a, %d with b, %zu temporary files left; "
+      "writes took %lld us (first) and %lld us (later)\n",
+      kKills, seen_first, seen_a, seen_b, leftovers, static_cast<long long>(lasted[0].count()),
+      static_cast<long long>(lasted[1].count()));
 }
 
 }  // namespace
