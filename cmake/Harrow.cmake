@@ -68,14 +68,26 @@ function(harrow_flavoured_library name)
   endforeach()
 endfunction()
 
+# Every test has a time limit, so that a test that hangs fails with its name instead of stalling
+# the suite: HARROW_TEST_TIMEOUT seconds unless harrow_test is given a TIMEOUT of its own, both
+# multiplied under the sanitizers, which run the same code several times slower. The limits are
+# watchdogs far above a test's normal time; the tests' own waits end sooner, with a message.
+set(HARROW_TEST_TIMEOUT 300 CACHE STRING "Default time limit of a test, in seconds (normal build)")
+if(HARROW_SANITIZE OR HARROW_TSAN)
+  set(HARROW_TEST_TIMEOUT_FACTOR 3)
+else()
+  set(HARROW_TEST_TIMEOUT_FACTOR 1)
+endif()
+
 # A GoogleTest program, registered with CTest test by test. LABELS: a list of labels, set on each
 # discovered test by a script that runs after the discovery (the discovery's own PROPERTIES
 # keep only the first element of a list); a folder adds more with its LABELS directory
-# property. ENVIRONMENT:
+# property. TIMEOUT: the time limit of each of its tests in seconds, for a program whose tests
+# are known to be long (else HARROW_TEST_TIMEOUT). ENVIRONMENT:
 # "NAME=value" entries set for each of its tests (GL tests set LP_NUM_THREADS=1); they are
 # given through `env`, which carries any number of them.
 function(harrow_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   harrow_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -84,14 +96,20 @@ function(harrow_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  if(ARG_LABELS)
-    set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-    file(WRITE ${label_script}
-         "foreach(test IN LISTS ${name}_TESTS)\n"
-         "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${ARG_LABELS}\")\n"
-         "endforeach()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${HARROW_TEST_TIMEOUT})
   endif()
+  math(EXPR timeout "${ARG_TIMEOUT} * ${HARROW_TEST_TIMEOUT_FACTOR}")
+  set(properties "TIMEOUT ${timeout}")
+  if(ARG_LABELS)
+    string(APPEND properties " LABELS \"${ARG_LABELS}\"")
+  endif()
+  set(property_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${property_script}
+       "foreach(test IN LISTS ${name}_TESTS)\n"
+       "  set_tests_properties(\"\${test}\" PROPERTIES ${properties})\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${property_script})
 endfunction()
 
 # A libFuzzer target: built only in the fuzz preset and run by `make test` for a fixed

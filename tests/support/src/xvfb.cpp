@@ -163,7 +163,41 @@ void XvfbServer::kill_now() {
   }
 }
 
-CommandResult run_on_display(const std::string& display, const std::vector<std::string>& argv_in) {
+namespace {
+
+std::string joined(const std::vector<std::string>& argv) {
+  std::string text;
+  for (const std::string& a : argv)
+    text += (text.empty() ? "" : " ") + a;
+  return text;
+}
+
+// Reads `fd` to its end into `output`; false when `deadline` passes first.
+bool read_until(int fd, std::string& output, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      return false;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR)
+      return true;
+    if (ready <= 0)
+      continue;
+    char buffer[512];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0)
+      output.append(buffer, static_cast<std::size_t>(n));
+    else if (n == 0 || errno != EINTR)
+      return true;
+  }
+}
+
+}  // namespace
+
+CommandResult run_on_display(const std::string& display, const std::vector<std::string>& argv_in,
+                             std::chrono::milliseconds limit) {
   CommandResult result;
   std::vector<std::string> argv = argv_in;
   std::vector<std::string> env = environment_with_display(display);
@@ -183,18 +217,46 @@ CommandResult run_on_display(const std::string& display, const std::vector<std::
     close(out[0]);
     return result;
   }
-  char buffer[512];
-  ssize_t n = 0;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0)
-      result.output.append(buffer, static_cast<std::size_t>(n));
+  if (!read_until(out[0], result.output, std::chrono::steady_clock::now() + limit)) {
+    result.timed_out = true;
+    kill(pid, SIGKILL);
+    std::fprintf(stderr, "`%s` on %s still ran after %lld ms: killed\n", joined(argv).c_str(),
+                 display.c_str(), static_cast<long long>(limit.count()));
   }
   close(out[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = !result.timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+std::optional<std::uint64_t> wait_for_window(const std::string& display,
+                                             const std::vector<std::string>& search, pid_t owner,
+                                             std::string* why, std::chrono::milliseconds limit) {
+  std::vector<std::string> argv = {"xdotool", "search"};
+  argv.insert(argv.end(), search.begin(), search.end());
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const CommandResult found = run_on_display(display, argv, limit);
+    const std::string first = found.output.substr(0, found.output.find('\n'));
+    if (found.status == 0 && !first.empty() && first.find_first_not_of("0123456789") == std::string::npos)
+      return std::stoull(first);
+    int status = 0;
+    if (owner > 0 && waitpid(owner, &status, WNOHANG) == owner) {
+      set_error(why, "the program that should open it ended first (" +
+                         (WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                                            : "signal " + std::to_string(WTERMSIG(status))) +
+                         ")");
+      return std::nullopt;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      set_error(why, "no window `" + joined(argv) + "` finds on " + display + " within " +
+                         std::to_string(limit.count()) + " ms");
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 bool xdotool(const std::string& display, const std::vector<std::string>& arguments) {

@@ -20,10 +20,10 @@ TEST(PanelFmuWindow, ClosingItEndsTheRunWithStatusZero) {
                                                "--connect", "angle=panel.scaleAngle", "-p", "count"},
                                               {"LP_NUM_THREADS=1"});
   ASSERT_GT(sim, 0);
-  const testing::CommandResult found =
-      testing::run_on_display(server->display(), {"xdotool", "search", "--sync", "--name", "^harrowPanel$"});
-  ASSERT_EQ(found.status, 0) << "no panel window";
-  ASSERT_TRUE(testing::send_close_request(server->display(), std::stoull(found.output)));
+  std::string why;
+  const auto window = testing::wait_for_window(server->display(), {"--name", "^harrowPanel$"}, sim, &why);
+  ASSERT_TRUE(window.has_value()) << "no panel window: " << why;
+  ASSERT_TRUE(testing::send_close_request(server->display(), *window));
   EXPECT_EQ(testing::wait_for_exit(sim, 20000), 0);
 }
 

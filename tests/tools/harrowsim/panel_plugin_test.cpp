@@ -199,19 +199,27 @@ TEST_F(PanelPlugin, TheUserTurnsTheKnobInTheWindowUnderXvfb) {
           static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Every wait is bounded: a window that never appears must fail the test, not hang it.
-  const testing::CommandResult found = testing::run_on_display(
-      display, {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^harrowPanel$"});
-  const std::string w = found.output.substr(0, found.output.find('\n'));
-  if (w.empty() || w.find_first_not_of("0123456789") != std::string::npos) {
+  // Every wait is bounded: a window that never appears, or a harrowSim that ends before it
+  // opens one, fails the test instead of hanging it.
+  std::string missing;
+  const auto window =
+      testing::wait_for_window(display, {"--onlyvisible", "--name", "^harrowPanel$"}, sim, &missing);
+  if (!window) {
     kill(sim, SIGKILL);
     waitpid(sim, nullptr, 0);
-    FAIL() << "no panel window appeared: " << found.output;
+    FAIL() << "no panel window appeared: " << missing;
   }
-  // Input is taken once the window has drawn its first frames (slow in a sanitizer build).
+  const std::string w = std::to_string(*window);
+  // Input is taken once the window shows its first frame (slow in a sanitizer build): until
+  // then it is black. The pauses only spread the input over several cycles of the model.
   const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::optional<std::uint32_t> pixel;
+  while ((pixel = testing::window_pixel(display, *window, 2, 2)).value_or(0) == 0 &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_NE(pixel.value_or(0), 0u) << "the window showed no frame within 60 s";
   testing::xdotool(display, {"windowfocus", "--sync", w});
-  std::this_thread::sleep_for(std::chrono::seconds(3));
   // Click the toggle on, then drag the knob's grip around its centre.
   testing::xdotool(display, {"mousemove", "--window", w, std::to_string(kToggle[0]),
                              std::to_string(kToggle[1]), "click", "1"});

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -39,12 +40,16 @@ class XvfbServer {
 };
 
 struct CommandResult {
-  int status = -1;  // exit status, or -1 when it did not run or ended by a signal
+  int status = -1;         // exit status, or -1 when it did not run, ended by a signal or timed out
+  bool timed_out = false;  // still running at the limit, and killed
   std::string output;
 };
 
 // Runs a program (looked up in PATH) with DISPLAY set, waits for it and collects its output.
-CommandResult run_on_display(const std::string& display, const std::vector<std::string>& argv);
+// A program still running after `limit` (an `xdotool ... --sync` waiting for a window that never
+// comes) is killed and reported on standard error, so that a fault fails the test, not hangs it.
+CommandResult run_on_display(const std::string& display, const std::vector<std::string>& argv,
+                             std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // xdotool with the given arguments; true when it succeeded.
 bool xdotool(const std::string& display, const std::vector<std::string>& arguments);
@@ -86,6 +91,14 @@ pid_t start_on_display(const std::string& display, const std::vector<std::string
 // Its exit status once it ends; -1 when it ended by a signal or was still running after `limit`
 // (it is then killed).
 int wait_for_exit(pid_t pid, int limit_ms);
+
+// The first window that `xdotool search` finds with `search` (e.g. {"--name", "^harrowPanel$"}),
+// once there is one. Gives up, with the reason in `why`, when the `owner` process (a program that
+// should open it; -1 when the window is this process's) ends first, or after `limit`.
+std::optional<std::uint64_t> wait_for_window(const std::string& display,
+                                             const std::vector<std::string>& search, pid_t owner,
+                                             std::string* why,
+                                             std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // A window manager that frames windows (twm, reparenting each window into a frame with a title
 // bar), started on a test's display with its built-in defaults (no user's .twmrc changes the
