@@ -25,9 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The output of a shell command, which is ended after a minute (status 124) if it hangs.
 std::string output(const std::string& command) {
   std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE* pipe = popen(("timeout 60 " + command).c_str(), "r");
   if (pipe == nullptr)
     return text;
   char buffer[4096];
@@ -181,7 +182,9 @@ TEST_P(FmuDescription, PeriodIsAFixedParameterOfTheFramePeriod) {
 // bytes again, guid included.
 TEST_P(FmuDescription, IsWrittenTheSameEveryTime) {
   const fs::path again = fs::path(fmu_->folder()) / "again.xml";
-  ASSERT_EQ(std::system(("'" + std::string(GetParam().describe) + "' '" + again.string() + "'").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("timeout 60 '" + std::string(GetParam().describe) + "' '" + again.string() + "'").c_str()),
+      0);
   std::ifstream in(again, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();

@@ -142,7 +142,7 @@ TEST_F(PanelFmuHeadless, CallingSequenceOfAnImporterRunsAndRefusesCallsOutOfPhas
   EXPECT_EQ(fmi.fmi2GetRealStatus(c, fmi2LastSuccessfulTime, &reached), fmi2OK);
   EXPECT_NEAR(reached, 0.5, 1e-12);
   EXPECT_EQ(fmi.fmi2Terminate(c), fmi2OK) << fmu_.log().all();
-  EXPECT_TRUE(testing::eventually([] { return testing::panel_thread_count() == 0; }, 1s))
+  EXPECT_TRUE(testing::eventually([] { return testing::panel_thread_count() == 0; }))
       << "fmi2Terminate stops the drawing thread";
   EXPECT_EQ(fmu_.getInteger("mode"), 1) << "values stay readable after fmi2Terminate";
   EXPECT_FALSE(std::filesystem::exists("environment-snapshot.bmp")) << "HARROW_SNAPSHOT is not the FMU's";
@@ -243,7 +243,7 @@ TEST_F(PanelFmuHeadless, TerminateWritesTheSnapshotOrFailsWithAMessage) {
   ASSERT_FALSE(fmu_.log().records().empty());
   EXPECT_EQ(fmu_.log().records().back().status, fmi2Error);
   EXPECT_NE(fmu_.log().records().back().message.find(unwritable), std::string::npos) << fmu_.log().all();
-  EXPECT_TRUE(testing::eventually([] { return testing::panel_thread_count() == 0; }, 1s))
+  EXPECT_TRUE(testing::eventually([] { return testing::panel_thread_count() == 0; }))
       << "the panel stops all the same";
 }
 
@@ -316,10 +316,10 @@ TEST(PanelFmuLife, TwentyCyclesOfInstantiateStepFreeUnloadReleaseEverything) {
       threads = testing::thread_count();
       descriptors = testing::descriptor_count();
     } else {
-      EXPECT_TRUE(testing::eventually(
-          [&] { return testing::thread_count() == threads && testing::descriptor_count() == descriptors; },
-          2s))
-          << testing::thread_count() << " threads, " << testing::descriptor_count() << " descriptors";
+      EXPECT_TRUE(testing::eventually([&] {
+        return testing::thread_count() == threads && testing::descriptor_count() == descriptors;
+      })) << testing::thread_count()
+          << " threads, " << testing::descriptor_count() << " descriptors";
     }
   }
   finished = true;

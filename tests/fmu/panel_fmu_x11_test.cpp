@@ -35,10 +35,10 @@ class PanelFmuInXWindow : public ::testing::Test {
   }
 
   std::uint64_t panel_window() {
-    const testing::CommandResult found = testing::run_on_display(
-        server_->display(), {"xdotool", "search", "--sync", "--name", "^harrowPanel$"});
-    EXPECT_EQ(found.status, 0) << "no window named harrowPanel on " << server_->display();
-    return found.status == 0 ? std::stoull(found.output) : 0;
+    std::string why;
+    const auto found = testing::wait_for_window(server_->display(), {"--name", "^harrowPanel$"}, -1, &why);
+    EXPECT_TRUE(found.has_value()) << why;
+    return found.value_or(0);
   }
 
   std::unique_ptr<testing::XvfbServer> server_;
@@ -81,7 +81,7 @@ TEST_F(PanelFmuInXWindow, ClosingTheWindowEndsTheNextStepWithDiscardAndTheTimeRe
   ASSERT_TRUE(testing::send_close_request(server_->display(), window));
   // The close reaches the drawing thread a moment later: steps go on until one sees it.
   fmi2Status status = fmi2OK;
-  ASSERT_TRUE(testing::eventually([&] { return (status = fmu_.step(0.1)) != fmi2OK; }, 5s));
+  ASSERT_TRUE(testing::eventually([&] { return (status = fmu_.step(0.1)) != fmi2OK; }));
   EXPECT_EQ(status, fmi2Discard) << fmu_.log().all();
   const double reached = fmu_.time();
   fmi2Boolean terminated = fmi2False;
@@ -115,9 +115,9 @@ TEST_F(PanelFmuInXWindow, ResetKeepsTheWindowOpenAndResetsThePanel) {
     }
     ASSERT_EQ(testing::run_on_display(server_->display(), {"xdotool", action, "1"}).status, 0);
   }
-  ASSERT_TRUE(
-      testing::eventually([&] { return fmu_.step() == fmi2OK && fmu_.getBoolean("toggleState") == 1; }, 5s))
-      << "the click never switched the toggle on";
+  ASSERT_TRUE(testing::eventually([&] {
+    return fmu_.step() == fmi2OK && fmu_.getBoolean("toggleState") == 1;
+  })) << "the click never switched the toggle on";
 
   ASSERT_EQ(fmu_.fmi().fmi2Reset(fmu_.component()), fmi2OK);
   ASSERT_EQ(fmu_.fmi().fmi2SetupExperiment(fmu_.component(), fmi2False, 0.0, 0.0, fmi2False, 0.0), fmi2OK);

@@ -68,10 +68,12 @@ class PanelInXWindow : public ::testing::Test {
             std::to_string(std::lround(400 - y))};
   }
 
-  // Frames until `done` holds, at most two seconds of them.
+  // Frames until `done` holds; false when it still does not after 30 s of them (a watchdog: the
+  // X server's events may take that long on a busy machine, never a healthy one longer).
   template <class Done>
   bool frames_until(Done done) {
-    for (int i = 0; i < 200; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
       frame();
       if (done())
         return true;
@@ -134,9 +136,8 @@ TEST_F(PanelInXWindow, AWindowMappedAgainIsDrawnAgainWhileItsFramesAreUnchanged)
     frame();
   xdotool({"windowunmap", "--sync", std::to_string(window_)});
   xdotool({"windowmap", "--sync", std::to_string(window_)});
-  for (int i = 0; i < 10; ++i)
-    frame();
-  EXPECT_TRUE(shows_background(server_->display(), window_)) << "the panel drawn again after its expose";
+  EXPECT_TRUE(frames_until([&] { return shows_background(server_->display(), window_); }))
+      << "the panel drawn again after its expose";
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ namespace {
 
 std::set<std::string> defined_dynamic_symbols(const std::string& library) {
   std::set<std::string> names;
-  const std::string command = std::string(NM_PROGRAM) + " -D --defined-only --format=posix '" + library + "'";
+  const std::string command =
+      "timeout 60 " + std::string(NM_PROGRAM) + " -D --defined-only --format=posix '" + library + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
     ADD_FAILURE() << "cannot run " << command;

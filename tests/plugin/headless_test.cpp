@@ -234,8 +234,9 @@ bool matches_nearby(const Frame& program, const Frame& plugin, int x, int y) {
 
 TEST_F(HeadlessPlugin, ProgramAndPluginDifferOnlyWhereThePluginBuildDiffers) {
   const std::string program_snapshot = current_test_name() + ".program.bmp";
-  const std::string command = std::string("HARROW_HEADLESS=1 LP_NUM_THREADS=1 '") + HARROW_PANEL_PROGRAM +
-                              "' --headless --frames 2 --snapshot '" + program_snapshot + "' > /dev/null";
+  const std::string command = std::string("HARROW_HEADLESS=1 LP_NUM_THREADS=1 timeout 120 '") +
+                              HARROW_PANEL_PROGRAM + "' --headless --frames 2 --snapshot '" +
+                              program_snapshot + "' > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const Frame program = read_bitmap(program_snapshot);
   std::remove(program_snapshot.c_str());

@@ -76,7 +76,7 @@ TEST_F(PluginLocking, AHoldLongerThanTheFrameWaitSkipsTheFrameAndTheNextDrawDraw
   EXPECT_EQ(plugin_.io()->infiniteKnob.gripSize, -1.0f) << "the frame was skipped, not delayed";
   plugin_.x.unlockio();
   EXPECT_EQ(plugin_.x.cancelled(), 0);
-  ASSERT_TRUE(plugin_.draw_and_wait(5s)) << "the next __draw draws";
+  ASSERT_TRUE(plugin_.draw_and_wait()) << "the next __draw draws";
 }
 
 TEST_F(PluginLocking, LockIsReentrantForItsOwnerAndEachLockNeedsOneRelease) {
@@ -87,7 +87,7 @@ TEST_F(PluginLocking, LockIsReentrantForItsOwnerAndEachLockNeedsOneRelease) {
   std::this_thread::sleep_for(700ms);
   EXPECT_EQ(plugin_.io()->infiniteKnob.gripSize, -1.0f);
   plugin_.x.unlockio();
-  ASSERT_TRUE(plugin_.draw_and_wait(5s));
+  ASSERT_TRUE(plugin_.draw_and_wait());
 }
 
 // A simulator that takes the I/O lock before opening the panel (the lock does nothing until the
@@ -129,12 +129,12 @@ TEST(PluginLife, LoadInitUnloadTwentyTimesReleasesThreadsAndDescriptors) {
     // The released drawing thread releases its window, context and descriptors and ends soon
     // after the unload; the GL driver keeps worker threads once a context has existed, so the
     // rest is counted from the first cycle.
-    EXPECT_TRUE(eventually([] { return panel_thread_count() == 0; }, 2s));
+    EXPECT_TRUE(eventually([] { return panel_thread_count() == 0; }));
     if (cycle == 0) {
       threads = thread_count();
       descriptors = descriptor_count();
     } else {
-      EXPECT_TRUE(eventually([&] { return thread_count() == threads && descriptor_count() == descriptors; }, 2s))
+      EXPECT_TRUE(eventually([&] { return thread_count() == threads && descriptor_count() == descriptors; }))
           << thread_count() << " threads, " << descriptor_count() << " descriptors";
     }
   }

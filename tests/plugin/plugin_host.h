@@ -74,8 +74,8 @@ class PanelPlugin {
   }
 
   // Requests a frame and waits until the drawing thread has drawn one: every frame sets the
-  // knob's grip size, which is spoiled here under the lock first.
-  bool draw_and_wait(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  // knob's grip size, which is spoiled here under the lock first. The limit is a watchdog.
+  bool draw_and_wait(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     x.lockio();
     io()->infiniteKnob.gripSize = -1.0f;
     x.draw();

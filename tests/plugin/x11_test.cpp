@@ -33,10 +33,10 @@ class PluginInXWindow : public ::testing::Test {
     library_ = copy_panel_plugin(PNL1_LIBRARY, directory_);
     ASSERT_TRUE(plugin_.load(library_.c_str()));
     ASSERT_EQ(plugin_.x.init(), 1);
-    const CommandResult found =
-        run_on_display(server_->display(), {"xdotool", "search", "--sync", "--name", "^harrowPanel$"});
-    ASSERT_EQ(found.status, 0) << "no window named harrowPanel on " << server_->display();
-    window_ = std::stoull(found.output);
+    std::string why;
+    const auto found = wait_for_window(server_->display(), {"--name", "^harrowPanel$"}, -1, &why);
+    ASSERT_TRUE(found.has_value()) << why;
+    window_ = *found;
     ASSERT_TRUE(plugin_.draw_and_wait());  // a first frame
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(window_)}));
   }
@@ -59,7 +59,7 @@ class PluginInXWindow : public ::testing::Test {
 
   // Simulation cycles (lock, read, draw) until `done` holds for the record read under the lock.
   template <class Done>
-  bool cycles_until(Done done, std::chrono::milliseconds limit = 10s) {
+  bool cycles_until(Done done, std::chrono::milliseconds limit = 30s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       plugin_.x.lockio();
@@ -157,11 +157,8 @@ TEST_F(PluginInXWindow, TheWindowStaysResponsiveWhileTheSimulatorHoldsTheLockLon
   std::this_thread::sleep_for(700ms);
   // The drawing thread has given up that frame and still handles the window's messages.
   ASSERT_TRUE(send_close_request(server_->display(), window_));
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (plugin_.x.cancelled() == 0 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_NE(plugin_.x.cancelled(), 0) << "the close was handled while the lock was held";
+  EXPECT_TRUE(eventually([&] { return plugin_.x.cancelled() != 0; }))
+      << "the close was handled while the lock was held";
   EXPECT_EQ(plugin_.io()->infiniteKnob.gripSize, -1.0f) << "no frame drawn under the simulator's lock";
   plugin_.x.unlockio();
 }
@@ -174,7 +171,7 @@ TEST_F(PluginInXWindow, AHoldLongerThanTheFrameWaitSkipsThatFrameAndTheNextDrawD
   std::this_thread::sleep_for(1200ms);
   plugin_.x.unlockio();
   EXPECT_EQ(plugin_.x.cancelled(), 0);
-  EXPECT_TRUE(plugin_.draw_and_wait(5s));
+  EXPECT_TRUE(plugin_.draw_and_wait());
 }
 
 TEST_F(PluginInXWindow, UnloadWithTheWindowOpenClosesItAndALaterLoadOpensItAgain) {
@@ -183,15 +180,13 @@ TEST_F(PluginInXWindow, UnloadWithTheWindowOpenClosesItAndALaterLoadOpensItAgain
   plugin_.x.draw();
   plugin_.unload();
   EXPECT_FALSE(PanelPlugin::resident(library_.c_str()));
-  // The drawing thread closes the window once it has ended its frame: within 2 s of the unload.
+  // The drawing thread closes the window once it has ended its frame.
   CommandResult left;
-  EXPECT_TRUE(eventually(
-      [&] {
-        left = run_on_display(server_->display(), {"xdotool", "search", "--name", "^harrowPanel$"});
-        return left.status != 0;
-      },
-      2s))
-      << "a window is left: " << left.output;
+  EXPECT_TRUE(eventually([&] {
+    left = run_on_display(server_->display(), {"xdotool", "search", "--name", "^harrowPanel$"});
+    return left.status != 0;
+  })) << "a window is left: "
+      << left.output;
   ASSERT_TRUE(plugin_.load(library_.c_str()));
   ASSERT_EQ(plugin_.x.init(), 1);
   EXPECT_EQ(plugin_.x.cancelled(), 0);

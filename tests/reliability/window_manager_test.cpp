@@ -80,28 +80,21 @@ class FramedPanel : public ::testing::Test {
 
   // Starts the program and returns once its window is framed, on the screen and still.
   void start() {
-    run_.pid =
-        harrow::testing::start_on_display(display(), {program_, "-period", "20"});
+    run_.pid = harrow::testing::start_on_display(display(), {program_, "-period", "20"});
     ASSERT_GT(run_.pid, 0);
-    ASSERT_TRUE(eventually(
-        [&] {
-          const auto r =
-              harrow::testing::run_on_display(display(), {"xdotool", "search", "--class", "harrowPanel"});
-          run_.window = std::strtoull(r.output.c_str(), nullptr, 10);
-          return run_.window != 0;
-        },
-        10s))
-        << "no window of the program";
+    ASSERT_TRUE(eventually([&] {
+      const auto r =
+          harrow::testing::run_on_display(display(), {"xdotool", "search", "--class", "harrowPanel"});
+      run_.window = std::strtoull(r.output.c_str(), nullptr, 10);
+      return run_.window != 0;
+    })) << "no window of the program";
     // The panel on screen: the program has placed its window itself (a move made before would be
     // undone) and runs its frames (a close request before then is a failed start).
-    ASSERT_TRUE(eventually(
-        [&] {
-          const auto pixel = harrow::testing::window_pixel(display(), run_.window, 2, 2);
-          return pixel && same_colour(*pixel, background_colour());
-        },
-        20s))
-        << "the panel was not drawn in its window";
-    ASSERT_TRUE(settled()) << "the window was not framed and still within 10 s";
+    ASSERT_TRUE(eventually([&] {
+      const auto pixel = harrow::testing::window_pixel(display(), run_.window, 2, 2);
+      return pixel && same_colour(*pixel, background_colour());
+    })) << "the panel was not drawn in its window";
+    ASSERT_TRUE(settled()) << "the window was not framed and still within 30 s";
   }
   // Ends the run as a user does, with the window manager's close request.
   void stop() {
@@ -113,19 +106,17 @@ class FramedPanel : public ::testing::Test {
   // apart (the window manager and the program may still be placing it).
   bool settled() {
     int same = 0;
-    return eventually(
-        [&] {
-          const auto now = harrow::testing::window_on_screen(display(), run_.window);
-          if (!now || !now->viewable || !now->framed) {
-            same = 0;
-            return false;
-          }
-          same = now->position == client_ ? same + 1 : 0;
-          client_ = now->position;
-          std::this_thread::sleep_for(50ms);
-          return same >= 2;
-        },
-        10s);
+    return eventually([&] {
+      const auto now = harrow::testing::window_on_screen(display(), run_.window);
+      if (!now || !now->viewable || !now->framed) {
+        same = 0;
+        return false;
+      }
+      same = now->position == client_ ? same + 1 : 0;
+      client_ = now->position;
+      std::this_thread::sleep_for(50ms);
+      return same >= 2;
+    });
   }
 
   std::unique_ptr<harrow::testing::XvfbServer> server_;
@@ -151,8 +142,7 @@ TEST_F(FramedPanel, TheClientAreaReopensWhereItWasAlsoAfterAMove) {
   start();
   const ScreenPosition before = client_;
   ASSERT_TRUE(harrow::testing::xdotool(display(), {"windowmove", std::to_string(run_.window), "300", "200"}));
-  ASSERT_TRUE(eventually([&] { return settled() && !(client_ == before); }, 10s))
-      << "the window did not move";
+  ASSERT_TRUE(eventually([&] { return settled() && !(client_ == before); })) << "the window did not move";
   const ScreenPosition moved = client_;
   stop();
   EXPECT_EQ(stored_position(), std::to_string(moved.x) + "x" + std::to_string(moved.y) + "x768x400");

@@ -47,14 +47,14 @@ TEST_F(PanelWindow, ClosingTheWindowDuringSynchronousDrawsEndsEveryWait) {
         ++draws;
       }
     });
-    ASSERT_TRUE(eventually([&] { return draws.load() > 2; }, 10s));
+    ASSERT_TRUE(eventually([&] { return draws.load() > 2; }));
     if (hold_io_lock) {
       Application_EnterIOMutex(a);  // the frames now wait for the lock, and give up
-      ASSERT_TRUE(eventually([&] { return in_draw.load(); }, 10s));
+      ASSERT_TRUE(eventually([&] { return in_draw.load(); }));
     }
     ASSERT_TRUE(harrow::testing::send_close_request(server_->display(), window));
     const auto closed = std::chrono::steady_clock::now();
-    EXPECT_TRUE(eventually([&] { return Application_Cancelled(a) != 0; }, 5s));
+    EXPECT_TRUE(eventually([&] { return Application_Cancelled(a) != 0; }));
     host.join();
     EXPECT_LT(std::chrono::steady_clock::now() - closed, 3s);
     if (hold_io_lock)

@@ -98,8 +98,8 @@ TEST(EnvironmentFlag, OnWhenSetNotEmptyAndNotZeroInTheProgramsAndTheScripts) {
     bool on;
   } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true},  {"yes", true},
                {"true", true},   {"2", true}, {"00", true}, {" 0", true}, {"no", true}};
-  const std::string script =
-      std::string("bash -c '. \"") + HARROW_SCRIPTS_DIR + "/harrow-env.sh\" && harrow_headless_requested'";
+  const std::string script = std::string("timeout 60 bash -c '. \"") + HARROW_SCRIPTS_DIR +
+                             "/harrow-env.sh\" && harrow_headless_requested'";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "unset" : std::string("\"") + c.value + "\"");
     if (c.value == nullptr) {

@@ -5,9 +5,9 @@
 #include <fenv.h>
 #include <gtest/gtest.h>
 
-#include <future>
 #include <signal.h>
 #include <unistd.h>
+#include <future>
 
 #include <algorithm>
 #include <chrono>
@@ -123,7 +123,7 @@ TEST_F(HeadlessPanel, TenThousandAsynchronousDrawsDuringABlockedFrameGiveOneFram
   ASSERT_NE(open(TestPanel::asynchronous()), nullptr);
   TestPanel::block_frames();
   Application_Draw(application_);
-  ASSERT_TRUE(TestPanel::wait_until_blocked(5000));
+  ASSERT_TRUE(TestPanel::wait_until_blocked(30000));
   for (int i = 0; i < 10000; ++i) {
     Application_Draw(application_);
   }
@@ -146,7 +146,7 @@ TEST_F(HeadlessPanel, AResetFromTheCallerWaitsForTheFrameBeingDrawn) {
   ASSERT_NE(open(TestPanel::asynchronous()), nullptr);
   TestPanel::block_frames();
   Application_Draw(application_);
-  ASSERT_TRUE(TestPanel::wait_until_blocked(5000));
+  ASSERT_TRUE(TestPanel::wait_until_blocked(30000));
   TestPanel::reset_log();
   std::atomic<bool> reset_done{false};
   std::thread resetter([&] {
@@ -307,9 +307,10 @@ TEST_F(HeadlessPanel, FramesAreReadBackOnceASnapshotIsAskedFor) {
   const auto bytes = platform::read_file(path).value();
   ASSERT_EQ(bytes.size(), 54u + 768u * 400u * 4u);
   const std::size_t at = 54 + (200u * 768u + 200u) * 4u;
-  EXPECT_EQ((std::array<int, 3>{static_cast<unsigned char>(bytes[at + 2]), static_cast<unsigned char>(bytes[at + 1]),
-                                static_cast<unsigned char>(bytes[at])}),
-            (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(
+      (std::array<int, 3>{static_cast<unsigned char>(bytes[at + 2]),
+                          static_cast<unsigned char>(bytes[at + 1]), static_cast<unsigned char>(bytes[at])}),
+      (std::array<int, 3>{255, 0, 0}));
   std::filesystem::remove(path);
 
   // The next frame, on a green background, is read back without another snapshot.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "harrow/testing/eventually.h"
 #include "io_lock.h"
 
 namespace harrow::runtime {
@@ -40,13 +41,16 @@ TEST(IoLock, OwnedCountedAndIgnoringForeignReleases) {
 TEST(IoLock, TheTimedWaitGetsTheLockWhenTheOwnerReleasesItInTime) {
   IoLock lock;
   lock.lock();
+  std::atomic<bool> waiting{false};
   std::atomic<bool> got{false};
   std::thread waiter([&] {
-    got = lock.try_lock_for(2000ms);
+    waiting = true;
+    got = lock.try_lock_for(60s);  // a watchdog: the release comes as soon as it waits
     if (got)
       lock.unlock();
   });
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(harrow::testing::eventually([&] { return waiting.load(); }));
+  std::this_thread::sleep_for(50ms);  // most likely inside its wait by now; either way it must get the lock
   lock.unlock();
   waiter.join();
   EXPECT_TRUE(got.load());

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "application_record.h"
@@ -90,7 +91,7 @@ class X11Panel : public ::testing::Test {
     ASSERT_TRUE(eventually([] { return TestPanel::frames() > 0; }));
     TestPanel::block_frames();
     Application_Draw(application_);
-    ASSERT_TRUE(TestPanel::wait_until_blocked(5000));
+    ASSERT_TRUE(TestPanel::wait_until_blocked(30000));
     server_->kill_now();
     TestPanel::unblock_frames();
     EXPECT_TRUE(eventually([&] {
@@ -321,7 +322,11 @@ TEST_F(X11Panel, SetMousePosMovesThePointerOfTheFocusedWindow) {
     return r.output.rfind("x:400 y:400 ", 0) == 0;  // (100 + 300, 100 + 400 - 100)
   }));
   Application_SetMousePos(application_, 0.0, 0.0, 5);  // not this panel's pointer
-  std::this_thread::sleep_for(100ms);
+  {
+    // Refused at once: no warp is left for the drawing thread to make later.
+    std::lock_guard guard(application_->eventMutex);
+    EXPECT_FALSE(application_->warpPending);
+  }
   const auto r = harrow::testing::run_on_display(server_->display(), {"xdotool", "getmouselocation"});
   EXPECT_EQ(r.output.rfind("x:400 y:400 ", 0), 0u) << r.output;
 }

@@ -7,7 +7,8 @@
 namespace harrow::testing {
 
 std::vector<std::string> defined_dynamic_symbols(const std::string& library) {
-  const std::string command = std::string(HARROW_NM) + " -D --defined-only --format=posix '" + library + "'";
+  const std::string command =
+      "timeout 60 " + std::string(HARROW_NM) + " -D --defined-only --format=posix '" + library + "'";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::vector<std::string> names;
   if (!pipe) {
