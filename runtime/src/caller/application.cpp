@@ -13,6 +13,7 @@
 
 #include "application_record.h"
 #include "draw_request.h"
+#include "driver_gate.h"
 #include "harrow/environment.h"
 #include "harrow/platform/files.h"
 #include "preferences.h"
@@ -78,7 +79,7 @@ struct RunningPanels {
   std::mutex mutex;
   std::condition_variable releasedEnded;
   std::vector<Application*> joinable;
-  int released = 0;  // released records not yet freed by their threads
+  int released = 0;                    // released records not yet freed by their threads
   std::vector<pid_t> releasedThreads;  // the system's ids of their threads
 };
 
@@ -88,9 +89,7 @@ RunningPanels& running_panels() {
   return *panels;
 }
 
-void forget_joinable(RunningPanels& panels, Application* a) {
-  std::erase(panels.joinable, a);
-}
+void forget_joinable(RunningPanels& panels, Application* a) { std::erase(panels.joinable, a); }
 
 void free_released_record(Application* a) {
   release_record(a);
@@ -100,10 +99,6 @@ void free_released_record(Application* a) {
     --panels.released;
   }
   panels.releasedEnded.notify_all();
-}
-
-bool thread_gone(pid_t tid) {
-  return syscall(SYS_tgkill, getpid(), tid, 0) != 0 && errno == ESRCH;
 }
 
 // Waits for the threads of released records to free them and then to end. False when `limit`
@@ -131,11 +126,14 @@ bool wait_for_released_threads(std::chrono::milliseconds limit) {
   return true;
 }
 
-// At exit, before the GL driver's own clean-up: the exit handlers of the driver's libraries were
-// registered when the first window opened, before this one, so this runs first. Drawing threads
-// still running (the host exits without unloading the panel, or just after) are stopped here,
-// where no loader's lock is held, instead of drawing into a driver that is being torn down.
-void stop_panels_at_exit() {
+// At exit. The thread that ends the process has closed the driver gate already where it used a
+// panel (its ending guard runs before every exit handler); one that never did closes it here,
+// which holds only if the driver registered nothing after this handler. The drawing threads are
+// not stopped: stopping releases the window and GL context in a driver that may be torn down by
+// now, and the process ends around them anyway. What the panels leave on disk is written here,
+// none of it needing GL or X: the snapshot from the last whole frame and the placement.
+void end_panels_at_exit() {
+  close_driver_gate(static_cast<int>(std::chrono::milliseconds(kExitLimit).count()));
   RunningPanels& panels = running_panels();
   std::vector<Application*> joinable;
   {
@@ -143,14 +141,14 @@ void stop_panels_at_exit() {
     joinable = panels.joinable;
   }
   for (Application* a : joinable) {
-    stop_drawing_thread(*a);
+    write_snapshot_at_stop(*a);
+    flush_window_preferences(*a);
   }
-  wait_for_released_threads(kExitLimit);
 }
 
 void track_running_panel(Application& a) {
   static std::once_flag exit_handler;
-  std::call_once(exit_handler, [] { std::atexit(stop_panels_at_exit); });
+  std::call_once(exit_handler, [] { std::atexit(end_panels_at_exit); });
   RunningPanels& panels = running_panels();
   std::lock_guard guard(panels.mutex);
   panels.joinable.push_back(&a);
@@ -159,6 +157,14 @@ void track_running_panel(Application& a) {
 void post_paint(Application& a) {
   if (!a.paintPosted.exchange(true)) {
     a.wakeup.signal();
+  }
+}
+
+// Every entry point a host uses on a panel: the host's thread gets its ending guard. Not the
+// drawing thread (the panel's own code may call these): it never ends the process.
+void note_caller(const Application& a) {
+  if (!on_drawing_thread(a)) {
+    note_host_thread();
   }
 }
 
@@ -218,7 +224,8 @@ void start_drawing_thread(Application& a) {
     return;
   }
   a.readyEvent.wait();
-  // After the window opened: the GL driver is loaded, and its exit handlers are registered.
+  // After the window opened: the GL driver is loaded, and the exit handlers it registers as it
+  // loads run after this one.
   track_running_panel(a);
 }
 
@@ -316,6 +323,13 @@ void Application_Free(Application* application) {
   if (application == nullptr) {
     return;
   }
+  note_caller(*application);
+  if (harrow::runtime::this_thread_is_ending() && application->drawingThread.joinable()) {
+    // Freed as the process ends (a host's exit handler): the drawing thread waits at the closed
+    // driver gate and is never joined; it keeps the record.
+    Application_Release(application);
+    return;
+  }
   stop_drawing_thread(*application);
   if (application->drawingThread.joinable()) {
     // Freed from its own drawing thread: the record must outlive that thread, so it stays.
@@ -334,6 +348,7 @@ void Application_Release(Application* application) {
     return;
   }
   Application& a = *application;
+  note_caller(a);
   if (!a.drawingThread.joinable() || on_drawing_thread(a)) {
     // No thread to wait for (or the thread itself asks): nothing here can block.
     Application_Free(application);
@@ -352,10 +367,8 @@ void Application_Release(Application* application) {
     ++panels.released;
     panels.releasedThreads.push_back(a.drawingThreadId);
   }
-  // A host may exit right after unloading, while this thread ends a frame in the GL driver. Exit
-  // handlers run newest first: registered now, the wait comes before the clean-up of whatever the
-  // driver set up in the frames drawn so far.
-  std::atexit(stop_panels_at_exit);
+  // A host may exit right after unloading, while this thread ends a frame in the GL driver: the
+  // unloading thread's ending guard closes the driver gate first.
   a.drawingThread.detach();
   // From here the record belongs to whichever side is last: the thread frees it as it ends, or
   // it has ended already and it is freed here.
@@ -402,6 +415,11 @@ int Application_CreateWindow(Application* application, ApplicationWindow parentW
     return 0;
   }
   Application& a = *application;
+  note_caller(a);
+  // A panel opened as the process ends would wait at the closed driver gate for ever.
+  if (harrow::runtime::this_thread_is_ending()) {
+    return 0;
+  }
   Application_Reset(application);
   if (a.window.load() != 0) {
     return 1;
@@ -443,11 +461,13 @@ int Application_Draw(Application* application) {
     return 0;
   }
   Application& a = *application;
+  note_caller(a);
   const PanelDescriptor& d = *a.descriptor;
   if (d.setAsynchronousAck != nullptr) {
     d.setAsynchronousAck();
   }
-  if (a.threadRunning.load() && a.cancelled.load() == 0) {
+  // As the process ends the drawing thread draws no more frames: nothing to ask for or wait for.
+  if (a.threadRunning.load() && a.cancelled.load() == 0 && !harrow::runtime::this_thread_is_ending()) {
     if (d.asynchronousDraw == 0) {
       a.drawRequested = 1;
       post_paint(a);
@@ -480,6 +500,7 @@ std::uint32_t Application_Cancelled(Application* application) {
 
 void Application_EnterIOMutex(Application* application) {
   if (application != nullptr) {
+    note_caller(*application);
     application->drawMutex.lock();
   }
 }
@@ -587,7 +608,8 @@ int Application_WaitForFrame(Application* application, std::int32_t limitMs) {
     return 0;
   }
   Application& a = *application;
-  if (!a.threadRunning.load() || a.cancelled.load() != 0 || on_drawing_thread(a)) {
+  if (!a.threadRunning.load() || a.cancelled.load() != 0 || on_drawing_thread(a) ||
+      harrow::runtime::this_thread_is_ending()) {
     return 0;
   }
   // Read before the request: a frame drawn from now on took the I/O lock after this caller (or

@@ -1,12 +1,13 @@
 // The panel program: options, the panel's window, the frame loop.
 
 #include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "application_record.h"
 #include "harrow/runtime/program.h"
@@ -50,6 +51,58 @@ int report_command_line(const ProgramOptions& options, const std::string& progra
   return 2;
 }
 
+// SIGTERM, SIGINT and SIGHUP stop the program as closing its window does: the placement and the
+// snapshot are written, then the program ends by the signal, as it would have without taking it.
+// They are blocked from the start, so every thread made later (the drawing thread, the preferences
+// writer, the driver's) inherits the block, and taken only by the frame loop between frames: no
+// handler runs in the middle of a frame, and nothing is torn down under a thread that draws. A
+// signal ignored when the program started (nohup) stays ignored: the system drops it.
+class StopSignals {
+ public:
+  StopSignals() {
+    sigemptyset(&set_);
+    for (const int s : {SIGTERM, SIGINT, SIGHUP}) {
+      sigaddset(&set_, s);
+    }
+    pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+  }
+  ~StopSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // The frame loop's rest between frames: ends early when a stop signal arrives.
+  void sleep_ms(std::int64_t ms) { take(ms); }
+  bool received() {
+    if (received_ == 0) {
+      take(0);
+    }
+    return received_ != 0;
+  }
+  // Ends the process by the signal taken.
+  [[noreturn]] void end_by_signal() const {
+    std::fflush(nullptr);
+    signal(received_, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, received_);
+    raise(received_);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    _exit(128 + received_);
+  }
+
+ private:
+  void take(std::int64_t ms) {
+    const timespec timeout{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000};
+    if (const int s = sigtimedwait(&set_, nullptr, &timeout); s > 0 && received_ == 0) {
+      received_ = s;
+    }
+  }
+
+  sigset_t set_{};
+  sigset_t previous_{};
+  int received_ = 0;
+};
+
 }  // namespace
 
 }  // namespace harrow::runtime
@@ -72,6 +125,7 @@ extern "C" int harrow_run_program(const PanelDescriptor* descriptor, int argc, c
   if (options.help || !options.error.empty()) {
     return report_command_line(options, program_name(argc, argv), default_period);
   }
+  StopSignals stop_signals;
   Application* application = Application_Allocate(descriptor, nullptr);
   if (application == nullptr) {
     return 1;
@@ -88,9 +142,10 @@ extern "C" int harrow_run_program(const PanelDescriptor* descriptor, int argc, c
     return 1;
   }
   run_frame_loop(
-      options.periodMs, options.frames, [&] { return Application_Cancelled(application) != 0; },
+      options.periodMs, options.frames,
+      [&] { return Application_Cancelled(application) != 0 || stop_signals.received(); },
       [&] { Application_Draw(application); },
-      {monotonic_ms, [](std::int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }});
+      {monotonic_ms, [&](std::int64_t ms) { stop_signals.sleep_ms(ms); }});
   // Stopping the panel writes its window placement and the requested snapshot (also when the X
   // server went away: the last frame is in memory).
   stop_drawing_thread(*application);
@@ -100,5 +155,8 @@ extern "C" int harrow_run_program(const PanelDescriptor* descriptor, int argc, c
     std::fprintf(stderr, "cannot write the snapshot %s\n", application->snapshotPath.c_str());
   }
   Application_Free(application);
+  if (stop_signals.received()) {
+    stop_signals.end_by_signal();
+  }
   return snapshot_failed ? 1 : 0;
 }

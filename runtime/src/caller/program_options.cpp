@@ -103,6 +103,8 @@ std::string program_usage(const std::string& program, std::int32_t default_perio
       "  HARROW_SNAPSHOT   FILE: as --snapshot FILE\n"
       "  HARROW_DRAW_EVERY_FRAME  1: draw every frame, also one equal to the last (to compare)\n"
       "  DISPLAY           the X display the window opens on\n"
+      "Signals: SIGTERM, SIGINT (Ctrl-C) and SIGHUP stop the panel as closing its window does\n"
+      "(placement and snapshot written), then end the program by that signal.\n"
       "Exit status: 0; 1 when the panel cannot be opened or the snapshot cannot be written;\n"
       "2 for a wrong command line.\n";
   return usage;

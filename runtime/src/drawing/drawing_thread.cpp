@@ -14,6 +14,7 @@
 
 #include "application_record.h"
 #include "draw_request.h"
+#include "driver_gate.h"
 #include "frame_send_chooser.h"
 #include "vgl/context.h"
 #include "vgl/font.h"
@@ -167,6 +168,7 @@ void teardown(Application& a, bool connection_lost) {
     flush_window_preferences(a);
   }
   // The last frame, for a snapshot taken after the thread has ended.
+  const DriverUse use;
   if (!connection_lost && a.host != nullptr && !a.readBackEveryFrame.load() && a.framesDrawn.load() != 0) {
     fill_pixel_cache(a);
   }
@@ -247,7 +249,7 @@ void read_messages(Application* application) {
   sigaddset(&pipe_signal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
 
-  if (setup_window(a) != 0) {
+  if (const DriverUse use; setup_window(a) != 0) {
     a.window = 0;
     a.cancelled = 1;
     a.threadRunning = false;
@@ -265,10 +267,15 @@ void read_messages(Application* application) {
   const bool asynchronous = a.descriptor->asynchronousDraw != 0;
   while (!a.stopRequested.load() && a.window.load() != 0) {
     a.messages.clear();
+    if (a.host->wait_messages(a.wakeup.fd(), -1, a.messages) == platform::WaitResult::kConnectionLost) {
+      connection_lost = true;
+      break;
+    }
+    // From here to the end of the pass the thread may use the driver: not once the process ends.
+    const DriverUse use;
     // The driver asks for the window's size as soon as the connection has been read: a server
     // gone since is then seldom met first by the driver (and never drawn to, see display_scene).
-    if (a.host->wait_messages(a.wakeup.fd(), -1, a.messages) == platform::WaitResult::kConnectionLost ||
-        !a.host->prepare_drawable()) {
+    if (!a.host->prepare_drawable()) {
       connection_lost = true;
       break;
     }

@@ -15,6 +15,7 @@
 #include "application_record.h"
 #include "bitmap.h"
 #include "draw_request.h"
+#include "driver_gate.h"
 
 #ifndef GL_BGRA
 #define GL_BGRA 0x80E1
@@ -54,9 +55,11 @@ constexpr std::chrono::milliseconds kReadBackPoll{5};
 
 // A snapshot asked for where frames are not read back: the drawing thread reads back the frame
 // on the drawable (and every frame after it). Not on the drawing thread, whose frame may be half
-// built; not once the thread has ended, which read its last frame back as it ended.
+// built; not once the thread has ended, which read its last frame back as it ended; not as the
+// process ends, when the thread waits at the closed driver gate.
 void read_back_for_snapshot(Application& a) {
-  if (a.readBackEveryFrame.load() || on_drawing_thread(a) || !a.threadRunning.load()) {
+  if (a.readBackEveryFrame.load() || on_drawing_thread(a) || !a.threadRunning.load() ||
+      this_thread_is_ending()) {
     return;
   }
   a.readBackRequested = 1;

@@ -1,0 +1,130 @@
+#include "driver_gate.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace harrow::runtime {
+namespace {
+
+// How often a drawing thread at the closed gate looks whether the threads that closed it are
+// gone. Only while the gate is closed: an ending thread or an exiting process.
+constexpr auto kClosedGatePoll = std::chrono::milliseconds(2);
+
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int inside = 0;               // drawing threads using the driver
+  std::vector<pid_t> closedBy;  // threads that closed the gate, alive when last looked at
+};
+
+Gate& gate() {
+  // Never destroyed: drawing threads may wait at it while the process ends.
+  static auto* g = new Gate();
+  return *g;
+}
+
+pid_t this_thread_id() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+thread_local bool t_ending = false;
+
+// Under the gate's mutex.
+bool closed_now(Gate& g) {
+  std::erase_if(g.closedBy, thread_gone);
+  return !g.closedBy.empty();
+}
+
+// A main thread that ended with pthread_exit stays a zombie while the others run.
+bool zombie(pid_t tid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
+  std::FILE* f = std::fopen(path, "r");
+  if (f == nullptr) {
+    return true;
+  }
+  char state = '?';
+  // "pid (name) S ...": the name may hold spaces and parentheses, the state follows the last ')'.
+  char line[512];
+  if (std::fgets(line, sizeof line, f) != nullptr) {
+    const char* close = nullptr;
+    for (const char* c = line; *c != '\0'; ++c) {
+      if (*c == ')') {
+        close = c;
+      }
+    }
+    if (close != nullptr && close[1] == ' ') {
+      state = close[2];
+    }
+  }
+  std::fclose(f);
+  return state == 'Z' || state == 'X';
+}
+
+// Each thread that uses a panel has one; its destructor runs as the thread ends, before any exit
+// handler when the thread ends the process.
+struct EndingGuard {
+  EndingGuard() = default;
+  EndingGuard(const EndingGuard&) = delete;
+  EndingGuard& operator=(const EndingGuard&) = delete;
+  ~EndingGuard() { close_driver_gate(2000); }
+};
+
+}  // namespace
+
+bool thread_gone(pid_t tid) {
+  if (syscall(SYS_tgkill, getpid(), tid, 0) != 0) {
+    return errno == ESRCH;
+  }
+  return tid == getpid() && zombie(tid);
+}
+
+DriverUse::DriverUse() {
+  Gate& g = gate();
+  std::unique_lock lock(g.mutex);
+  while (closed_now(g)) {
+    g.changed.wait_for(lock, kClosedGatePoll);
+  }
+  ++g.inside;
+}
+
+DriverUse::~DriverUse() {
+  Gate& g = gate();
+  {
+    std::lock_guard lock(g.mutex);
+    --g.inside;
+  }
+  g.changed.notify_all();
+}
+
+void note_host_thread() {
+  thread_local EndingGuard guard;
+  static_cast<void>(guard);
+}
+
+bool close_driver_gate(int limit_ms) {
+  t_ending = true;
+  Gate& g = gate();
+  std::unique_lock lock(g.mutex);
+  const pid_t self = this_thread_id();
+  if (std::find(g.closedBy.begin(), g.closedBy.end(), self) == g.closedBy.end()) {
+    g.closedBy.push_back(self);
+  }
+  return g.changed.wait_for(lock, std::chrono::milliseconds(limit_ms), [&] { return g.inside == 0; });
+}
+
+bool this_thread_is_ending() { return t_ending; }
+
+bool driver_gate_closed() {
+  Gate& g = gate();
+  std::lock_guard lock(g.mutex);
+  return closed_now(g);
+}
+
+}  // namespace harrow::runtime
