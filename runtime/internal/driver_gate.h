@@ -37,13 +37,20 @@ class DriverUse {
   DriverUse& operator=(const DriverUse&) = delete;
 };
 
+// A drawing thread's last step before it ends. Past it the thread frees what it owns and returns
+// through the C and C++ libraries and the thread-exit hooks of the GL libraries, which must not
+// run while a process ends either: waits while the gate is closed, then counts the thread as
+// ending until it is gone from the system.
+void leave_driver_for_good();
+
 // Gives the calling thread its ending guard (once per thread): when the thread ends, by
 // returning or by exit, the gate closes for as long as it lives. Called at every entry point a
 // host uses to open, drive, lock or release a panel.
 void note_host_thread();
 
 // Closes the gate for as long as the calling thread lives and waits, at most `limit_ms`, until no
-// drawing thread uses the driver. True when none does. Marks the calling thread as ending.
+// drawing thread uses the driver and the drawing threads that left it for good are gone. True
+// when that came first. Marks the calling thread as ending.
 bool close_driver_gate(int limit_ms);
 
 // True on a thread that closed the gate (as it ends, or in the exit handler): such a thread

@@ -23,6 +23,7 @@ struct Gate {
   std::condition_variable changed;
   int inside = 0;               // drawing threads using the driver
   std::vector<pid_t> closedBy;  // threads that closed the gate, alive when last looked at
+  std::vector<pid_t> ending;    // drawing threads past their last step, alive when last looked at
 };
 
 Gate& gate() {
@@ -39,6 +40,12 @@ thread_local bool t_ending = false;
 bool closed_now(Gate& g) {
   std::erase_if(g.closedBy, thread_gone);
   return !g.closedBy.empty();
+}
+
+// Under the gate's mutex.
+bool drawing_threads_out(Gate& g) {
+  std::erase_if(g.ending, thread_gone);
+  return g.inside == 0 && g.ending.empty();
 }
 
 // A main thread that ended with pthread_exit stays a zombie while the others run.
@@ -94,6 +101,16 @@ DriverUse::DriverUse() {
   ++g.inside;
 }
 
+void leave_driver_for_good() {
+  Gate& g = gate();
+  std::unique_lock lock(g.mutex);
+  while (closed_now(g)) {
+    g.changed.wait_for(lock, kClosedGatePoll);
+  }
+  std::erase_if(g.ending, thread_gone);
+  g.ending.push_back(this_thread_id());
+}
+
 DriverUse::~DriverUse() {
   Gate& g = gate();
   {
@@ -116,7 +133,15 @@ bool close_driver_gate(int limit_ms) {
   if (std::find(g.closedBy.begin(), g.closedBy.end(), self) == g.closedBy.end()) {
     g.closedBy.push_back(self);
   }
-  return g.changed.wait_for(lock, std::chrono::milliseconds(limit_ms), [&] { return g.inside == 0; });
+  // Ending threads are looked at as they go: nothing signals a thread's last instruction.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (!drawing_threads_out(g)) {
+    if (std::chrono::steady_clock::now() >= end) {
+      return false;
+    }
+    g.changed.wait_for(lock, kClosedGatePoll);
+  }
+  return true;
 }
 
 bool this_thread_is_ending() { return t_ending; }

@@ -54,6 +54,21 @@ class HeadlessPlugin : public ::testing::Test {
   std::string snapshot_;
 };
 
+// Simulator threads that open or drive the panel and then end (workers, not the process) leave it
+// drawing for the others: as each ends the panel pauses only until that thread is gone.
+TEST_F(HeadlessPlugin, ThreadsThatDroveThePanelAndEndedLeaveItDrawingForTheOthers) {
+  ASSERT_TRUE(plugin_.load());
+  std::thread opener([&] {
+    EXPECT_EQ(plugin_.x.init(), 1);
+    EXPECT_TRUE(plugin_.draw_and_wait());
+  });
+  opener.join();
+  for (int i = 0; i < 5; ++i) {
+    std::thread([&] { EXPECT_TRUE(plugin_.draw_and_wait()); }).join();
+    EXPECT_TRUE(plugin_.draw_and_wait()) << "a frame after worker " << i << " ended";
+  }
+}
+
 TEST_F(HeadlessPlugin, InitOpensThePanelWithZeroOutputsAtAnAddressThatNeverMoves) {
   ASSERT_TRUE(plugin_.load());
   const std::uintptr_t address = plugin_.x.control_panel();

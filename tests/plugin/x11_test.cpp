@@ -3,11 +3,19 @@
 // loads its own copy of the library from a directory of its own, so its preferences file is its own.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -145,6 +153,40 @@ TEST_F(PluginInXWindow, ClosingTheWindowCancelsThePanelAndLaterDrawsReturnAtOnce
   EXPECT_FALSE(PanelPlugin::resident(library_.c_str()));
   EXPECT_TRUE(std::filesystem::exists(directory_ / "PNL1_harrowPanel.ini"))
       << "preferences beside the library";
+}
+
+// A simulator that unloads right after the user moved the window finds the new placement on disk
+// when the unload returns, whatever the drawing thread is doing. Here the thread waits for the
+// I/O lock the simulator holds, and the preferences writer, which has taken the move, is held
+// where it reads the old file (the test holds a lease on it) until the unload returns or has
+// clearly waited for it. An unload that left the placement to the writer returns with the old
+// file still on disk.
+TEST_F(PluginInXWindow, UnloadRightAfterAMoveFindsTheNewPlacementOnDisk) {
+  const std::filesystem::path ini = directory_ / "PNL1_harrowPanel.ini";
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(ini); })) << "the opening placement";
+  const auto previous = signal(SIGIO, SIG_IGN);  // the lease's break is read with F_GETLEASE
+  const int fd = open(ini.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fcntl(fd, F_SETLEASE, F_WRLCK), 0) << std::strerror(errno);
+  ASSERT_TRUE(xdotool({"windowmove", "--sync", std::to_string(window_), "321", "234"}));
+  // The writer opens the file to keep its other sections: the lease is being broken.
+  EXPECT_TRUE(eventually([&] { return fcntl(fd, F_GETLEASE) != F_WRLCK; })) << "the move was never written";
+  plugin_.x.lockio();  // the drawing thread's next frame waits for it
+  std::atomic<bool> unloaded{false};
+  std::string on_disk_at_unload;
+  std::thread unloader([&] {
+    plugin_.unload();
+    std::ifstream in(ini);
+    on_disk_at_unload.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    unloaded = true;
+  });
+  // An unload that waits for the writer does not return while the lease holds it.
+  eventually([&] { return unloaded.load(); }, 1s);
+  fcntl(fd, F_SETLEASE, F_UNLCK);
+  close(fd);
+  unloader.join();
+  signal(SIGIO, previous);
+  EXPECT_NE(on_disk_at_unload.find("Position=321x234x768x400"), std::string::npos) << on_disk_at_unload;
 }
 
 TEST_F(PluginInXWindow, TheWindowStaysResponsiveWhileTheSimulatorHoldsTheLockLong) {

@@ -254,6 +254,7 @@ void read_messages(Application* application) {
     a.cancelled = 1;
     a.threadRunning = false;
     a.readyEvent.signal();
+    leave_driver_for_good();
     end_of_drawing_thread(a);
     return;
   }
@@ -316,6 +317,7 @@ void read_messages(Application* application) {
   clear_and_wake(a.readBackRequested);  // the last frame was read back as the thread ended
   tls_drawing_application = nullptr;
   a.threadRunning = false;
+  leave_driver_for_good();
   // The record's last use on this thread: a record released meanwhile is freed here.
   end_of_drawing_thread(a);
 }
