@@ -16,6 +16,10 @@
 // thread that merely returned is gone a moment later and the panels go on; a process that
 // exits ends around the waiting threads, which never touch the driver again.
 //
+// A drawing thread that is ending anyway (its panel released or stopped, its window closed or
+// its X server gone) is waited for, and passes the gate for its teardown while the closing thread
+// waits: a window connection left open would hold up the GL library's own clean-up at exit.
+//
 // Exits from a thread that never used a panel are caught by an exit handler instead
 // (application.cpp), which closes the gate the same way but runs only where the handlers
 // registered after it let it.
@@ -25,22 +29,37 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+
 namespace harrow::runtime {
 
+enum class DriverWork : unsigned char {
+  kFrames,    // opening and frames: waits while the gate is closed
+  kTeardown,  // the thread's end: also passes while the closing thread still waits for it
+};
+
 // A drawing thread's use of the driver, from construction to destruction. Construction waits
-// while the gate is closed.
+// until the gate lets `work` pass, or gives up once `stop` is set (entered() is then false).
 class DriverUse {
  public:
-  DriverUse();
+  explicit DriverUse(DriverWork work, const std::atomic<bool>* stop = nullptr);
   ~DriverUse();
   DriverUse(const DriverUse&) = delete;
   DriverUse& operator=(const DriverUse&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  bool entered_ = false;
 };
+
+// The drawing thread with this system id is to end (its panel released or stopped, or its loop
+// over): closing the gate waits until it is gone.
+void expect_drawing_thread_end(pid_t tid);
 
 // A drawing thread's last step before it ends. Past it the thread frees what it owns and returns
 // through the C and C++ libraries and the thread-exit hooks of the GL libraries, which must not
-// run while a process ends either: waits while the gate is closed, then counts the thread as
-// ending until it is gone from the system.
+// run while a process ends either: waits as a teardown does, then counts the thread as ending
+// until it is gone from the system (expect_drawing_thread_end).
 void leave_driver_for_good();
 
 // Gives the calling thread its ending guard (once per thread): when the thread ends, by
@@ -49,8 +68,8 @@ void leave_driver_for_good();
 void note_host_thread();
 
 // Closes the gate for as long as the calling thread lives and waits, at most `limit_ms`, until no
-// drawing thread uses the driver and the drawing threads that left it for good are gone. True
-// when that came first. Marks the calling thread as ending.
+// drawing thread uses the driver and the drawing threads that are to end are gone. True when that
+// came first. Marks the calling thread as ending.
 bool close_driver_gate(int limit_ms);
 
 // True on a thread that closed the gate (as it ends, or in the exit handler): such a thread

@@ -22,8 +22,9 @@ struct Gate {
   std::mutex mutex;
   std::condition_variable changed;
   int inside = 0;               // drawing threads using the driver
+  int closing = 0;              // closing threads still waiting for the drawing threads
   std::vector<pid_t> closedBy;  // threads that closed the gate, alive when last looked at
-  std::vector<pid_t> ending;    // drawing threads past their last step, alive when last looked at
+  std::vector<pid_t> ending;    // drawing threads to end, alive when last looked at
 };
 
 Gate& gate() {
@@ -40,6 +41,11 @@ thread_local bool t_ending = false;
 bool closed_now(Gate& g) {
   std::erase_if(g.closedBy, thread_gone);
   return !g.closedBy.empty();
+}
+
+// Under the gate's mutex.
+bool may_pass(Gate& g, DriverWork work) {
+  return !closed_now(g) || (work == DriverWork::kTeardown && g.closing > 0);
 }
 
 // Under the gate's mutex.
@@ -92,32 +98,46 @@ bool thread_gone(pid_t tid) {
   return tid == getpid() && zombie(tid);
 }
 
-DriverUse::DriverUse() {
+DriverUse::DriverUse(DriverWork work, const std::atomic<bool>* stop) {
   Gate& g = gate();
   std::unique_lock lock(g.mutex);
-  while (closed_now(g)) {
+  while (!may_pass(g, work)) {
+    if (stop != nullptr && stop->load()) {
+      return;
+    }
     g.changed.wait_for(lock, kClosedGatePoll);
   }
   ++g.inside;
-}
-
-void leave_driver_for_good() {
-  Gate& g = gate();
-  std::unique_lock lock(g.mutex);
-  while (closed_now(g)) {
-    g.changed.wait_for(lock, kClosedGatePoll);
-  }
-  std::erase_if(g.ending, thread_gone);
-  g.ending.push_back(this_thread_id());
+  entered_ = true;
 }
 
 DriverUse::~DriverUse() {
+  if (!entered_) {
+    return;
+  }
   Gate& g = gate();
   {
     std::lock_guard lock(g.mutex);
     --g.inside;
   }
   g.changed.notify_all();
+}
+
+void leave_driver_for_good() {
+  Gate& g = gate();
+  std::unique_lock lock(g.mutex);
+  while (!may_pass(g, DriverWork::kTeardown)) {
+    g.changed.wait_for(lock, kClosedGatePoll);
+  }
+}
+
+void expect_drawing_thread_end(pid_t tid) {
+  Gate& g = gate();
+  std::lock_guard lock(g.mutex);
+  std::erase_if(g.ending, thread_gone);
+  if (tid != 0 && std::find(g.ending.begin(), g.ending.end(), tid) == g.ending.end()) {
+    g.ending.push_back(tid);
+  }
 }
 
 void note_host_thread() {
@@ -133,15 +153,16 @@ bool close_driver_gate(int limit_ms) {
   if (std::find(g.closedBy.begin(), g.closedBy.end(), self) == g.closedBy.end()) {
     g.closedBy.push_back(self);
   }
+  ++g.closing;
   // Ending threads are looked at as they go: nothing signals a thread's last instruction.
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (!drawing_threads_out(g)) {
-    if (std::chrono::steady_clock::now() >= end) {
-      return false;
-    }
+  bool out = drawing_threads_out(g);
+  while (!out && std::chrono::steady_clock::now() < end) {
     g.changed.wait_for(lock, kClosedGatePoll);
+    out = drawing_threads_out(g);
   }
-  return true;
+  --g.closing;
+  return out;
 }
 
 bool this_thread_is_ending() { return t_ending; }

@@ -367,6 +367,7 @@ void Application_Release(Application* application) {
     ++panels.released;
     panels.releasedThreads.push_back(a.drawingThreadId);
   }
+  expect_drawing_thread_end(a.drawingThreadId);
   // A host may exit right after unloading, while this thread ends a frame in the GL driver: the
   // unloading thread's ending guard closes the driver gate first.
   a.drawingThread.detach();

@@ -168,7 +168,7 @@ void teardown(Application& a, bool connection_lost) {
     flush_window_preferences(a);
   }
   // The last frame, for a snapshot taken after the thread has ended.
-  const DriverUse use;
+  const DriverUse use(DriverWork::kTeardown);
   if (!connection_lost && a.host != nullptr && !a.readBackEveryFrame.load() && a.framesDrawn.load() != 0) {
     fill_pixel_cache(a);
   }
@@ -249,11 +249,12 @@ void read_messages(Application* application) {
   sigaddset(&pipe_signal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
 
-  if (const DriverUse use; setup_window(a) != 0) {
+  if (const DriverUse use(DriverWork::kFrames); setup_window(a) != 0) {
     a.window = 0;
     a.cancelled = 1;
     a.threadRunning = false;
     a.readyEvent.signal();
+    expect_drawing_thread_end(a.drawingThreadId);
     leave_driver_for_good();
     end_of_drawing_thread(a);
     return;
@@ -272,8 +273,12 @@ void read_messages(Application* application) {
       connection_lost = true;
       break;
     }
-    // From here to the end of the pass the thread may use the driver: not once the process ends.
-    const DriverUse use;
+    // From here to the end of the pass the thread may use the driver: not once the process ends
+    // (a panel stopped meanwhile goes on to its teardown).
+    const DriverUse use(DriverWork::kFrames, &a.stopRequested);
+    if (!use.entered()) {
+      break;
+    }
     // The driver asks for the window's size as soon as the connection has been read: a server
     // gone since is then seldom met first by the driver (and never drawn to, see display_scene).
     if (!a.host->prepare_drawable()) {
@@ -313,6 +318,7 @@ void read_messages(Application* application) {
       }
     }
   }
+  expect_drawing_thread_end(a.drawingThreadId);
   teardown(a, connection_lost);
   clear_and_wake(a.readBackRequested);  // the last frame was read back as the thread ended
   tls_drawing_application = nullptr;
