@@ -45,7 +45,8 @@ test-tsan: build-tsan
 test: test-default test-sanitize test-fuzz test-tsan
 
 # The long reliability runs (not part of `make test`): 100,000 headless frames of the panel in
-# each build and the display plug-in loaded and unloaded 200 times, with their figures.
+# each build, the display plug-in loaded and unloaded 200 times, and 200 seeds of hosts that end
+# while the panel draws, with their figures.
 soak: build
 	$(CMAKE) --build --preset default --target soak
 
