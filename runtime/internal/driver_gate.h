@@ -58,8 +58,8 @@ void expect_drawing_thread_end(pid_t tid);
 
 // A drawing thread's last step before it ends. Past it the thread frees what it owns and returns
 // through the C and C++ libraries and the thread-exit hooks of the GL libraries, which must not
-// run while a process ends either: waits as a teardown does, then counts the thread as ending
-// until it is gone from the system (expect_drawing_thread_end).
+// run while a process ends either: waits as a teardown does. The thread counts as ending until it
+// is gone from the system (expect_drawing_thread_end, said before its teardown).
 void leave_driver_for_good();
 
 // Gives the calling thread its ending guard (once per thread): when the thread ends, by
@@ -67,17 +67,17 @@ void leave_driver_for_good();
 // host uses to open, drive, lock or release a panel.
 void note_host_thread();
 
-// Closes the gate for as long as the calling thread lives and waits, at most `limit_ms`, until no
-// drawing thread uses the driver and the drawing threads that are to end are gone. True when that
-// came first. Marks the calling thread as ending.
-bool close_driver_gate(int limit_ms);
+// How long a thread that closes the gate waits for the drawing threads: a host ends within it.
+inline constexpr int kGateCloseLimitMs = 2000;
+
+// Closes the gate for as long as the calling thread lives and waits, at most kGateCloseLimitMs,
+// until no drawing thread uses the driver and the drawing threads that are to end are gone. True
+// when that came first. Marks the calling thread as ending.
+bool close_driver_gate();
 
 // True on a thread that closed the gate (as it ends, or in the exit handler): such a thread
 // must never wait for a drawing thread, which waits at the gate until it is gone.
 bool this_thread_is_ending();
-
-// True while some thread that closed the gate is still alive.
-bool driver_gate_closed();
 
 // True once the thread with this system id has ended: gone from the system, or a main thread
 // that ended on its own while the others go on (a zombie until the process ends).

@@ -86,7 +86,7 @@ struct EndingGuard {
   EndingGuard() = default;
   EndingGuard(const EndingGuard&) = delete;
   EndingGuard& operator=(const EndingGuard&) = delete;
-  ~EndingGuard() { close_driver_gate(2000); }
+  ~EndingGuard() { close_driver_gate(); }
 };
 
 }  // namespace
@@ -145,7 +145,7 @@ void note_host_thread() {
   static_cast<void>(guard);
 }
 
-bool close_driver_gate(int limit_ms) {
+bool close_driver_gate() {
   t_ending = true;
   Gate& g = gate();
   std::unique_lock lock(g.mutex);
@@ -155,7 +155,7 @@ bool close_driver_gate(int limit_ms) {
   }
   ++g.closing;
   // Ending threads are looked at as they go: nothing signals a thread's last instruction.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGateCloseLimitMs);
   bool out = drawing_threads_out(g);
   while (!out && std::chrono::steady_clock::now() < end) {
     g.changed.wait_for(lock, kClosedGatePoll);
@@ -166,11 +166,5 @@ bool close_driver_gate(int limit_ms) {
 }
 
 bool this_thread_is_ending() { return t_ending; }
-
-bool driver_gate_closed() {
-  Gate& g = gate();
-  std::lock_guard lock(g.mutex);
-  return closed_now(g);
-}
 
 }  // namespace harrow::runtime

@@ -1,10 +1,8 @@
 // The caller's side of the runtime: the record's life, the draw request, the I/O lock and the
 // accessors. Everything here may run on the caller's thread while the drawing thread draws.
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +23,6 @@ namespace {
 
 constexpr auto kSynchronousPoll = std::chrono::milliseconds(5);
 constexpr auto kReleasedRecordsLimit = std::chrono::seconds(5);
-constexpr auto kExitLimit = std::chrono::seconds(2);
 constexpr std::int32_t kDefaultPosition = 50;
 
 template <class T>
@@ -133,7 +130,7 @@ bool wait_for_released_threads(std::chrono::milliseconds limit) {
 // now, and the process ends around them anyway. What the panels leave on disk is written here,
 // none of it needing GL or X: the snapshot from the last whole frame and the placement.
 void end_panels_at_exit() {
-  close_driver_gate(static_cast<int>(std::chrono::milliseconds(kExitLimit).count()));
+  close_driver_gate();
   RunningPanels& panels = running_panels();
   std::vector<Application*> joinable;
   {

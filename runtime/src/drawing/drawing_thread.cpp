@@ -249,7 +249,11 @@ void read_messages(Application* application) {
   sigaddset(&pipe_signal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
 
-  if (const DriverUse use(DriverWork::kFrames); setup_window(a) != 0) {
+  const int setup = [&] {
+    const DriverUse use(DriverWork::kFrames);
+    return setup_window(a);
+  }();
+  if (setup != 0) {
     a.window = 0;
     a.cancelled = 1;
     a.threadRunning = false;
