@@ -21,8 +21,10 @@
 //   96      ...   the dump
 //
 // A state file that harrowSim saves from a model plug-in (--save-state) starts with
-// "HRWSTATE" and holds the dump without the time: the two kinds are not interchangeable, and
-// the FMU refuses the plug-in's kind by name.
+// "HRWSTATE" and holds the dump without the time; one that harrowSim saves from an FMU
+// (--save-state) starts with "HRWSIMFS" and wraps these bytes in a header of its own (files
+// written before it had a marker of its own start with "HRWFMUST" too, and are told apart by
+// their layout). The kinds are not interchangeable, and each reader refuses the others by name.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +33,7 @@ namespace harrow::fmi::state_format {
 
 inline constexpr char kMagic[8] = {'H', 'R', 'W', 'F', 'M', 'U', 'S', 'T'};
 inline constexpr char kPluginStateMagic[8] = {'H', 'R', 'W', 'S', 'T', 'A', 'T', 'E'};
+inline constexpr char kSimulatorFmuStateMagic[8] = {'H', 'R', 'W', 'S', 'I', 'M', 'F', 'S'};
 inline constexpr std::uint32_t kVersion = 1;
 inline constexpr std::size_t kChecksumLength = 32;
 
