@@ -12,7 +12,7 @@ harrow_test(model_plugin_tests
     ${CMAKE_CURRENT_LIST_DIR}/mapping_tables_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/two_libraries_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/model_exports_test.cpp
-  LIBS harrowsim_core harrow_common harrow_test_symbols
+  LIBS harrowsim_model_loader harrow_common harrow_test_symbols
   LABELS models)
 target_include_directories(model_plugin_tests PRIVATE
   ${PROJECT_SOURCE_DIR}/models/rate ${PROJECT_SOURCE_DIR}/models/fusion)

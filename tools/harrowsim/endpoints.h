@@ -2,8 +2,9 @@
 #define HARROW_TOOLS_HARROWSIM_ENDPOINTS_H
 
 // What a column, a printed name or a connection names: a variable of the model or, as
-// "panel.NAME", a field of the display plug-in's record. Values are read and written through
-// the model interface or the panel link alike.
+// "panel.NAME", a field of the panel (the display plug-in's record or the panel FMU's variable
+// of that name). Values are read and written through the model interface or the panel
+// interface alike.
 
 #include "model.h"
 #include "panel_link.h"

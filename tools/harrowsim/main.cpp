@@ -1,5 +1,6 @@
-// harrowSim: loads a model plug-in with dlopen and drives it through its exports, as a
-// simulator does, alone or together with the display plug-in. See README.md for the options.
+// harrowSim: runs a model (a model plug-in through its exports, or an FMI 2.0 Co-Simulation FMU
+// through the FMI functions) as a simulator does, alone or together with a panel (the display
+// plug-in or the panel FMU). See README.md for the options.
 
 #include "options.h"
 #include "simulation.h"

@@ -36,8 +36,8 @@ struct Options {
   bool initialRow = false;
   std::optional<std::string> realFormat;  // empty: the model's own
   std::optional<double> step;             // an FMU's communication step in seconds; empty: its default
-  // Co-simulation with the display plug-in.
-  std::string panel;  // path or name of the display plug-in; empty: the model alone
+  // Co-simulation with a panel.
+  std::string panel;  // path or name of the display plug-in or the panel FMU; empty: the model alone
   std::vector<Connection> connections;
   long long periodMs = kDefaultPeriodMs;
   bool fast = false;

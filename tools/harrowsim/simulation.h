@@ -1,8 +1,8 @@
 #ifndef HARROW_TOOLS_HARROWSIM_SIMULATION_H
 #define HARROW_TOOLS_HARROWSIM_SIMULATION_H
 
-// One run of harrowSim: open the model (and the display plug-in when one is given), list the
-// model's variables or step it, printing as asked.
+// One run of harrowSim: open the model (a plug-in or an FMU, and a panel when one is given), list
+// the model's variables or step it, printing as asked.
 
 #include "options.h"
 
