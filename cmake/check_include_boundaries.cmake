@@ -20,7 +20,7 @@ cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source tree> -P check_include_boundaries.cmake")
 endif()
-set(kAreas common fonts graphics text runtime panel plugin models tools tests bench)
+set(kAreas common fonts graphics text runtime panel plugin models fmi tools tests bench)
 
 set(sources)
 foreach(area IN LISTS kAreas)

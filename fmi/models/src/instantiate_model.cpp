@@ -5,7 +5,7 @@
 #include "model_self.h"
 #include "slave.h"
 
-#include <fmu_instance.h>
+#include <harrow/fmi/fmu_instance.h>
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
-#ifndef HARROW_FMU_PANEL_PANEL_INSTANCE_H
-#define HARROW_FMU_PANEL_PANEL_INSTANCE_H
+#ifndef HARROW_FMI_PANEL_PANEL_INSTANCE_H
+#define HARROW_FMI_PANEL_PANEL_INSTANCE_H
 
 // One FMI 2.0 Co-Simulation instance of the panel: an Application record of the runtime (plug-in
 // flavour: frames drawn asynchronously on the record's drawing thread) and the values the
@@ -15,7 +15,7 @@
 // drawing thread runs beside them, and it meets the instance only in the record, under the
 // runtime's I/O lock.
 
-#include <fmu_instance.h>
+#include <harrow/fmi/fmu_instance.h>
 #include <harrow/fmi/fmi2.h>
 
 #include <initializer_list>

@@ -17,7 +17,7 @@
 #include "fmu_variables.h"
 #include "saved_state.h"
 
-#include <fmu_instance.h>
+#include <harrow/fmi/fmu_instance.h>
 #include <harrow/fmi/fmi2.h>
 
 #include <cstdint>

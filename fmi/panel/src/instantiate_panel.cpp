@@ -1,7 +1,7 @@
 // The panel FMU's instance, made for the shared FMI exports: the guid checked, and a record of
 // the runtime allocated for it.
 
-#include <fmu_instance.h>
+#include <harrow/fmi/fmu_instance.h>
 
 #include <memory>
 #include <string>

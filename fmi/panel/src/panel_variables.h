@@ -1,5 +1,5 @@
-#ifndef HARROW_FMU_PANEL_PANEL_VARIABLES_H
-#define HARROW_FMU_PANEL_PANEL_VARIABLES_H
+#ifndef HARROW_FMI_PANEL_PANEL_VARIABLES_H
+#define HARROW_FMI_PANEL_PANEL_VARIABLES_H
 
 // The panel FMU's variables: the control_panel record's inputs and outputs, and the parameters
 // that take the place of the environment variables and the preferences file beside a plug-in.

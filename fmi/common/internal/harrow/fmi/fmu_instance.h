@@ -1,5 +1,5 @@
-#ifndef HARROW_FMI_EXPORTS_FMU_INSTANCE_H
-#define HARROW_FMI_EXPORTS_FMU_INSTANCE_H
+#ifndef HARROW_FMI_FMU_INSTANCE_H
+#define HARROW_FMI_FMU_INSTANCE_H
 
 // What every FMU binary of this tree is to its FMI 2.0 Co-Simulation exports: one instance
 // type behind this interface, and one function that makes it. The exports (fmi2_exports.cpp)

@@ -2,7 +2,7 @@
 // FMU of this tree. Each checks the instance it is given, then hands the call to the instance;
 // no exception leaves.
 
-#include "fmu_instance.h"
+#include <harrow/fmi/fmu_instance.h>
 
 #include <harrow/export.h>
 #include <harrow/fmi/fmi2.h>
