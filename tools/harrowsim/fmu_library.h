@@ -9,50 +9,15 @@
 
 #include <memory>
 #include <string>
-#include <type_traits>
 
 namespace harrow::sim {
 
-// A pointer to the function fmi2XTYPE names, whether the declarations give fmi2XTYPE as the
-// function's type or as a pointer to it.
-template <class T>
-using FmiFunction = std::add_pointer_t<std::remove_pointer_t<T>>;
-
+// Every function of the standard, from the list in fmi2.h, each member named as the function
+// it points to.
 struct Fmi2Api {
-  FmiFunction<fmi2GetTypesPlatformTYPE> getTypesPlatform;
-  FmiFunction<fmi2GetVersionTYPE> getVersion;
-  FmiFunction<fmi2SetDebugLoggingTYPE> setDebugLogging;
-  FmiFunction<fmi2InstantiateTYPE> instantiate;
-  FmiFunction<fmi2FreeInstanceTYPE> freeInstance;
-  FmiFunction<fmi2SetupExperimentTYPE> setupExperiment;
-  FmiFunction<fmi2EnterInitializationModeTYPE> enterInitializationMode;
-  FmiFunction<fmi2ExitInitializationModeTYPE> exitInitializationMode;
-  FmiFunction<fmi2TerminateTYPE> terminate;
-  FmiFunction<fmi2ResetTYPE> reset;
-  FmiFunction<fmi2GetRealTYPE> getReal;
-  FmiFunction<fmi2GetIntegerTYPE> getInteger;
-  FmiFunction<fmi2GetBooleanTYPE> getBoolean;
-  FmiFunction<fmi2GetStringTYPE> getString;
-  FmiFunction<fmi2SetRealTYPE> setReal;
-  FmiFunction<fmi2SetIntegerTYPE> setInteger;
-  FmiFunction<fmi2SetBooleanTYPE> setBoolean;
-  FmiFunction<fmi2SetStringTYPE> setString;
-  FmiFunction<fmi2GetFMUstateTYPE> getFMUstate;
-  FmiFunction<fmi2SetFMUstateTYPE> setFMUstate;
-  FmiFunction<fmi2FreeFMUstateTYPE> freeFMUstate;
-  FmiFunction<fmi2SerializedFMUstateSizeTYPE> serializedFMUstateSize;
-  FmiFunction<fmi2SerializeFMUstateTYPE> serializeFMUstate;
-  FmiFunction<fmi2DeSerializeFMUstateTYPE> deSerializeFMUstate;
-  FmiFunction<fmi2GetDirectionalDerivativeTYPE> getDirectionalDerivative;
-  FmiFunction<fmi2SetRealInputDerivativesTYPE> setRealInputDerivatives;
-  FmiFunction<fmi2GetRealOutputDerivativesTYPE> getRealOutputDerivatives;
-  FmiFunction<fmi2DoStepTYPE> doStep;
-  FmiFunction<fmi2CancelStepTYPE> cancelStep;
-  FmiFunction<fmi2GetStatusTYPE> getStatus;
-  FmiFunction<fmi2GetRealStatusTYPE> getRealStatus;
-  FmiFunction<fmi2GetIntegerStatusTYPE> getIntegerStatus;
-  FmiFunction<fmi2GetBooleanStatusTYPE> getBooleanStatus;
-  FmiFunction<fmi2GetStringStatusTYPE> getStringStatus;
+#define HARROW_FMI2_API_MEMBER(result, name, parameters) result(*name) parameters;
+  HARROW_FMI2_FUNCTIONS(HARROW_FMI2_API_MEMBER)
+#undef HARROW_FMI2_API_MEMBER
 };
 
 class FmuLibrary {

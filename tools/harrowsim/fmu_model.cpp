@@ -169,7 +169,7 @@ FmuModel::FmuModel(const std::string& path, std::optional<double> step, std::ost
 
 FmuModel::~FmuModel() {
   if (instance_ != nullptr && !fatal_)
-    library_->api().freeInstance(instance_);
+    library_->api().fmi2FreeInstance(instance_);
 }
 
 void FmuModel::readDescription(const std::string& path) {
@@ -210,9 +210,9 @@ void FmuModel::loadBinary(const std::string& path) {
 void FmuModel::instantiate() {
   callbacks_ = fmi2CallbackFunctions{logFromFmu, std::calloc, std::free, nullptr, this};
   const std::string resources = fileUri(folder_.path() / "resources");
-  instance_ = library_->api().instantiate(description_.modelIdentifier.c_str(), fmi2CoSimulation,
-                                          description_.guid.c_str(), resources.c_str(), &callbacks_,
-                                          visible_ ? fmi2True : fmi2False, fmi2False);
+  instance_ = library_->api().fmi2Instantiate(description_.modelIdentifier.c_str(), fmi2CoSimulation,
+                                              description_.guid.c_str(), resources.c_str(), &callbacks_,
+                                              visible_ ? fmi2True : fmi2False, fmi2False);
   if (instance_ == nullptr) {
     throw Failure{"the FMU refused to make an instance (fmi2Instantiate returned none)" +
                   (lastMessage_.empty() ? "" : ": " + lastMessage_)};
@@ -256,21 +256,21 @@ bool FmuModel::parse(std::size_t index, std::string_view text, bool store, std::
     case fmi::BaseType::real:
       if (const auto value = parseReal(text)) {
         if (store)
-          check(fmi.setReal(c, &vr, 1, &*value), call);
+          check(fmi.fmi2SetReal(c, &vr, 1, &*value), call);
         return true;
       }
       break;
     case fmi::BaseType::integer:
       if (const auto value = parseInteger(text)) {
         if (store)
-          check(fmi.setInteger(c, &vr, 1, &*value), call);
+          check(fmi.fmi2SetInteger(c, &vr, 1, &*value), call);
         return true;
       }
       break;
     case fmi::BaseType::boolean:
       if (const auto value = parseBoolean(text)) {
         if (store)
-          check(fmi.setBoolean(c, &vr, 1, &*value), call);
+          check(fmi.fmi2SetBoolean(c, &vr, 1, &*value), call);
         return true;
       }
       break;
@@ -278,7 +278,7 @@ bool FmuModel::parse(std::size_t index, std::string_view text, bool store, std::
       if (store) {
         const std::string copy(text);
         const fmi2String value = copy.c_str();
-        check(fmi.setString(c, &vr, 1, &value), call);
+        check(fmi.fmi2SetString(c, &vr, 1, &value), call);
       }
       return true;
     }
@@ -286,7 +286,7 @@ bool FmuModel::parse(std::size_t index, std::string_view text, bool store, std::
       for (const fmi::EnumerationItem& item : v.items) {
         if (trimmed(text) == item.name) {
           if (store)
-            check(fmi.setInteger(c, &vr, 1, &item.value), call);
+            check(fmi.fmi2SetInteger(c, &vr, 1, &item.value), call);
           return true;
         }
       }
@@ -307,7 +307,7 @@ std::string FmuModel::format(std::size_t index, const std::string& realFormat) {
   switch (v.type) {
     case fmi::BaseType::real: {
       fmi2Real value = 0.0;
-      check(fmi.getReal(c, &vr, 1, &value), call);
+      check(fmi.fmi2GetReal(c, &vr, 1, &value), call);
       char buffer[512];
       if (realFormat.empty()) {
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -318,22 +318,22 @@ std::string FmuModel::format(std::size_t index, const std::string& realFormat) {
     }
     case fmi::BaseType::integer: {
       fmi2Integer value = 0;
-      check(fmi.getInteger(c, &vr, 1, &value), call);
+      check(fmi.fmi2GetInteger(c, &vr, 1, &value), call);
       return std::to_string(value);
     }
     case fmi::BaseType::boolean: {
       fmi2Boolean value = 0;
-      check(fmi.getBoolean(c, &vr, 1, &value), call);
+      check(fmi.fmi2GetBoolean(c, &vr, 1, &value), call);
       return value != 0 ? "true" : "false";
     }
     case fmi::BaseType::string: {
       fmi2String value = nullptr;
-      check(fmi.getString(c, &vr, 1, &value), call);
+      check(fmi.fmi2GetString(c, &vr, 1, &value), call);
       return value != nullptr ? value : "";
     }
     case fmi::BaseType::enumeration: {
       fmi2Integer value = 0;
-      check(fmi.getInteger(c, &vr, 1, &value), call);
+      check(fmi.fmi2GetInteger(c, &vr, 1, &value), call);
       for (const fmi::EnumerationItem& item : v.items) {
         if (item.value == value)
           return item.name;
@@ -366,16 +366,16 @@ Transfer FmuModel::read(std::size_t index) {
   Transfer t;
   switch (family(index)) {
     case Family::real:
-      check(fmi.getReal(instance_, &vr, 1, &t.real), "reading " + v.name);
+      check(fmi.fmi2GetReal(instance_, &vr, 1, &t.real), "reading " + v.name);
       break;
     case Family::boolean: {
       fmi2Boolean value = 0;
-      check(fmi.getBoolean(instance_, &vr, 1, &value), "reading " + v.name);
+      check(fmi.fmi2GetBoolean(instance_, &vr, 1, &value), "reading " + v.name);
       t.boolean = value != 0 ? 1 : 0;
       break;
     }
     case Family::integer:
-      check(fmi.getInteger(instance_, &vr, 1, &t.integer), "reading " + v.name);
+      check(fmi.fmi2GetInteger(instance_, &vr, 1, &t.integer), "reading " + v.name);
       break;
     case Family::none:
       break;
@@ -389,15 +389,15 @@ void FmuModel::write(std::size_t index, const Transfer& value) {
   const Fmi2Api& fmi = library_->api();
   switch (family(index)) {
     case Family::real:
-      check(fmi.setReal(instance_, &vr, 1, &value.real), "setting " + v.name);
+      check(fmi.fmi2SetReal(instance_, &vr, 1, &value.real), "setting " + v.name);
       break;
     case Family::boolean: {
       const fmi2Boolean b = value.boolean != 0 ? fmi2True : fmi2False;
-      check(fmi.setBoolean(instance_, &vr, 1, &b), "setting " + v.name);
+      check(fmi.fmi2SetBoolean(instance_, &vr, 1, &b), "setting " + v.name);
       break;
     }
     case Family::integer:
-      check(fmi.setInteger(instance_, &vr, 1, &value.integer), "setting " + v.name);
+      check(fmi.fmi2SetInteger(instance_, &vr, 1, &value.integer), "setting " + v.name);
       break;
     case Family::none:
       break;
@@ -406,23 +406,25 @@ void FmuModel::write(std::size_t index, const Transfer& value) {
 
 void FmuModel::start() {
   const Fmi2Api& fmi = library_->api();
-  check(fmi.setupExperiment(instance_, fmi2False, 0.0, startTime_, fmi2False, 0.0), "fmi2SetupExperiment");
-  check(fmi.enterInitializationMode(instance_), "fmi2EnterInitializationMode");
+  check(fmi.fmi2SetupExperiment(instance_, fmi2False, 0.0, startTime_, fmi2False, 0.0),
+        "fmi2SetupExperiment");
+  check(fmi.fmi2EnterInitializationMode(instance_), "fmi2EnterInitializationMode");
 }
 
 void FmuModel::ready() {
-  check(library_->api().exitInitializationMode(instance_), "fmi2ExitInitializationMode");
+  check(library_->api().fmi2ExitInitializationMode(instance_), "fmi2ExitInitializationMode");
 }
 
 void FmuModel::step(long long k) {
   const double from = time(k - 1);
   std::ostringstream call;
   call << "step " << k << " (fmi2DoStep from time " << from << " by " << step_ << " s)";
-  const fmi2Status status = library_->api().doStep(instance_, from, step_, fmi2True);
+  const fmi2Status status = library_->api().fmi2DoStep(instance_, from, step_, fmi2True);
   // An FMU that asks to stop (as an importer learns after a discarded step) ends the run cleanly.
   fmi2Boolean terminated = fmi2False;
   if (status == fmi2Discard &&
-      library_->api().getBooleanStatus(instance_, fmi2Terminated, &terminated) == fmi2OK && terminated != fmi2False) {
+      library_->api().fmi2GetBooleanStatus(instance_, fmi2Terminated, &terminated) == fmi2OK &&
+      terminated != fmi2False) {
     finished_ = true;
     return;
   }
@@ -434,7 +436,7 @@ double FmuModel::time(long long k) const { return startTime_ + static_cast<doubl
 
 void FmuModel::stop() {
   if (!failed_)
-    check(library_->api().terminate(instance_), "fmi2Terminate");
+    check(library_->api().fmi2Terminate(instance_), "fmi2Terminate");
 }
 
 std::string FmuModel::whyStateCannotBeSaved() const {
@@ -447,14 +449,14 @@ std::string FmuModel::whyStateCannotBeSaved() const {
 std::string FmuModel::saveState() {
   const Fmi2Api& fmi = library_->api();
   fmi2FMUstate state = nullptr;
-  check(fmi.getFMUstate(instance_, &state), "fmi2GetFMUstate");
+  check(fmi.fmi2GetFMUstate(instance_, &state), "fmi2GetFMUstate");
   std::size_t size = 0;
   std::vector<char> bytes;
-  const auto release = [&] { fmi.freeFMUstate(instance_, &state); };
+  const auto release = [&] { fmi.fmi2FreeFMUstate(instance_, &state); };
   try {
-    check(fmi.serializedFMUstateSize(instance_, state, &size), "fmi2SerializedFMUstateSize");
+    check(fmi.fmi2SerializedFMUstateSize(instance_, state, &size), "fmi2SerializedFMUstateSize");
     bytes.resize(size);
-    check(fmi.serializeFMUstate(instance_, state, bytes.data(), size), "fmi2SerializeFMUstate");
+    check(fmi.fmi2SerializeFMUstate(instance_, state, bytes.data(), size), "fmi2SerializeFMUstate");
   } catch (...) {
     release();
     throw;
@@ -472,10 +474,10 @@ void FmuModel::loadState(std::istream& in, const std::string& name) {
     throw Failure{error};
   const Fmi2Api& fmi = library_->api();
   fmi2FMUstate state = nullptr;
-  check(fmi.deSerializeFMUstate(instance_, saved->bytes.data(), saved->bytes.size(), &state),
+  check(fmi.fmi2DeSerializeFMUstate(instance_, saved->bytes.data(), saved->bytes.size(), &state),
         "fmi2DeSerializeFMUstate of " + name);
-  const fmi2Status restored = fmi.setFMUstate(instance_, state);
-  fmi.freeFMUstate(instance_, &state);
+  const fmi2Status restored = fmi.fmi2SetFMUstate(instance_, state);
+  fmi.fmi2FreeFMUstate(instance_, &state);
   check(restored, "fmi2SetFMUstate of " + name);
   startTime_ = saved->time;
 }

@@ -43,7 +43,7 @@ namespace harrow::sim {
 constexpr std::uint32_t kStateFormat = 2;
 constexpr std::size_t kStateHeaderSize = 84;
 
-// CRC-32 (the polynomial of zlib and PNG).
+// CRC-32 (zlib's, the polynomial of zip and PNG).
 std::uint32_t stateChecksum(const void* data, std::size_t size);
 
 std::string encodeState(const char* modelChecksum, const char* typesChecksum, const std::vector<char>& dump);
