@@ -3,7 +3,7 @@
 
 // The display plug-in's seven exports. A simulator loads PNL1_harrowPanel.so with dlopen, calls
 // PNL1_harrowPanel__init once, and then per cycle __lockio, reads and writes the control_panel
-// record in place, and __draw. See the README for the call sequence and the record's layout.
+// record in place, and __draw. See docs/display-plugin.md for the call sequence and the record's layout.
 
 #include <cstdint>
 

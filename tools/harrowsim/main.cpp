@@ -1,6 +1,6 @@
 // harrowSim: runs a model (a model plug-in through its exports, or an FMI 2.0 Co-Simulation FMU
 // through the FMI functions) as a simulator does, alone or together with a panel (the display
-// plug-in or the panel FMU). See README.md for the options.
+// plug-in or the panel FMU). See docs/harrowSim.md for the options.
 
 #include "options.h"
 #include "simulation.h"
