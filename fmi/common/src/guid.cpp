@@ -2,10 +2,10 @@
 
 namespace harrow::fmi {
 
-std::string guidOf(const std::string& text) {
-  using u128 = unsigned __int128;
-  const u128 prime = (u128{1} << 88) + 0x13B;
-  u128 hash = (u128{0x6c62272e07bb0142ULL} << 64) | 0x62b821756295c58dULL;
+std::string guid_of(const std::string& text) {
+  using U128 = unsigned __int128;
+  const U128 prime = (U128{1} << 88) + 0x13B;
+  U128 hash = (U128{0x6c62272e07bb0142ULL} << 64) | 0x62b821756295c58dULL;
   for (const char c : text) {
     hash ^= static_cast<unsigned char>(c);
     hash *= prime;

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   PmiInitValues(&simulator);
   PmiInit();
   std::string error;
-  const auto self = harrow::fmi::describeSelf(error);
+  const auto self = harrow::fmi::describe_self(error);
   if (!self) {
     std::cerr << argv[0] << ": " << error << '\n';
     return 1;

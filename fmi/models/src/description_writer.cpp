@@ -37,21 +37,21 @@ std::string escaped(const std::string& text) {
 }
 
 // The shortest text that reads back as exactly `value`.
-std::string realText(double value) {
+std::string real_text(double value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
 
-const char* causalityName(Causality c) {
+const char* causality_name(Causality c) {
   switch (c) {
-    case Causality::parameter:
+    case Causality::kParameter:
       return "parameter";
-    case Causality::input:
+    case Causality::kInput:
       return "input";
-    case Causality::output:
+    case Causality::kOutput:
       return "output";
-    case Causality::local:
+    case Causality::kLocal:
       break;
   }
   return "local";
@@ -59,23 +59,23 @@ const char* causalityName(Causality c) {
 
 // Every model variable changes only when a cycle runs; a real input is read by each cycle, so
 // it may follow a continuous signal of the importer.
-const char* variabilityOf(const FmuVariable& v) {
-  if (v.causality == Causality::parameter)
+const char* variability_of(const FmuVariable& v) {
+  if (v.causality == Causality::kParameter)
     return "fixed";
-  if (v.causality == Causality::input && v.type == BaseType::real)
+  if (v.causality == Causality::kInput && v.type == BaseType::kReal)
     return "continuous";
   return "discrete";
 }
 
 // Outputs and locals are computed (initial "calculated", no start); the parameter and the
 // inputs carry their start values.
-bool hasStart(const FmuVariable& v) {
-  return v.causality == Causality::parameter || v.causality == Causality::input;
+bool has_start(const FmuVariable& v) {
+  return v.causality == Causality::kParameter || v.causality == Causality::kInput;
 }
 
-bool startText(const FmuVariable& v, std::string& text, std::string& error) {
+bool start_text(const FmuVariable& v, std::string& text, std::string& error) {
   switch (v.type) {
-    case BaseType::real: {
+    case BaseType::kReal: {
       double value = kDefaultPeriod;
       if (v.address != nullptr)
         std::memcpy(&value, v.address, sizeof value);
@@ -83,40 +83,40 @@ bool startText(const FmuVariable& v, std::string& text, std::string& error) {
         error = "the start value of " + v.name + " is not finite";
         return false;
       }
-      text = realText(value);
+      text = real_text(value);
       return true;
     }
-    case BaseType::integer:
-    case BaseType::enumeration: {
+    case BaseType::kInteger:
+    case BaseType::kEnumeration: {
       std::int32_t value;
       std::memcpy(&value, v.address, sizeof value);
       text = std::to_string(value);
       return true;
     }
-    case BaseType::boolean:
+    case BaseType::kBoolean:
       text = *v.address != 0 ? "true" : "false";
       return true;
   }
   return false;
 }
 
-std::string typeElement(const ModelVariables& model, const FmuVariable& v, const std::string& start) {
-  const std::string startAttribute = start.empty() ? "" : " start=\"" + start + "\"";
+std::string type_element(const ModelVariables& model, const FmuVariable& v, const std::string& start) {
+  const std::string start_attribute = start.empty() ? "" : " start=\"" + start + "\"";
   switch (v.type) {
-    case BaseType::real:
-      return "<Real" + startAttribute + (v.causality == Causality::parameter ? " unit=\"s\"" : "") + "/>";
-    case BaseType::integer:
-      return "<Integer" + startAttribute + "/>";
-    case BaseType::boolean:
-      return "<Boolean" + startAttribute + "/>";
-    case BaseType::enumeration:
+    case BaseType::kReal:
+      return "<Real" + start_attribute + (v.causality == Causality::kParameter ? " unit=\"s\"" : "") + "/>";
+    case BaseType::kInteger:
+      return "<Integer" + start_attribute + "/>";
+    case BaseType::kBoolean:
+      return "<Boolean" + start_attribute + "/>";
+    case BaseType::kEnumeration:
       return "<Enumeration declaredType=\"" + escaped(model.enumerations[v.enumeration].name) + "\"" +
-             startAttribute + "/>";
+             start_attribute + "/>";
   }
   return {};
 }
 
-void writeTypeDefinitions(const ModelVariables& model, std::string& xml) {
+void write_type_definitions(const ModelVariables& model, std::string& xml) {
   if (model.enumerations.empty())
     return;
   xml += "  <TypeDefinitions>\n";
@@ -130,20 +130,20 @@ void writeTypeDefinitions(const ModelVariables& model, std::string& xml) {
   xml += "  </TypeDefinitions>\n";
 }
 
-bool writeVariables(const ModelVariables& model, std::string& xml, std::string& error) {
+bool write_variables(const ModelVariables& model, std::string& xml, std::string& error) {
   xml += "  <ModelVariables>\n";
   for (const FmuVariable& v : model.variables) {
     std::string start;
-    if (hasStart(v) && !startText(v, start, error))
+    if (has_start(v) && !start_text(v, start, error))
       return false;
     xml += "    <ScalarVariable name=\"" + escaped(v.name) + "\" valueReference=\"" +
-           std::to_string(v.reference) + "\" causality=\"" + causalityName(v.causality) +
-           "\" variability=\"" + variabilityOf(v) + "\"";
-    if (v.causality == Causality::parameter)
+           std::to_string(v.reference) + "\" causality=\"" + causality_name(v.causality) +
+           "\" variability=\"" + variability_of(v) + "\"";
+    if (v.causality == Causality::kParameter)
       xml += " description=\"seconds between two cycles of the model\"";
-    else if (v.causality != Causality::input)
+    else if (v.causality != Causality::kInput)
       xml += " initial=\"calculated\"";
-    xml += ">\n      " + typeElement(model, v, start) + "\n    </ScalarVariable>\n";
+    xml += ">\n      " + type_element(model, v, start) + "\n    </ScalarVariable>\n";
   }
   xml += "  </ModelVariables>\n";
   return true;
@@ -151,10 +151,10 @@ bool writeVariables(const ModelVariables& model, std::string& xml, std::string& 
 
 // Outputs change only when a step runs a cycle, and their values after init are the model's
 // own: they depend on no input, now or at initialization.
-void writeModelStructure(const ModelVariables& model, std::string& xml) {
+void write_model_structure(const ModelVariables& model, std::string& xml) {
   std::string outputs;
   for (std::size_t i = 0; i < model.variables.size(); ++i) {
-    if (model.variables[i].causality == Causality::output)
+    if (model.variables[i].causality == Causality::kOutput)
       outputs += "      <Unknown index=\"" + std::to_string(i + 1) + "\" dependencies=\"\"/>\n";
   }
   xml += "  <ModelStructure>\n";
@@ -166,35 +166,35 @@ void writeModelStructure(const ModelVariables& model, std::string& xml) {
 
 }  // namespace
 
-std::optional<DescribedModel> describeModel(const ModelVariables& model, const std::string& modelIdentifier,
-                                            std::string& error) {
+std::optional<DescribedModel> describe_model(const ModelVariables& model, const std::string& model_identifier,
+                                             std::string& error) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<fmiModelDescription fmiVersion=\"2.0\" modelName=\"" +
-      escaped(model.modelName) + "\" guid=\"" + kGuidPlaceholder + "\" description=\"harrow model " +
-      escaped(modelIdentifier) +
+      escaped(model.model_name) + "\" guid=\"" + kGuidPlaceholder + "\" description=\"harrow model " +
+      escaped(model_identifier) +
       ": one cycle of the model every period seconds\" generationTool=\"harrow\" "
       "variableNamingConvention=\"flat\">\n"
       "  <CoSimulation modelIdentifier=\"" +
-      escaped(modelIdentifier) +
+      escaped(model_identifier) +
       "\" canHandleVariableCommunicationStepSize=\"true\" canBeInstantiatedOnlyOncePerProcess=\"true\" "
       "canNotUseMemoryManagementFunctions=\"true\" canGetAndSetFMUstate=\"true\" "
       "canSerializeFMUstate=\"true\"/>\n"
       "  <UnitDefinitions>\n    <Unit name=\"s\">\n      <BaseUnit s=\"1\"/>\n    </Unit>\n  "
       "</UnitDefinitions>\n";
-  writeTypeDefinitions(model, xml);
+  write_type_definitions(model, xml);
   xml +=
       "  <LogCategories>\n"
       "    <Category name=\"logStatusError\" description=\"calls refused and steps abandoned\"/>\n"
       "    <Category name=\"logStatusDiscard\" description=\"values refused\"/>\n"
       "  </LogCategories>\n"
       "  <DefaultExperiment startTime=\"0\" stepSize=\"" +
-      realText(kDefaultPeriod) + "\"/>\n";
-  if (!writeVariables(model, xml, error))
+      real_text(kDefaultPeriod) + "\"/>\n";
+  if (!write_variables(model, xml, error))
     return std::nullopt;
-  writeModelStructure(model, xml);
+  write_model_structure(model, xml);
   xml += "</fmiModelDescription>\n";
-  const std::string guid = guidOf(xml);
+  const std::string guid = guid_of(xml);
   xml.replace(xml.find(kGuidPlaceholder), std::strlen(kGuidPlaceholder), guid);
   return DescribedModel{std::move(xml), guid};
 }

@@ -17,10 +17,10 @@ struct DescribedModel {
   std::string guid;
 };
 
-// `modelIdentifier`: the FMU binary's base name, the model's plug-in name. Nothing, and the
+// `model_identifier`: the FMU binary's base name, the model's plug-in name. Nothing, and the
 // reason in `error`, when a start value cannot be written (not finite).
-std::optional<DescribedModel> describeModel(const ModelVariables& model, const std::string& modelIdentifier,
-                                            std::string& error);
+std::optional<DescribedModel> describe_model(const ModelVariables& model, const std::string& model_identifier,
+                                             std::string& error);
 
 }  // namespace harrow::fmi
 

@@ -11,36 +11,36 @@ namespace harrow::fmi {
 
 namespace {
 
-std::optional<BaseType> baseTypeOf(const pmi::Variable& v, const std::string& signature) {
+std::optional<BaseType> base_type_of(const pmi::Variable& v, const std::string& signature) {
   if (signature == "R" && v.size == 8)
-    return BaseType::real;
+    return BaseType::kReal;
   if (signature == "I" && v.size == 4)
-    return BaseType::integer;
+    return BaseType::kInteger;
   if (signature == "B" && v.size == 1)
-    return BaseType::boolean;
+    return BaseType::kBoolean;
   if (signature.starts_with("E|") && v.size == 4)
-    return BaseType::enumeration;
+    return BaseType::kEnumeration;
   return std::nullopt;
 }
 
 // A variable of the root operator: the walker puts "/" after every instance it enters.
-bool ofRootOperator(const pmi::Variable& v) { return v.path.find('/') == std::string::npos; }
+bool of_root_operator(const pmi::Variable& v) { return v.path.find('/') == std::string::npos; }
 
-Causality causalityOf(const pmi::Variable& v) {
-  if (!ofRootOperator(v))
-    return Causality::local;
+Causality causality_of(const pmi::Variable& v) {
+  if (!of_root_operator(v))
+    return Causality::kLocal;
   switch (v.ownerKind) {
     case PMI_INPUT:
-      return Causality::input;
+      return Causality::kInput;
     case PMI_OUTPUT:
-      return Causality::output;
+      return Causality::kOutput;
     default:
-      return Causality::local;
+      return Causality::kLocal;
   }
 }
 
-std::string nameOfType(const TypeUtils* type, const pmi::TypeName* names, std::size_t count,
-                       std::size_t ordinal) {
+std::string name_of_type(const TypeUtils* type, const pmi::TypeName* names, std::size_t count,
+                         std::size_t ordinal) {
   for (std::size_t i = 0; i < count; ++i) {
     if (names[i].type == type && names[i].name != nullptr)
       return names[i].name;
@@ -50,7 +50,7 @@ std::string nameOfType(const TypeUtils* type, const pmi::TypeName* names, std::s
 
 // The items of an enumeration from its signature "E|full|short|full|short...": every name is
 // read back into its value, and each value is named as the type prints it.
-std::optional<std::vector<EnumerationItem>> itemsOf(const TypeUtils& type, const std::string& signature) {
+std::optional<std::vector<EnumerationItem>> items_of(const TypeUtils& type, const std::string& signature) {
   if (type.fromText == nullptr || type.toText == nullptr)
     return std::nullopt;
   std::vector<EnumerationItem> items;
@@ -77,17 +77,17 @@ std::optional<std::vector<EnumerationItem>> itemsOf(const TypeUtils& type, const
 
 }  // namespace
 
-ReferenceSpace spaceOf(BaseType type) {
+ValueSpace space_of(BaseType type) {
   switch (type) {
-    case BaseType::real:
-      return ReferenceSpace::real;
-    case BaseType::boolean:
-      return ReferenceSpace::boolean;
-    case BaseType::integer:
-    case BaseType::enumeration:
+    case BaseType::kReal:
+      return ValueSpace::kReal;
+    case BaseType::kBoolean:
+      return ValueSpace::kBoolean;
+    case BaseType::kInteger:
+    case BaseType::kEnumeration:
       break;
   }
-  return ReferenceSpace::integer;
+  return ValueSpace::kInteger;
 }
 
 bool EnumerationType::holds(std::int32_t value) const {
@@ -95,42 +95,43 @@ bool EnumerationType::holds(std::int32_t value) const {
                      [value](const EnumerationItem& item) { return item.value == value; });
 }
 
-const FmuVariable* ModelVariables::find(ReferenceSpace space, fmi2ValueReference reference) const {
-  if (reference >= byReference_.size() || byReference_[reference] < 0)
+const FmuVariable* ModelVariables::find(ValueSpace space, fmi2ValueReference reference) const {
+  if (reference >= by_reference_.size() || by_reference_[reference] < 0)
     return nullptr;
-  const FmuVariable& v = variables[static_cast<std::size_t>(byReference_[reference])];
-  return spaceOf(v.type) == space ? &v : nullptr;
+  const FmuVariable& v = variables[static_cast<std::size_t>(by_reference_[reference])];
+  return space_of(v.type) == space ? &v : nullptr;
 }
 
-std::optional<ModelVariables> describeVariables(const PmiScope& top, const pmi::TypeName* typeNames,
-                                                std::size_t typeNameCount, std::string& error) {
+std::optional<ModelVariables> describe_variables(const PmiScope& top, const pmi::TypeName* type_names,
+                                                 std::size_t type_name_count, std::string& error) {
   const auto walked = pmi::collectVariables(top, error);
   if (!walked)
     return std::nullopt;
   ModelVariables model;
   if (top.count > 0 && top.entries != nullptr && top.entries[0].name != nullptr)
-    model.modelName = top.entries[0].name;
+    model.model_name = top.entries[0].name;
   model.variables.push_back(
-      {kPeriodName, kPeriodReference, BaseType::real, Causality::parameter, nullptr, 0});
+      {kPeriodName, kPeriodReference, BaseType::kReal, Causality::kParameter, nullptr, 0});
   for (std::size_t row = 0; row < walked->size(); ++row) {
     const pmi::Variable& v = (*walked)[row];
     const std::string signature = pmi::typeSignature(v.type);
-    const auto type = baseTypeOf(v, signature);
+    const auto type = base_type_of(v, signature);
     if (!type)
       continue;
-    FmuVariable variable{v.path, static_cast<fmi2ValueReference>(row + 1), *type, causalityOf(v), v.address,
+    FmuVariable variable{v.path, static_cast<fmi2ValueReference>(row + 1), *type, causality_of(v), v.address,
                          0};
-    if (*type == BaseType::enumeration) {
+    if (*type == BaseType::kEnumeration) {
       const auto known = std::find_if(model.enumerations.begin(), model.enumerations.end(),
                                       [&v](const EnumerationType& e) { return e.type == v.type; });
       if (known == model.enumerations.end()) {
-        auto items = itemsOf(*v.type, signature);
+        auto items = items_of(*v.type, signature);
         if (!items) {
           error = "the enumeration of " + v.path + " cannot be read back from its names";
           return std::nullopt;
         }
-        model.enumerations.push_back({nameOfType(v.type, typeNames, typeNameCount, model.enumerations.size()),
-                                      v.type, std::move(*items)});
+        model.enumerations.push_back(
+            {name_of_type(v.type, type_names, type_name_count, model.enumerations.size()), v.type,
+             std::move(*items)});
         variable.enumeration = model.enumerations.size() - 1;
       } else {
         variable.enumeration = static_cast<std::size_t>(known - model.enumerations.begin());
@@ -138,9 +139,9 @@ std::optional<ModelVariables> describeVariables(const PmiScope& top, const pmi::
     }
     model.variables.push_back(std::move(variable));
   }
-  model.byReference_.assign(walked->size() + 1, -1);
+  model.by_reference_.assign(walked->size() + 1, -1);
   for (std::size_t i = 0; i < model.variables.size(); ++i)
-    model.byReference_[model.variables[i].reference] = static_cast<std::int32_t>(i);
+    model.by_reference_[model.variables[i].reference] = static_cast<std::int32_t>(i);
   return model;
 }
 

@@ -14,6 +14,7 @@
 // all variables they are unique per base type.
 
 #include <harrow/fmi/fmi2.h>
+#include <harrow/fmi/fmu_instance.h>
 #include <harrow/pmi/abi.h>
 #include <harrow/pmi/model_binding.h>
 
@@ -25,12 +26,10 @@
 
 namespace harrow::fmi {
 
-enum class BaseType { real, integer, boolean, enumeration };
-enum class Causality { parameter, input, output, local };
+enum class BaseType { kReal, kInteger, kBoolean, kEnumeration };
 
-// The value-reference spaces of the base types: Integer and Enumeration share one.
-enum class ReferenceSpace { real, integer, boolean };
-ReferenceSpace spaceOf(BaseType type);
+// The value-reference space of a base type: Integer and Enumeration share one.
+ValueSpace space_of(BaseType type);
 
 struct EnumerationItem {
   std::string name;  // as the model prints the value: "Gyrex::failsoft"
@@ -51,7 +50,7 @@ struct FmuVariable {
   BaseType type;
   Causality causality;
   unsigned char* address;   // in the model's static storage; null for the period
-  std::size_t enumeration;  // index into ModelVariables::enumerations, for BaseType::enumeration
+  std::size_t enumeration;  // index into ModelVariables::enumerations, for BaseType::kEnumeration
 };
 
 inline constexpr fmi2ValueReference kPeriodReference = 0;
@@ -59,23 +58,23 @@ inline constexpr double kDefaultPeriod = 0.033;  // seconds: the panel's frame p
 inline constexpr const char* kPeriodName = "period";
 
 struct ModelVariables {
-  std::string modelName;               // the root operator: "Gyrex::Gyrex"
+  std::string model_name;              // the root operator: "Gyrex::Gyrex"
   std::vector<FmuVariable> variables;  // the period first, then the model's in table order
   std::vector<EnumerationType> enumerations;
 
   // The variable of `reference` in `space`, or null.
-  const FmuVariable* find(ReferenceSpace space, fmi2ValueReference reference) const;
+  const FmuVariable* find(ValueSpace space, fmi2ValueReference reference) const;
 
  private:
-  friend std::optional<ModelVariables> describeVariables(const PmiScope&, const pmi::TypeName*, std::size_t,
-                                                         std::string&);
-  std::vector<std::int32_t> byReference_;  // reference -> index into variables, -1 for none
+  friend std::optional<ModelVariables> describe_variables(const PmiScope&, const pmi::TypeName*, std::size_t,
+                                                          std::string&);
+  std::vector<std::int32_t> by_reference_;  // reference -> index into variables, -1 for none
 };
 
-// The FMU variables of the model whose top scope is `top`; `typeNames` name its generated
+// The FMU variables of the model whose top scope is `top`; `type_names` name its generated
 // types. Nothing, and the reason in `error`, when the tables are malformed.
-std::optional<ModelVariables> describeVariables(const PmiScope& top, const pmi::TypeName* typeNames,
-                                                std::size_t typeNameCount, std::string& error);
+std::optional<ModelVariables> describe_variables(const PmiScope& top, const pmi::TypeName* type_names,
+                                                 std::size_t type_name_count, std::string& error);
 
 }  // namespace harrow::fmi
 

@@ -1,9 +1,9 @@
-// The model FMU's instance, made for the shared FMI exports: the model's start values, the
-// description written from them, and the guid checked against it.
+// The model FMU's part of fmi2Instantiate: the model's start values, the description written
+// from them (its guid), and the instance over the model's variables.
 
+#include "model_instance.h"
 #include "model_interface.h"
 #include "model_self.h"
-#include "slave.h"
 
 #include <harrow/fmi/fmu_instance.h>
 
@@ -14,19 +14,22 @@ namespace harrow::fmi {
 
 const char kOneInstanceReason[] = "the model keeps its values in one record per process";
 
-std::unique_ptr<FmuInstance> makeInstance(const InstanceRequest& request, std::string& refusal) {
+std::optional<std::string> description_guid(std::string& error) {
   PmiInit();  // the start values, which the description is written from
-  auto self = describeSelf(refusal);
+  auto self = describe_self(error);
+  if (!self) {
+    return std::nullopt;
+  }
+  return self->description.guid;
+}
+
+std::unique_ptr<FmuInstance> make_instance(const InstanceRequest&, std::string& refusal) {
+  PmiInit();
+  auto self = describe_self(refusal);
   if (!self) {
     return nullptr;
   }
-  if (self->description.guid != request.guid) {
-    refusal = std::string("the guid \"") + request.guid + "\" is not this FMU's \"" + self->description.guid +
-              "\": the modelDescription.xml does not belong to this binary";
-    return nullptr;
-  }
-  return std::make_unique<Slave>(request.name, request.functions, request.loggingOn,
-                                 std::move(self->variables));
+  return std::make_unique<ModelInstance>(std::move(self->variables));
 }
 
 }  // namespace harrow::fmi

@@ -7,16 +7,16 @@
 
 namespace harrow::fmi {
 
-std::optional<DescribedSelf> describeSelf(std::string& error) {
+std::optional<DescribedSelf> describe_self(std::string& error) {
   const PmiScope* top = PmiGetMapping();
   if (top == nullptr) {
     error = "the model has no mapping tables";
     return std::nullopt;
   }
-  auto variables = describeVariables(*top, pmi::modelTypeNames, pmi::modelTypeNameCount, error);
+  auto variables = describe_variables(*top, pmi::modelTypeNames, pmi::modelTypeNameCount, error);
   if (!variables)
     return std::nullopt;
-  auto description = describeModel(*variables, kModelIdentifier, error);
+  auto description = describe_model(*variables, kModelIdentifier, error);
   if (!description)
     return std::nullopt;
   return DescribedSelf{std::move(*variables), std::move(*description)};

@@ -16,7 +16,7 @@ struct DescribedSelf {
   DescribedModel description;
 };
 
-std::optional<DescribedSelf> describeSelf(std::string& error);
+std::optional<DescribedSelf> describe_self(std::string& error);
 
 }  // namespace harrow::fmi
 

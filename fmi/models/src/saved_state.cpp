@@ -1,5 +1,6 @@
 #include "saved_state.h"
 
+#include <harrow/fmi/fmu_instance.h>
 #include <harrow/fmi/state_format.h>
 
 #include <cstring>
@@ -31,29 +32,29 @@ T get(const char* bytes, std::size_t at) {
   return value;
 }
 
-std::string checksumField(const char* checksum) {
+std::string checksum_field(const char* checksum) {
   std::string field(checksum != nullptr ? checksum : "", 0, format::kChecksumLength);
   field.resize(format::kChecksumLength, ' ');
   return field;
 }
 
-std::string trailingBlanksRemoved(std::string text) {
+std::string trailing_blanks_removed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
 
 }  // namespace
 
-std::vector<char> encodeState(const StateFields& fields, const char* modelChecksum) {
+std::vector<char> encode_state(const StateFields& fields, const char* model_checksum) {
   std::vector<char> bytes(format::kHeaderSize + fields.dump.size(), 0);
   std::memcpy(bytes.data(), format::kMagic, sizeof format::kMagic);
   put(bytes, format::kVersionAt, format::kVersion);
   put(bytes, format::kDumpSizeAt, static_cast<std::uint32_t>(fields.dump.size()));
-  const std::string checksum = checksumField(modelChecksum);
+  const std::string checksum = checksum_field(model_checksum);
   std::memcpy(bytes.data() + format::kModelChecksumAt, checksum.data(), checksum.size());
-  put(bytes, format::kLastCycleAt, fields.lastCycle);
+  put(bytes, format::kLastCycleAt, fields.last_cycle);
   put(bytes, format::kTimeAt, fields.time);
-  put(bytes, format::kStartTimeAt, fields.startTime);
+  put(bytes, format::kStartTimeAt, fields.start_time);
   put(bytes, format::kPeriodAt, fields.period);
   put(bytes, format::kPhaseAt, fields.phase);
   std::memcpy(bytes.data() + format::kHeaderSize, fields.dump.data(), fields.dump.size());
@@ -62,15 +63,8 @@ std::vector<char> encodeState(const StateFields& fields, const char* modelChecks
   return bytes;
 }
 
-std::optional<StateFields> decodeState(const char* bytes, std::size_t size, const char* modelChecksum,
-                                       std::size_t dumpSize, std::string& error) {
-  if (size >= sizeof format::kPluginStateMagic &&
-      std::memcmp(bytes, format::kPluginStateMagic, sizeof format::kPluginStateMagic) == 0) {
-    error =
-        "these bytes are a harrowSim state file of a model plug-in (\"HRWSTATE\"), not a state of this FMU; "
-        "save the state again from the FMU";
-    return std::nullopt;
-  }
+std::optional<StateFields> decode_state(const char* bytes, std::size_t size, const char* model_checksum,
+                                        std::size_t dump_size, std::string& error) {
   if (size < format::kHeaderSize || std::memcmp(bytes, format::kMagic, sizeof format::kMagic) != 0) {
     error = "these " + std::to_string(size) + " bytes are not a serialized state of a harrow FMU";
     return std::nullopt;
@@ -82,15 +76,15 @@ std::optional<StateFields> decodeState(const char* bytes, std::size_t size, cons
     return std::nullopt;
   }
   const std::string saved(bytes + format::kModelChecksumAt, format::kChecksumLength);
-  if (saved != checksumField(modelChecksum)) {
-    error = "the state is of the model with checksum \"" + trailingBlanksRemoved(saved) +
-            "\", this FMU is \"" + trailingBlanksRemoved(checksumField(modelChecksum)) + "\"";
+  if (saved != checksum_field(model_checksum)) {
+    error = "the state is of the model with checksum \"" + printable(trailing_blanks_removed(saved)) +
+            "\", this FMU is \"" + trailing_blanks_removed(checksum_field(model_checksum)) + "\"";
     return std::nullopt;
   }
-  const auto savedDumpSize = get<std::uint32_t>(bytes, format::kDumpSizeAt);
-  if (savedDumpSize != dumpSize || size != format::kHeaderSize + dumpSize) {
+  const auto saved_dump_size = get<std::uint32_t>(bytes, format::kDumpSizeAt);
+  if (saved_dump_size != dump_size || size != format::kHeaderSize + dump_size) {
     error = "the state holds " + std::to_string(size) + " bytes, a state of this model " +
-            std::to_string(format::kHeaderSize + dumpSize);
+            std::to_string(format::kHeaderSize + dump_size);
     return std::nullopt;
   }
   if (get<std::uint64_t>(bytes, format::kHashAt) !=
@@ -99,9 +93,9 @@ std::optional<StateFields> decodeState(const char* bytes, std::size_t size, cons
     return std::nullopt;
   }
   StateFields fields;
-  fields.lastCycle = get<std::uint64_t>(bytes, format::kLastCycleAt);
+  fields.last_cycle = get<std::uint64_t>(bytes, format::kLastCycleAt);
   fields.time = get<double>(bytes, format::kTimeAt);
-  fields.startTime = get<double>(bytes, format::kStartTimeAt);
+  fields.start_time = get<double>(bytes, format::kStartTimeAt);
   fields.period = get<double>(bytes, format::kPeriodAt);
   fields.phase = get<std::uint32_t>(bytes, format::kPhaseAt);
   fields.dump.assign(bytes + format::kHeaderSize, bytes + size);

@@ -12,20 +12,20 @@
 namespace harrow::fmi {
 
 struct StateFields {
-  std::uint64_t lastCycle = 0;
+  std::uint64_t last_cycle = 0;
   double time = 0.0;
-  double startTime = 0.0;
+  double start_time = 0.0;
   double period = 0.0;
   std::uint32_t phase = 0;
   std::vector<char> dump;
 };
 
-std::vector<char> encodeState(const StateFields& fields, const char* modelChecksum);
+std::vector<char> encode_state(const StateFields& fields, const char* model_checksum);
 
 // The fields of `bytes`, or nothing and the reason in `error` when they are not a state of this
-// model (`modelChecksum`, `dumpSize`) in this format, or are damaged.
-std::optional<StateFields> decodeState(const char* bytes, std::size_t size, const char* modelChecksum,
-                                       std::size_t dumpSize, std::string& error);
+// model (`model_checksum`, `dump_size`) in this format, or are damaged.
+std::optional<StateFields> decode_state(const char* bytes, std::size_t size, const char* model_checksum,
+                                        std::size_t dump_size, std::string& error);
 
 }  // namespace harrow::fmi
 

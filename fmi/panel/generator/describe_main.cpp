@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out << harrow::panel_fmu::panelDescription().xml;
+  out << harrow::panel_fmu::panel_description().xml;
   out.close();
   if (!out) {
     std::cerr << argv[0] << ": cannot write " << argv[1] << '\n';

@@ -1,5 +1,5 @@
-// The panel FMU's instance, made for the shared FMI exports: the guid checked, and a record of
-// the runtime allocated for it.
+// The panel FMU's part of fmi2Instantiate: its description's guid, and its instance over a record
+// of the runtime.
 
 #include <harrow/fmi/fmu_instance.h>
 
@@ -15,26 +15,21 @@ namespace harrow::fmi {
 namespace {
 
 // Any address inside this library names it to the runtime.
-const void* moduleAddress() { return reinterpret_cast<const void*>(&moduleAddress); }
+const void* module_address() { return reinterpret_cast<const void*>(&module_address); }
 
 }  // namespace
 
 const char kOneInstanceReason[] = "the panel's graphics state is one per library";
 
-std::unique_ptr<FmuInstance> makeInstance(const InstanceRequest& request, std::string& refusal) {
-  const std::string& guid = harrow::panel_fmu::panelDescription().guid;
-  if (guid != request.guid) {
-    refusal = std::string("the guid \"") + request.guid + "\" is not this FMU's \"" + guid +
-              "\": the modelDescription.xml does not belong to this binary";
-    return nullptr;
-  }
-  Application* application = Application_Allocate(&g_application_data, moduleAddress());
+std::optional<std::string> description_guid(std::string&) { return panel_fmu::panel_description().guid; }
+
+std::unique_ptr<FmuInstance> make_instance(const InstanceRequest& request, std::string& refusal) {
+  Application* application = Application_Allocate(&g_application_data, module_address());
   if (application == nullptr) {
     refusal = "the panel's record cannot be allocated";
     return nullptr;
   }
-  return std::make_unique<harrow::panel_fmu::PanelInstance>(request.name, request.functions, request.visible,
-                                                            request.loggingOn, application);
+  return std::make_unique<panel_fmu::PanelInstance>(request.visible, application);
 }
 
 }  // namespace harrow::fmi

@@ -9,14 +9,14 @@ namespace {
 
 constexpr const char* kGuidPlaceholder = "@GUID@";
 
-std::string variableXml(const PanelVariable& v) {
+std::string variable_xml(const PanelVariable& v) {
   std::string xml = std::string("    <ScalarVariable name=\"") + v.name + "\" valueReference=\"" +
                     std::to_string(v.reference) + "\" causality=\"" + v.causality + "\" variability=\"" +
                     v.variability + "\"";
   if (v.start == nullptr) {
     xml += " initial=\"calculated\"";
   }
-  xml += std::string(" description=\"") + v.description + "\">\n      <" + baseTypeName(v.type);
+  xml += std::string(" description=\"") + v.description + "\">\n      <" + base_type_name(v.type);
   if (v.start != nullptr) {
     xml += std::string(" start=\"") + v.start + "\"";
   }
@@ -27,7 +27,7 @@ std::string variableXml(const PanelVariable& v) {
 }
 
 // Outputs are read from the last frame drawn, which no input of the same step reaches.
-std::string modelStructureXml() {
+std::string model_structure_xml() {
   std::string outputs;
   std::size_t index = 1;
   for (const PanelVariable& v : kPanelVariables) {
@@ -67,22 +67,22 @@ PanelDescription describe() {
       "  <DefaultExperiment startTime=\"0\" stepSize=\"0.033\"/>\n"
       "  <ModelVariables>\n";
   for (const PanelVariable& v : kPanelVariables) {
-    xml += variableXml(v);
+    xml += variable_xml(v);
   }
-  xml += "  </ModelVariables>\n" + modelStructureXml() + "</fmiModelDescription>\n";
-  const std::string guid = fmi::guidOf(xml);
+  xml += "  </ModelVariables>\n" + model_structure_xml() + "</fmiModelDescription>\n";
+  const std::string guid = fmi::guid_of(xml);
   xml.replace(xml.find(kGuidPlaceholder), std::strlen(kGuidPlaceholder), guid);
   return {std::move(xml), guid};
 }
 
 }  // namespace
 
-const PanelDescription& panelDescription() {
+const PanelDescription& panel_description() {
   static const PanelDescription description = describe();
   return description;
 }
 
-const PanelVariable* findVariable(BaseType type, fmi2ValueReference reference) {
+const PanelVariable* find_variable(BaseType type, fmi2ValueReference reference) {
   for (const PanelVariable& v : kPanelVariables) {
     if (v.type == type && v.reference == reference) {
       return &v;
@@ -91,15 +91,15 @@ const PanelVariable* findVariable(BaseType type, fmi2ValueReference reference) {
   return nullptr;
 }
 
-const char* baseTypeName(BaseType type) {
+const char* base_type_name(BaseType type) {
   switch (type) {
-    case BaseType::real:
+    case BaseType::kReal:
       return "Real";
-    case BaseType::integer:
+    case BaseType::kInteger:
       return "Integer";
-    case BaseType::boolean:
+    case BaseType::kBoolean:
       return "Boolean";
-    case BaseType::string:
+    case BaseType::kString:
       break;
   }
   return "String";

@@ -13,18 +13,18 @@ namespace harrow::panel_fmu {
 
 inline constexpr const char* kModelIdentifier = "harrowPanel";
 
-enum class BaseType { real, integer, boolean, string };
+enum class BaseType { kReal, kInteger, kBoolean, kString };
 
 // What each variable is bound to in the instance.
 enum class Field {
-  rightWarning,
-  leftWarning,
-  mode,
-  scaleAngle,
-  knobValue,
-  toggleState,
-  snapshotFile,
-  preferencesFile,
+  kRightWarning,
+  kLeftWarning,
+  kMode,
+  kScaleAngle,
+  kKnobValue,
+  kToggleState,
+  kSnapshotFile,
+  kPreferencesFile,
 };
 
 struct PanelVariable {
@@ -40,21 +40,21 @@ struct PanelVariable {
 };
 
 inline constexpr PanelVariable kPanelVariables[] = {
-    {"rightWarning", Field::rightWarning, BaseType::boolean, 0, "input", "discrete", "false", nullptr,
+    {"rightWarning", Field::kRightWarning, BaseType::kBoolean, 0, "input", "discrete", "false", nullptr,
      "lights the right warning"},
-    {"leftWarning", Field::leftWarning, BaseType::boolean, 1, "input", "discrete", "false", nullptr,
+    {"leftWarning", Field::kLeftWarning, BaseType::kBoolean, 1, "input", "discrete", "false", nullptr,
      "lights the left warning"},
-    {"mode", Field::mode, BaseType::integer, 0, "input", "discrete", "0", nullptr,
+    {"mode", Field::kMode, BaseType::kInteger, 0, "input", "discrete", "0", nullptr,
      "below 2 the lit warnings are orange, from 2 on red"},
-    {"scaleAngle", Field::scaleAngle, BaseType::real, 0, "input", "continuous", "0", "deg",
+    {"scaleAngle", Field::kScaleAngle, BaseType::kReal, 0, "input", "continuous", "0", "deg",
      "the scale turns by minus this angle"},
-    {"knobValue", Field::knobValue, BaseType::real, 1, "output", "discrete", nullptr, nullptr,
+    {"knobValue", Field::kKnobValue, BaseType::kReal, 1, "output", "discrete", nullptr, nullptr,
      "the knob's value (it turns only while the toggle is on), from the last frame drawn"},
-    {"toggleState", Field::toggleState, BaseType::boolean, 2, "output", "discrete", nullptr, nullptr,
+    {"toggleState", Field::kToggleState, BaseType::kBoolean, 2, "output", "discrete", nullptr, nullptr,
      "true while the toggle button is on, from the last frame drawn"},
-    {"snapshotFile", Field::snapshotFile, BaseType::string, 0, "parameter", "fixed", "", nullptr,
+    {"snapshotFile", Field::kSnapshotFile, BaseType::kString, 0, "parameter", "fixed", "", nullptr,
      "fmi2Terminate writes the last frame there as a 32-bit bitmap; empty: no snapshot"},
-    {"preferencesFile", Field::preferencesFile, BaseType::string, 1, "parameter", "fixed", "", nullptr,
+    {"preferencesFile", Field::kPreferencesFile, BaseType::kString, 1, "parameter", "fixed", "", nullptr,
      "where the window's position and state are kept; empty: nowhere, the window opens at its "
      "default place"},
 };
@@ -64,13 +64,13 @@ struct PanelDescription {
   std::string xml;
   std::string guid;
 };
-const PanelDescription& panelDescription();
+const PanelDescription& panel_description();
 
 // The FMI name of the base type ("Real", "Integer", "Boolean", "String").
-const char* baseTypeName(BaseType type);
+const char* base_type_name(BaseType type);
 
 // The variable of that base type and value reference; null when there is none.
-const PanelVariable* findVariable(BaseType type, fmi2ValueReference reference);
+const PanelVariable* find_variable(BaseType type, fmi2ValueReference reference);
 
 }  // namespace harrow::panel_fmu
 

@@ -26,7 +26,7 @@ std::vector<pugi::xml_node> variables(const pugi::xml_document& d) {
 }
 
 // The type element of a variable: its first element child that is not Annotations.
-pugi::xml_node typeOf(pugi::xml_node variable) {
+pugi::xml_node type_of(pugi::xml_node variable) {
   for (pugi::xml_node child : variable.children()) {
     if (child.type() == pugi::node_element && std::strcmp(child.name(), "Annotations") != 0)
       return child;
@@ -34,12 +34,12 @@ pugi::xml_node typeOf(pugi::xml_node variable) {
   return {};
 }
 
-std::string nameOf(pugi::xml_node variable) { return variable.attribute("name").as_string("(no name)"); }
+std::string name_of(pugi::xml_node variable) { return variable.attribute("name").as_string("(no name)"); }
 
-std::string causalityOf(pugi::xml_node v) { return v.attribute("causality").as_string("local"); }
-std::string variabilityOf(pugi::xml_node v) { return v.attribute("variability").as_string("continuous"); }
+std::string causality_of(pugi::xml_node v) { return v.attribute("causality").as_string("local"); }
+std::string variability_of(pugi::xml_node v) { return v.attribute("variability").as_string("continuous"); }
 
-std::optional<long long> integerOf(const char* text) {
+std::optional<long long> integer_of(const char* text) {
   if (text == nullptr || *text == '\0')
     return std::nullopt;
   char* end = nullptr;
@@ -50,15 +50,15 @@ std::optional<long long> integerOf(const char* text) {
   return value;
 }
 
-std::vector<long long> indexList(const char* text, bool& wellFormed) {
+std::vector<long long> index_list(const char* text, bool& well_formed) {
   std::vector<long long> out;
   std::istringstream in(text);
   std::string word;
-  wellFormed = true;
+  well_formed = true;
   while (in >> word) {
-    const auto value = integerOf(word.c_str());
+    const auto value = integer_of(word.c_str());
     if (!value)
-      wellFormed = false;
+      well_formed = false;
     else
       out.push_back(*value);
   }
@@ -93,9 +93,9 @@ const std::vector<Combination>& combinations() {
   return table;
 }
 
-const Combination* combinationOf(pugi::xml_node v) {
-  const std::string variability = variabilityOf(v);
-  const std::string causality = causalityOf(v);
+const Combination* combination_of(pugi::xml_node v) {
+  const std::string variability = variability_of(v);
+  const std::string causality = causality_of(v);
   for (const Combination& c : combinations()) {
     if (variability == c.variability && causality == c.causality)
       return &c;
@@ -104,16 +104,16 @@ const Combination* combinationOf(pugi::xml_node v) {
 }
 
 // The effective initial: the attribute or the combination's default; empty when none applies.
-std::string initialOf(pugi::xml_node v) {
+std::string initial_of(pugi::xml_node v) {
   if (pugi::xml_attribute a = v.attribute("initial"))
     return a.as_string();
-  const Combination* c = combinationOf(v);
+  const Combination* c = combination_of(v);
   return c != nullptr && !c->initials.empty() ? c->initials.front() : "";
 }
 
 // ---- Rules ----------------------------------------------------------------------------------
 
-Violations rootAttributes(const pugi::xml_document& d) {
+Violations root_attributes(const pugi::xml_document& d) {
   Violations out;
   const pugi::xml_node r = root(d);
   if (!r)
@@ -130,7 +130,7 @@ Violations rootAttributes(const pugi::xml_document& d) {
   return out;
 }
 
-Violations elementOrder(const pugi::xml_document& d) {
+Violations element_order(const pugi::xml_document& d) {
   static const std::vector<std::string> order = {"ModelExchange",     "CoSimulation",   "UnitDefinitions",
                                                  "TypeDefinitions",   "LogCategories",  "DefaultExperiment",
                                                  "VendorAnnotations", "ModelVariables", "ModelStructure"};
@@ -162,7 +162,7 @@ Violations elementOrder(const pugi::xml_document& d) {
   return out;
 }
 
-Violations coSimulation(const pugi::xml_document& d) {
+Violations co_simulation(const pugi::xml_document& d) {
   Violations out;
   const pugi::xml_node cs = root(d).child("CoSimulation");
   if (!cs)
@@ -183,7 +183,7 @@ Violations coSimulation(const pugi::xml_document& d) {
   return out;
 }
 
-Violations uniqueNames(const pugi::xml_document& d) {
+Violations unique_names(const pugi::xml_document& d) {
   Violations out;
   std::set<std::string> names;
   for (pugi::xml_node v : variables(d)) {
@@ -202,54 +202,54 @@ Violations uniqueNames(const pugi::xml_document& d) {
   return out;
 }
 
-Violations combinationsAllowed(const pugi::xml_document& d) {
+Violations combinations_allowed(const pugi::xml_document& d) {
   Violations out;
   for (pugi::xml_node v : variables(d)) {
-    const Combination* c = combinationOf(v);
+    const Combination* c = combination_of(v);
     if (c == nullptr) {
-      out.push_back(nameOf(v) + ": causality " + causalityOf(v) + " with variability " + variabilityOf(v) +
+      out.push_back(name_of(v) + ": causality " + causality_of(v) + " with variability " + variability_of(v) +
                     " is not allowed");
       continue;
     }
     if (pugi::xml_attribute initial = v.attribute("initial")) {
       if (std::find(c->initials.begin(), c->initials.end(), initial.as_string()) == c->initials.end())
-        out.push_back(nameOf(v) + ": initial " + initial.as_string() + " is not allowed here");
+        out.push_back(name_of(v) + ": initial " + initial.as_string() + " is not allowed here");
     }
   }
   return out;
 }
 
-Violations onlyRealContinuous(const pugi::xml_document& d) {
+Violations only_real_continuous(const pugi::xml_document& d) {
   Violations out;
   for (pugi::xml_node v : variables(d)) {
-    const pugi::xml_node type = typeOf(v);
+    const pugi::xml_node type = type_of(v);
     if (!type) {
-      out.push_back(nameOf(v) + " has no type element");
+      out.push_back(name_of(v) + " has no type element");
       continue;
     }
-    if (std::strcmp(type.name(), "Real") != 0 && variabilityOf(v) == "continuous")
-      out.push_back(nameOf(v) + ": a " + type.name() + " variable cannot be continuous");
+    if (std::strcmp(type.name(), "Real") != 0 && variability_of(v) == "continuous")
+      out.push_back(name_of(v) + ": a " + type.name() + " variable cannot be continuous");
   }
   return out;
 }
 
-Violations startValues(const pugi::xml_document& d) {
+Violations start_values(const pugi::xml_document& d) {
   Violations out;
   for (pugi::xml_node v : variables(d)) {
-    const bool hasStart = static_cast<bool>(typeOf(v).attribute("start"));
-    const std::string initial = initialOf(v);
-    const std::string causality = causalityOf(v);
+    const bool has_start = static_cast<bool>(type_of(v).attribute("start"));
+    const std::string initial = initial_of(v);
+    const std::string causality = causality_of(v);
     const bool required = initial == "exact" || initial == "approx" || causality == "input";
     const bool forbidden = initial == "calculated" || causality == "independent";
-    if (required && !hasStart)
-      out.push_back(nameOf(v) + ": needs a start value");
-    if (forbidden && hasStart)
-      out.push_back(nameOf(v) + ": must not have a start value");
+    if (required && !has_start)
+      out.push_back(name_of(v) + ": needs a start value");
+    if (forbidden && has_start)
+      out.push_back(name_of(v) + ": must not have a start value");
   }
   return out;
 }
 
-Violations declaredTypes(const pugi::xml_document& d) {
+Violations declared_types(const pugi::xml_document& d) {
   Violations out;
   std::map<std::string, pugi::xml_node> types;
   for (pugi::xml_node t : root(d).child("TypeDefinitions").children("SimpleType"))
@@ -257,38 +257,38 @@ Violations declaredTypes(const pugi::xml_document& d) {
   for (const auto& [name, t] : types) {
     std::set<long long> values;
     for (pugi::xml_node item : t.child("Enumeration").children("Item")) {
-      const auto value = integerOf(item.attribute("value").as_string(nullptr));
+      const auto value = integer_of(item.attribute("value").as_string(nullptr));
       if (!value || !values.insert(*value).second || *item.attribute("name").as_string() == '\0')
         out.push_back("enumeration " + name + ": an item without a name or with a missing or repeated value");
     }
   }
   for (pugi::xml_node v : variables(d)) {
-    const pugi::xml_node type = typeOf(v);
+    const pugi::xml_node type = type_of(v);
     const char* declared = type.attribute("declaredType").as_string(nullptr);
     if (std::strcmp(type.name(), "Enumeration") == 0 && declared == nullptr) {
-      out.push_back(nameOf(v) + ": an Enumeration needs a declaredType");
+      out.push_back(name_of(v) + ": an Enumeration needs a declaredType");
       continue;
     }
     if (declared == nullptr)
       continue;
     const auto it = types.find(declared);
     if (it == types.end() || !it->second.child(type.name())) {
-      out.push_back(nameOf(v) + ": declaredType " + declared + " is not a " + type.name() + " type");
+      out.push_back(name_of(v) + ": declaredType " + declared + " is not a " + type.name() + " type");
       continue;
     }
     if (std::strcmp(type.name(), "Enumeration") == 0 && type.attribute("start")) {
-      const auto start = integerOf(type.attribute("start").as_string());
+      const auto start = integer_of(type.attribute("start").as_string());
       bool item = false;
       for (pugi::xml_node i : it->second.child("Enumeration").children("Item"))
-        item = item || (start && integerOf(i.attribute("value").as_string()) == start);
+        item = item || (start && integer_of(i.attribute("value").as_string()) == start);
       if (!item)
-        out.push_back(nameOf(v) + ": start is not an item of " + declared);
+        out.push_back(name_of(v) + ": start is not an item of " + declared);
     }
   }
   return out;
 }
 
-Violations unitsDefined(const pugi::xml_document& d) {
+Violations units_defined(const pugi::xml_document& d) {
   Violations out;
   std::set<std::string> units;
   for (pugi::xml_node u : root(d).child("UnitDefinitions").children("Unit")) {
@@ -296,28 +296,28 @@ Violations unitsDefined(const pugi::xml_document& d) {
       out.push_back(std::string("unit ") + u.attribute("name").as_string() + " is defined twice");
   }
   for (pugi::xml_node v : variables(d)) {
-    const char* unit = typeOf(v).attribute("unit").as_string(nullptr);
+    const char* unit = type_of(v).attribute("unit").as_string(nullptr);
     if (unit != nullptr && units.count(unit) == 0)
-      out.push_back(nameOf(v) + ": unit " + unit + " is not defined");
+      out.push_back(name_of(v) + ": unit " + unit + " is not defined");
   }
   return out;
 }
 
 // Integer and Enumeration share one space of value references.
-Violations valueReferencesUnique(const pugi::xml_document& d) {
+Violations value_references_unique(const pugi::xml_document& d) {
   Violations out;
   std::map<std::string, std::set<long long>> spaces;
   for (pugi::xml_node v : variables(d)) {
-    const auto reference = integerOf(v.attribute("valueReference").as_string(nullptr));
+    const auto reference = integer_of(v.attribute("valueReference").as_string(nullptr));
     if (!reference || *reference < 0 || *reference > 0xFFFFFFFFLL) {
-      out.push_back(nameOf(v) + ": valueReference is not an unsigned int");
+      out.push_back(name_of(v) + ": valueReference is not an unsigned int");
       continue;
     }
-    std::string space = typeOf(v).name();
+    std::string space = type_of(v).name();
     if (space == "Enumeration")
       space = "Integer";
     if (!spaces[space].insert(*reference).second)
-      out.push_back(nameOf(v) + ": value reference " + std::to_string(*reference) + " is used twice among " +
+      out.push_back(name_of(v) + ": value reference " + std::to_string(*reference) + " is used twice among " +
                     space);
   }
   return out;
@@ -325,26 +325,26 @@ Violations valueReferencesUnique(const pugi::xml_document& d) {
 
 // An Unknown list: indices in range, dependencies ascending and in range, dependenciesKind as
 // long as dependencies. Returns the indices in order.
-std::vector<long long> unknowns(pugi::xml_node list, const char* listName, std::size_t count,
+std::vector<long long> unknowns(pugi::xml_node list, const char* list_name, std::size_t count,
                                 Violations& out) {
   std::vector<long long> indices;
   for (pugi::xml_node u : list.children("Unknown")) {
-    const auto index = integerOf(u.attribute("index").as_string(nullptr));
+    const auto index = integer_of(u.attribute("index").as_string(nullptr));
     if (!index || *index < 1 || static_cast<std::size_t>(*index) > count) {
-      out.push_back(std::string(listName) + ": index " + u.attribute("index").as_string() + " is not 1.." +
+      out.push_back(std::string(list_name) + ": index " + u.attribute("index").as_string() + " is not 1.." +
                     std::to_string(count));
       continue;
     }
     indices.push_back(*index);
     if (!u.attribute("dependencies"))
       continue;
-    bool wellFormed = true;
-    const auto dependencies = indexList(u.attribute("dependencies").as_string(), wellFormed);
-    if (!wellFormed || !std::is_sorted(dependencies.begin(), dependencies.end()) ||
+    bool well_formed = true;
+    const auto dependencies = index_list(u.attribute("dependencies").as_string(), well_formed);
+    if (!well_formed || !std::is_sorted(dependencies.begin(), dependencies.end()) ||
         std::adjacent_find(dependencies.begin(), dependencies.end()) != dependencies.end() ||
         std::any_of(dependencies.begin(), dependencies.end(),
                     [count](long long i) { return i < 1 || static_cast<std::size_t>(i) > count; })) {
-      out.push_back(std::string(listName) + ": dependencies of " + std::to_string(*index) +
+      out.push_back(std::string(list_name) + ": dependencies of " + std::to_string(*index) +
                     " are not ascending indices in range");
     }
     if (u.attribute("dependenciesKind")) {
@@ -353,19 +353,19 @@ std::vector<long long> unknowns(pugi::xml_node list, const char* listName, std::
       for (std::string word; kinds >> word;)
         ++n;
       if (n != dependencies.size())
-        out.push_back(std::string(listName) + ": dependenciesKind of " + std::to_string(*index) +
+        out.push_back(std::string(list_name) + ": dependenciesKind of " + std::to_string(*index) +
                       " is not as long as its dependencies");
     }
   }
   return indices;
 }
 
-Violations outputsListed(const pugi::xml_document& d) {
+Violations outputs_listed(const pugi::xml_document& d) {
   Violations out;
   const auto vars = variables(d);
   std::vector<long long> expected;
   for (std::size_t i = 0; i < vars.size(); ++i) {
-    if (causalityOf(vars[i]) == "output")
+    if (causality_of(vars[i]) == "output")
       expected.push_back(static_cast<long long>(i + 1));
   }
   const pugi::xml_node structure = root(d).child("ModelStructure");
@@ -379,13 +379,13 @@ Violations outputsListed(const pugi::xml_document& d) {
   return out;
 }
 
-Violations initialUnknownsListed(const pugi::xml_document& d) {
+Violations initial_unknowns_listed(const pugi::xml_document& d) {
   Violations out;
   const auto vars = variables(d);
   std::vector<long long> expected;
   for (std::size_t i = 0; i < vars.size(); ++i) {
-    const std::string causality = causalityOf(vars[i]);
-    const std::string initial = initialOf(vars[i]);
+    const std::string causality = causality_of(vars[i]);
+    const std::string initial = initial_of(vars[i]);
     if ((causality == "output" && (initial == "approx" || initial == "calculated")) ||
         causality == "calculatedParameter")
       expected.push_back(static_cast<long long>(i + 1));
@@ -399,7 +399,7 @@ Violations initialUnknownsListed(const pugi::xml_document& d) {
   return out;
 }
 
-Violations logCategories(const pugi::xml_document& d) {
+Violations log_categories(const pugi::xml_document& d) {
   Violations out;
   std::set<std::string> names;
   for (pugi::xml_node c : root(d).child("LogCategories").children("Category")) {
@@ -411,28 +411,28 @@ Violations logCategories(const pugi::xml_document& d) {
 
 }  // namespace
 
-const std::vector<DescriptionRule>& descriptionRules() {
+const std::vector<DescriptionRule>& description_rules() {
   static const std::vector<DescriptionRule> rules = {
-      {"root attributes", rootAttributes},
-      {"element order", elementOrder},
-      {"co-simulation", coSimulation},
-      {"unique names", uniqueNames},
-      {"causality, variability and initial", combinationsAllowed},
-      {"only Real is continuous", onlyRealContinuous},
-      {"start values", startValues},
-      {"declared types", declaredTypes},
-      {"units defined", unitsDefined},
-      {"value references unique per base type", valueReferencesUnique},
-      {"outputs listed", outputsListed},
-      {"initial unknowns", initialUnknownsListed},
-      {"log categories", logCategories},
+      {"root attributes", root_attributes},
+      {"element order", element_order},
+      {"co-simulation", co_simulation},
+      {"unique names", unique_names},
+      {"causality, variability and initial", combinations_allowed},
+      {"only Real is continuous", only_real_continuous},
+      {"start values", start_values},
+      {"declared types", declared_types},
+      {"units defined", units_defined},
+      {"value references unique per base type", value_references_unique},
+      {"outputs listed", outputs_listed},
+      {"initial unknowns", initial_unknowns_listed},
+      {"log categories", log_categories},
   };
   return rules;
 }
 
-std::vector<std::string> checkDescription(const pugi::xml_document& description) {
+std::vector<std::string> check_description(const pugi::xml_document& description) {
   std::vector<std::string> all;
-  for (const DescriptionRule& rule : descriptionRules()) {
+  for (const DescriptionRule& rule : description_rules()) {
     for (const std::string& v : rule.check(description))
       all.push_back(std::string(rule.name) + ": " + v);
   }

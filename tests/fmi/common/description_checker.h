@@ -18,10 +18,10 @@ struct DescriptionRule {
   std::vector<std::string> (*check)(const pugi::xml_document& description);
 };
 
-const std::vector<DescriptionRule>& descriptionRules();
+const std::vector<DescriptionRule>& description_rules();
 
 // Every violation of every rule, each prefixed with its rule's name.
-std::vector<std::string> checkDescription(const pugi::xml_document& description);
+std::vector<std::string> check_description(const pugi::xml_document& description);
 
 }  // namespace harrow::test
 

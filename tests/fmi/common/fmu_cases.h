@@ -9,7 +9,7 @@
 namespace harrow::test {
 
 struct BuiltFmu {
-  const char* modelIdentifier;
+  const char* model_identifier;
   const char* archive;   // the .fmu in the build's fmus/ folder
   const char* plugin;    // the model plug-in of the same model
   const char* describe;  // the program that writes its description
@@ -23,10 +23,10 @@ inline constexpr BuiltFmu kBuiltFmus[] = {
 // The tests' own model with an enumeration input (selector/selector_model.cpp); no plug-in.
 inline constexpr BuiltFmu kSelectorFmu = {"TEST__selector", SELECTOR_FMU, nullptr, nullptr};
 
-inline std::string fmuName(const BuiltFmu& fmu) { return fmu.modelIdentifier; }
+inline std::string fmu_name(const BuiltFmu& fmu) { return fmu.model_identifier; }
 
 // GoogleTest prints a case by its model rather than by its bytes.
-inline void PrintTo(const BuiltFmu& fmu, std::ostream* out) { *out << fmu.modelIdentifier; }
+inline void PrintTo(const BuiltFmu& fmu, std::ostream* out) { *out << fmu.model_identifier; }
 
 }  // namespace harrow::test
 

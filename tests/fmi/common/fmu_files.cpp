@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool writeEntry(zip_t* archive, zip_int64_t index, const fs::path& to, std::string& error) {
+bool write_entry(zip_t* archive, zip_int64_t index, const fs::path& to, std::string& error) {
   zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
   if (file == nullptr) {
     error = "cannot open entry " + std::to_string(index);
@@ -37,11 +37,11 @@ bool writeEntry(zip_t* archive, zip_int64_t index, const fs::path& to, std::stri
 
 }  // namespace
 
-std::unique_ptr<UnpackedFmu> UnpackedFmu::unpack(const std::string& archivePath, std::string& error) {
+std::unique_ptr<UnpackedFmu> UnpackedFmu::unpack(const std::string& archive_path, std::string& error) {
   int code = 0;
-  zip_t* archive = zip_open(archivePath.c_str(), ZIP_RDONLY, &code);
+  zip_t* archive = zip_open(archive_path.c_str(), ZIP_RDONLY, &code);
   if (archive == nullptr) {
-    error = "cannot open " + archivePath + " as a zip archive (libzip error " + std::to_string(code) + ")";
+    error = "cannot open " + archive_path + " as a zip archive (libzip error " + std::to_string(code) + ")";
     return nullptr;
   }
   std::string pattern = (fs::temp_directory_path() / "harrow-fmu-test-XXXXXX").string();
@@ -66,7 +66,7 @@ std::unique_ptr<UnpackedFmu> UnpackedFmu::unpack(const std::string& archivePath,
       continue;
     }
     fs::create_directories(to.parent_path());
-    if (!writeEntry(archive, i, to, error)) {
+    if (!write_entry(archive, i, to, error)) {
       zip_close(archive);
       return nullptr;
     }
@@ -87,8 +87,8 @@ std::string UnpackedFmu::description() const {
   return text.str();
 }
 
-std::string UnpackedFmu::binary(const std::string& modelIdentifier) const {
-  return (fs::path(folder_) / "binaries" / "linux64" / (modelIdentifier + ".so")).string();
+std::string UnpackedFmu::binary(const std::string& model_identifier) const {
+  return (fs::path(folder_) / "binaries" / "linux64" / (model_identifier + ".so")).string();
 }
 
 std::unique_ptr<FmuBinary> FmuBinary::load(const std::string& path, std::string& error) {
@@ -123,7 +123,7 @@ LogRecorder::LogRecorder() {
   callbacks_.componentEnvironment = this;
 }
 
-void LogRecorder::logger(fmi2ComponentEnvironment environment, fmi2String instanceName, fmi2Status status,
+void LogRecorder::logger(fmi2ComponentEnvironment environment, fmi2String instance_name, fmi2Status status,
                          fmi2String category, fmi2String message, ...) {
   auto* self = static_cast<LogRecorder*>(environment);
   char text[4096] = "";
@@ -132,7 +132,7 @@ void LogRecorder::logger(fmi2ComponentEnvironment environment, fmi2String instan
   if (message != nullptr)
     std::vsnprintf(text, sizeof text, message, arguments);
   va_end(arguments);
-  self->records_.push_back({instanceName != nullptr ? instanceName : "(null)", status,
+  self->records_.push_back({instance_name != nullptr ? instance_name : "(null)", status,
                             category != nullptr ? category : "(null)",
                             message != nullptr ? message : "(null)", text});
 }

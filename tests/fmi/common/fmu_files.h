@@ -24,7 +24,7 @@ class UnpackedFmu {
   const std::string& folder() const { return folder_; }
   const std::vector<std::string>& entries() const { return entries_; }
   std::string description() const;  // the text of modelDescription.xml
-  std::string binary(const std::string& modelIdentifier) const;
+  std::string binary(const std::string& model_identifier) const;
 
  private:
   explicit UnpackedFmu(std::string folder) : folder_(std::move(folder)) {}
@@ -57,7 +57,7 @@ class FmuBinary {
 
 // What the FMU sent to the importer's logger.
 struct LogRecord {
-  std::string instanceName;
+  std::string instance_name;
   fmi2Status status;
   std::string category;
   std::string format;   // the message argument as the FMU passed it
@@ -75,7 +75,7 @@ class LogRecorder {
   std::string all() const;
 
  private:
-  static void logger(fmi2ComponentEnvironment environment, fmi2String instanceName, fmi2Status status,
+  static void logger(fmi2ComponentEnvironment environment, fmi2String instance_name, fmi2Status status,
                      fmi2String category, fmi2String message, ...);
   fmi2CallbackFunctions callbacks_{};
   std::vector<LogRecord> records_;

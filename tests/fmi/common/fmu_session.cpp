@@ -44,9 +44,9 @@ fmi2Component FmuSession::instantiate(const char* name) {
   return component_;
 }
 
-fmi2Component FmuSession::start(double startTime) {
+fmi2Component FmuSession::start(double start_time) {
   if (instantiate() == nullptr ||
-      fmi_->fmi2SetupExperiment(component_, fmi2False, 0, startTime, fmi2False, 0) != fmi2OK ||
+      fmi_->fmi2SetupExperiment(component_, fmi2False, 0, start_time, fmi2False, 0) != fmi2OK ||
       fmi_->fmi2EnterInitializationMode(component_) != fmi2OK ||
       fmi_->fmi2ExitInitializationMode(component_) != fmi2OK)
     return nullptr;
@@ -98,12 +98,12 @@ PluginOracle::PluginOracle(const char* path) {
   handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr)
     return;
-  const auto initValues = reinterpret_cast<void (*)(PmiSimulator*)>(dlsym(handle_, "PmiInitValues"));
+  const auto init_values = reinterpret_cast<void (*)(PmiSimulator*)>(dlsym(handle_, "PmiInitValues"));
   const auto mapping = reinterpret_cast<const PmiScope* (*)()>(dlsym(handle_, "PmiGetMapping"));
   init_ = reinterpret_cast<int (*)()>(dlsym(handle_, "PmiInit"));
   reset_ = reinterpret_cast<int (*)()>(dlsym(handle_, "PmiReset"));
   step_ = reinterpret_cast<int (*)()>(dlsym(handle_, "PmiStep"));
-  initValues(&simulator_);
+  init_values(&simulator_);
   init_();
   for (pmi::Variable& v : pmi::collectVariables(*mapping()))
     variables_.emplace(v.path, v);
@@ -145,7 +145,7 @@ Value PluginOracle::get(const DescribedVariable& d) const {
   return x;
 }
 
-Value inputValue(const DescribedVariable& v, int n, int which) {
+Value input_value(const DescribedVariable& v, int n, int which) {
   if (v.type == "Real")
     return -45.0 + 7.5 * ((n * 5 + which * 3) % 13);
   if (v.type == "Boolean")

@@ -42,8 +42,8 @@ class FmuSession {
   LogRecorder& log() { return log_; }
 
   fmi2Component instantiate(const char* name = "session");
-  // Instantiated, experiment set up from `startTime`, initialization done: ready to step.
-  fmi2Component start(double startTime = 0.0);
+  // Instantiated, experiment set up from `start_time`, initialization done: ready to step.
+  fmi2Component start(double start_time = 0.0);
   fmi2Component component() const { return component_; }
   void free();
 
@@ -89,7 +89,7 @@ class PluginOracle {
 };
 
 // Values an importer would feed the inputs at cycle n: varied, within each type.
-Value inputValue(const DescribedVariable& v, int n, int which);
+Value input_value(const DescribedVariable& v, int n, int which);
 
 std::string text(const Value& v);
 

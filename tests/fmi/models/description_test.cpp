@@ -47,7 +47,7 @@ struct ListedVariable {
   std::size_t row;  // 1-based, among the rows after the header
 };
 
-std::vector<ListedVariable> listOf(const std::string& plugin) {
+std::vector<ListedVariable> list_of(const std::string& plugin) {
   std::istringstream in(output("'" + std::string(HARROWSIM) + "' '" + plugin + "' --list"));
   std::vector<ListedVariable> rows;
   bool header = false;
@@ -95,12 +95,12 @@ class FmuDescription : public ::testing::TestWithParam<BuiltFmu> {
 };
 
 TEST_P(FmuDescription, KeepsEveryRule) {
-  const auto violations = checkDescription(document_);
+  const auto violations = check_description(document_);
   EXPECT_TRUE(violations.empty()) << ::testing::PrintToString(violations);
 }
 
 TEST_P(FmuDescription, ArchiveHoldsTheDescriptionAndTheBinaryOnly) {
-  const std::string binary = std::string("binaries/linux64/") + GetParam().modelIdentifier + ".so";
+  const std::string binary = std::string("binaries/linux64/") + GetParam().model_identifier + ".so";
   std::vector<std::string> files;
   for (const std::string& entry : fmu_->entries()) {
     EXPECT_EQ(entry.find('\\'), std::string::npos) << entry;
@@ -110,19 +110,19 @@ TEST_P(FmuDescription, ArchiveHoldsTheDescriptionAndTheBinaryOnly) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{binary, "modelDescription.xml"}));
   EXPECT_STREQ(root_.child("CoSimulation").attribute("modelIdentifier").as_string(),
-               GetParam().modelIdentifier);
+               GetParam().model_identifier);
   EXPECT_EQ(text_.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
 }
 
 // One CSV header serves the plug-in and the FMU: every variable harrowSim lists (but whole
 // arrays) is a variable of the FMU by the same name, its value reference its row in the list.
 TEST_P(FmuDescription, VariablesAreTheRowsOfHarrowSimList) {
-  const auto rows = listOf(GetParam().plugin);
+  const auto rows = list_of(GetParam().plugin);
   ASSERT_FALSE(rows.empty()) << "harrowSim --list printed nothing";
-  std::map<std::string, std::string> kindOfPath;
+  std::map<std::string, std::string> kind_of_path;
   std::size_t scalars = 0;
   for (const ListedVariable& row : rows) {
-    kindOfPath[row.path] = row.kind;
+    kind_of_path[row.path] = row.kind;
     if (row.type.starts_with("("))
       continue;  // a whole array: its elements follow
     ++scalars;
@@ -133,9 +133,9 @@ TEST_P(FmuDescription, VariablesAreTheRowsOfHarrowSimList) {
     // An element has the kind of the array it belongs to.
     std::string kind = row.kind;
     if (kind == "element")
-      kind = kindOfPath[row.path.substr(0, row.path.rfind('['))];
-    const bool ofRoot = row.path.find('/') == std::string::npos;
-    const std::string causality = ofRoot && (kind == "input" || kind == "output") ? kind : "local";
+      kind = kind_of_path[row.path.substr(0, row.path.rfind('['))];
+    const bool of_root = row.path.find('/') == std::string::npos;
+    const std::string causality = of_root && (kind == "input" || kind == "output") ? kind : "local";
     EXPECT_EQ(v.attribute("causality").as_string(), causality);
     const std::map<std::string, std::string> typeNames = {{"R", "Real"}, {"I", "Integer"}, {"B", "Boolean"}};
     const pugi::xml_node type = v.first_child();
@@ -149,10 +149,10 @@ TEST_P(FmuDescription, VariablesAreTheRowsOfHarrowSimList) {
       std::vector<std::string> items;
       for (pugi::xml_node item : simple.child("Enumeration").children("Item"))
         items.push_back(item.attribute("name").as_string());
-      std::vector<std::string> fullNames;
+      std::vector<std::string> full_names;
       for (std::size_t i = 0; i < names.size(); i += 2)
-        fullNames.push_back(names[i]);
-      EXPECT_EQ(items, fullNames);
+        full_names.push_back(names[i]);
+      EXPECT_EQ(items, full_names);
     } else {
       ASSERT_EQ(typeNames.count(row.type), 1u) << "type " << row.type;
       EXPECT_EQ(type.name(), typeNames.at(row.type));
@@ -193,7 +193,7 @@ TEST_P(FmuDescription, IsWrittenTheSameEveryTime) {
 
 TEST_P(FmuDescription, GuidIsTheOneInstantiateAccepts) {
   std::string error;
-  auto binary = FmuBinary::load(fmu_->binary(GetParam().modelIdentifier), error);
+  auto binary = FmuBinary::load(fmu_->binary(GetParam().model_identifier), error);
   ASSERT_NE(binary, nullptr) << error;
   const Fmi2Api& fmi = binary->api();
   const std::string guid = root_.attribute("guid").as_string();
@@ -215,7 +215,7 @@ TEST_P(FmuDescription, GuidIsTheOneInstantiateAccepts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModels, FmuDescription, ::testing::ValuesIn(kBuiltFmus),
-                         [](const auto& info) { return fmuName(info.param); });
+                         [](const auto& info) { return fmu_name(info.param); });
 
 TEST(FmuDescriptions, GuidsDifferBetweenTheModels) {
   std::vector<std::string> guids;
@@ -237,7 +237,7 @@ TEST(FmuDescriptions, AnEnumerationInputKeepsEveryRule) {
   ASSERT_NE(unpacked, nullptr) << error;
   pugi::xml_document d;
   ASSERT_TRUE(d.load_string(unpacked->description().c_str()));
-  const auto violations = checkDescription(d);
+  const auto violations = check_description(d);
   EXPECT_TRUE(violations.empty()) << ::testing::PrintToString(violations);
   const pugi::xml_node root = d.child("fmiModelDescription");
   const pugi::xml_node level =
@@ -257,7 +257,7 @@ TEST(FmuDescriptions, AnEnumerationInputKeepsEveryRule) {
 
 using Mutation = std::function<void(pugi::xml_node root)>;
 
-pugi::xml_node variableNamed(pugi::xml_node root, const char* name) {
+pugi::xml_node variable_named(pugi::xml_node root, const char* name) {
   return root.child("ModelVariables").find_child_by_attribute("ScalarVariable", "name", name);
 }
 
@@ -274,7 +274,7 @@ struct BrokenCase {
 };
 
 // Each case breaks the rate model's description in one way that FMI 2.0 forbids.
-const std::vector<BrokenCase>& brokenCases() {
+const std::vector<BrokenCase>& broken_cases() {
   static const std::vector<BrokenCase> cases = {
       {"root attributes", "no guid", [](pugi::xml_node r) { r.remove_attribute("guid"); }},
       {"root attributes", "fmiVersion 2.0.1", [](pugi::xml_node r) { set(r, "fmiVersion", "2.0.1"); }},
@@ -288,44 +288,44 @@ const std::vector<BrokenCase>& brokenCases() {
       {"co-simulation", "modelIdentifier not a C identifier",
        [](pugi::xml_node r) { set(r.child("CoSimulation"), "modelIdentifier", "Gyrex-Gyrex"); }},
       {"unique names", "two variables named gyrex",
-       [](pugi::xml_node r) { set(variableNamed(r, "mode"), "name", "gyrex"); }},
+       [](pugi::xml_node r) { set(variable_named(r, "mode"), "name", "gyrex"); }},
       {"causality, variability and initial", "a discrete parameter",
-       [](pugi::xml_node r) { set(variableNamed(r, "period"), "variability", "discrete"); }},
+       [](pugi::xml_node r) { set(variable_named(r, "period"), "variability", "discrete"); }},
       {"causality, variability and initial", "an input with initial",
-       [](pugi::xml_node r) { set(variableNamed(r, "joystickCmd"), "initial", "exact"); }},
+       [](pugi::xml_node r) { set(variable_named(r, "joystickCmd"), "initial", "exact"); }},
       {"causality, variability and initial", "a calculated parameter",
-       [](pugi::xml_node r) { set(variableNamed(r, "period"), "initial", "calculated"); }},
+       [](pugi::xml_node r) { set(variable_named(r, "period"), "initial", "calculated"); }},
       {"only Real is continuous", "a continuous Boolean input",
-       [](pugi::xml_node r) { set(variableNamed(r, "onButtonIsPressed"), "variability", "continuous"); }},
+       [](pugi::xml_node r) { set(variable_named(r, "onButtonIsPressed"), "variability", "continuous"); }},
       {"start values", "an input without start",
-       [](pugi::xml_node r) { variableNamed(r, "joystickCmd").child("Real").remove_attribute("start"); }},
+       [](pugi::xml_node r) { variable_named(r, "joystickCmd").child("Real").remove_attribute("start"); }},
       {"start values", "a calculated output with start",
-       [](pugi::xml_node r) { set(variableNamed(r, "gyrex").child("Real"), "start", "0"); }},
+       [](pugi::xml_node r) { set(variable_named(r, "gyrex").child("Real"), "start", "0"); }},
       {"start values", "a parameter without start",
-       [](pugi::xml_node r) { variableNamed(r, "period").child("Real").remove_attribute("start"); }},
+       [](pugi::xml_node r) { variable_named(r, "period").child("Real").remove_attribute("start"); }},
       {"declared types", "an undefined enumeration type",
        [](pugi::xml_node r) {
-         set(variableNamed(r, "mode").child("Enumeration"), "declaredType", "teMissing");
+         set(variable_named(r, "mode").child("Enumeration"), "declaredType", "teMissing");
        }},
       {"declared types", "an enumeration without declaredType",
        [](pugi::xml_node r) {
-         variableNamed(r, "mode").child("Enumeration").remove_attribute("declaredType");
+         variable_named(r, "mode").child("Enumeration").remove_attribute("declaredType");
        }},
       {"declared types", "two items of one value",
        [](pugi::xml_node r) {
          set(r.child("TypeDefinitions").child("SimpleType").child("Enumeration").last_child(), "value", "0");
        }},
       {"units defined", "an undefined unit",
-       [](pugi::xml_node r) { set(variableNamed(r, "period").child("Real"), "unit", "ms"); }},
+       [](pugi::xml_node r) { set(variable_named(r, "period").child("Real"), "unit", "ms"); }},
       {"value references unique per base type", "two Reals of one value reference",
        [](pugi::xml_node r) {
-         set(variableNamed(r, "gyrex"), "valueReference",
-             variableNamed(r, "joystickCmd").attribute("valueReference").as_string());
+         set(variable_named(r, "gyrex"), "valueReference",
+             variable_named(r, "joystickCmd").attribute("valueReference").as_string());
        }},
       {"value references unique per base type", "two Enumerations of one value reference",
        [](pugi::xml_node r) {
-         set(variableNamed(r, "mode"), "valueReference",
-             variableNamed(r, "_L6").attribute("valueReference").as_string());
+         set(variable_named(r, "mode"), "valueReference",
+             variable_named(r, "_L6").attribute("valueReference").as_string());
        }},
       {"outputs listed", "an output missing from Outputs",
        [](pugi::xml_node r) {
@@ -349,7 +349,7 @@ const std::vector<BrokenCase>& brokenCases() {
        [](pugi::xml_node r) { r.child("ModelStructure").remove_child("InitialUnknowns"); }},
       {"initial unknowns", "an exact output among them",
        [](pugi::xml_node r) {
-         pugi::xml_node gyrex = variableNamed(r, "gyrex");
+         pugi::xml_node gyrex = variable_named(r, "gyrex");
          set(gyrex, "initial", "exact");
          set(gyrex.child("Real"), "start", "0");
        }},
@@ -374,11 +374,11 @@ class BrokenDescription : public ::testing::Test {
 };
 
 TEST_F(BrokenDescription, EachRuleRefusesItsBrokenDescriptions) {
-  for (const BrokenCase& c : brokenCases()) {
+  for (const BrokenCase& c : broken_cases()) {
     SCOPED_TRACE(std::string(c.rule) + ": " + c.broken);
     pugi::xml_document d;
     ASSERT_TRUE(d.load_string(text_.c_str()));
-    const auto& rules = descriptionRules();
+    const auto& rules = description_rules();
     const auto rule = std::find_if(rules.begin(), rules.end(),
                                    [&c](const DescriptionRule& r) { return std::string(r.name) == c.rule; });
     ASSERT_NE(rule, rules.end()) << "no such rule";
@@ -389,9 +389,9 @@ TEST_F(BrokenDescription, EachRuleRefusesItsBrokenDescriptions) {
 }
 
 TEST_F(BrokenDescription, EveryRuleHasABrokenDescription) {
-  for (const DescriptionRule& rule : descriptionRules()) {
+  for (const DescriptionRule& rule : description_rules()) {
     const bool covered =
-        std::any_of(brokenCases().begin(), brokenCases().end(),
+        std::any_of(broken_cases().begin(), broken_cases().end(),
                     [&rule](const BrokenCase& c) { return std::string(c.rule) == rule.name; });
     EXPECT_TRUE(covered) << rule.name;
   }
@@ -402,9 +402,9 @@ TEST_F(BrokenDescription, ValueReferencesMayRecurAcrossBaseTypes) {
   pugi::xml_document d;
   ASSERT_TRUE(d.load_string(text_.c_str()));
   pugi::xml_node r = d.child("fmiModelDescription");
-  set(variableNamed(r, "leftWarning"), "valueReference",
-      variableNamed(r, "gyrex").attribute("valueReference").as_string());
-  EXPECT_TRUE(checkDescription(d).empty()) << ::testing::PrintToString(checkDescription(d));
+  set(variable_named(r, "leftWarning"), "valueReference",
+      variable_named(r, "gyrex").attribute("valueReference").as_string());
+  EXPECT_TRUE(check_description(d).empty()) << ::testing::PrintToString(check_description(d));
 }
 
 }  // namespace

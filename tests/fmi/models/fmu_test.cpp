@@ -35,7 +35,7 @@ std::vector<char> serialized(FmuSession& s) {
   return bytes;
 }
 
-std::uint64_t lastCycleOf(const std::vector<char>& state) {
+std::uint64_t last_cycle_of(const std::vector<char>& state) {
   std::uint64_t cycle = ~0ULL;
   if (state.size() >= fmi::state_format::kHeaderSize)
     std::memcpy(&cycle, state.data() + fmi::state_format::kLastCycleAt, sizeof cycle);
@@ -43,7 +43,7 @@ std::uint64_t lastCycleOf(const std::vector<char>& state) {
 }
 
 // Every variable of the FMU against the plug-in's.
-void expectSameAsPlugin(FmuSession& s, const PluginOracle& plugin, const std::string& when) {
+void expect_same_as_plugin(FmuSession& s, const PluginOracle& plugin, const std::string& when) {
   int differing = 0;
   for (const DescribedVariable& v : s.variables()) {
     if (v.causality == "parameter")
@@ -57,12 +57,12 @@ void expectSameAsPlugin(FmuSession& s, const PluginOracle& plugin, const std::st
   EXPECT_EQ(differing, 0) << when;
 }
 
-void setInputs(FmuSession& s, PluginOracle* plugin, int n) {
+void set_inputs(FmuSession& s, PluginOracle* plugin, int n) {
   int which = 0;
   for (const DescribedVariable& v : s.variables()) {
     if (v.causality != "input")
       continue;
-    const Value value = inputValue(v, n, which++);
+    const Value value = input_value(v, n, which++);
     ASSERT_EQ(s.set(v.name, value), fmi2OK) << v.name;
     if (plugin != nullptr)
       plugin->set(v.name, value);
@@ -90,17 +90,17 @@ TEST_P(FmuRun, StepsLikeThePlugin) {
   ASSERT_NE(s.instantiate(), nullptr) << s.log().all();
   ASSERT_EQ(fmi.fmi2SetupExperiment(s.component(), fmi2False, 0, 0.0, fmi2True, 10.0), fmi2OK);
   ASSERT_EQ(fmi.fmi2EnterInitializationMode(s.component()), fmi2OK);
-  setInputs(s, &plugin_, 0);
-  expectSameAsPlugin(s, plugin_, "in initialization mode");
+  set_inputs(s, &plugin_, 0);
+  expect_same_as_plugin(s, plugin_, "in initialization mode");
   ASSERT_EQ(fmi.fmi2ExitInitializationMode(s.component()), fmi2OK);
   for (int n = 0; n < 40; ++n) {
-    setInputs(s, &plugin_, n);
+    set_inputs(s, &plugin_, n);
     ASSERT_EQ(fmi.fmi2DoStep(s.component(), n * kPeriod, kPeriod, fmi2True), fmi2OK) << s.log().all();
     ASSERT_EQ(plugin_.step(), 1);
-    expectSameAsPlugin(s, plugin_, "after step " + std::to_string(n + 1));
+    expect_same_as_plugin(s, plugin_, "after step " + std::to_string(n + 1));
   }
   EXPECT_EQ(fmi.fmi2Terminate(s.component()), fmi2OK);
-  expectSameAsPlugin(s, plugin_, "terminated");
+  expect_same_as_plugin(s, plugin_, "terminated");
   EXPECT_TRUE(s.log().records().empty()) << s.log().all();
 }
 
@@ -111,15 +111,15 @@ TEST_P(FmuRun, ResetGivesTheValuesAfterInit) {
   const Fmi2Api& fmi = s.fmi();
   ASSERT_NE(s.start(), nullptr) << s.log().all();
   for (int n = 0; n < 5; ++n) {
-    setInputs(s, nullptr, n + 3);
+    set_inputs(s, nullptr, n + 3);
     ASSERT_EQ(fmi.fmi2DoStep(s.component(), n * kPeriod, kPeriod, fmi2True), fmi2OK);
   }
   ASSERT_EQ(fmi.fmi2Reset(s.component()), fmi2OK);
   ASSERT_EQ(fmi.fmi2SetupExperiment(s.component(), fmi2False, 0, 0.0, fmi2False, 0), fmi2OK);
   ASSERT_EQ(fmi.fmi2EnterInitializationMode(s.component()), fmi2OK);
   plugin_.init();
-  expectSameAsPlugin(s, plugin_, "after fmi2Reset");
-  if (std::string(GetParam().modelIdentifier) == "Gyrex__Gyrex") {
+  expect_same_as_plugin(s, plugin_, "after fmi2Reset");
+  if (std::string(GetParam().model_identifier) == "Gyrex__Gyrex") {
     EXPECT_EQ(s.get("leftWarning"), Value(1));
     plugin_.reset();
     EXPECT_EQ(plugin_.get(s.variable("leftWarning")), Value(0))
@@ -134,22 +134,22 @@ TEST_P(FmuRun, StatesComeBackWhole) {
   double t = 0.0;
   const auto run = [&](int first, int count) {
     for (int n = first; n < first + count; ++n, t += kPeriod) {
-      setInputs(s, nullptr, n);
+      set_inputs(s, nullptr, n);
       ASSERT_EQ(fmi.fmi2DoStep(s.component(), t, kPeriod, fmi2True), fmi2OK) << s.log().all();
     }
   };
   run(0, 4);
   fmi2FMUstate saved = nullptr;
   ASSERT_EQ(fmi.fmi2GetFMUstate(s.component(), &saved), fmi2OK);
-  const auto atSave = s.snapshot();
-  const double timeAtSave = t;
+  const auto at_save = s.snapshot();
+  const double time_at_save = t;
   run(10, 3);
-  ASSERT_NE(s.snapshot(), atSave) << "the later steps changed nothing: the round trip would prove nothing";
+  ASSERT_NE(s.snapshot(), at_save) << "the later steps changed nothing: the round trip would prove nothing";
   const auto later = s.snapshot();
 
   ASSERT_EQ(fmi.fmi2SetFMUstate(s.component(), saved), fmi2OK) << s.log().all();
-  EXPECT_EQ(s.snapshot(), atSave) << "fmi2SetFMUstate";
-  t = timeAtSave;
+  EXPECT_EQ(s.snapshot(), at_save) << "fmi2SetFMUstate";
+  t = time_at_save;
   run(10, 3);
   EXPECT_EQ(s.snapshot(), later) << "the steps after a restore";
 
@@ -163,12 +163,12 @@ TEST_P(FmuRun, StatesComeBackWhole) {
   ASSERT_EQ(fmi.fmi2DeSerializeFMUstate(s.component(), bytes.data(), bytes.size(), &read), fmi2OK)
       << s.log().all();
   ASSERT_EQ(fmi.fmi2SetFMUstate(s.component(), read), fmi2OK) << s.log().all();
-  EXPECT_EQ(s.snapshot(), atSave) << "serialised and read back";
+  EXPECT_EQ(s.snapshot(), at_save) << "serialised and read back";
   EXPECT_EQ(fmi.fmi2FreeFMUstate(s.component(), &read), fmi2OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModels, FmuRun, ::testing::ValuesIn(kBuiltFmus),
-                         [](const auto& info) { return fmuName(info.param); });
+                         [](const auto& info) { return fmu_name(info.param); });
 
 // ---- Time -----------------------------------------------------------------------------------
 
@@ -176,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(BothModels, FmuRun, ::testing::ValuesIn(kBuiltFmus),
 // microseconds, so that the expected count is exact integer arithmetic.
 struct TimeCase {
   const char* name;
-  std::int64_t startUs;
-  std::int64_t periodUs;  // 0: the default period
-  std::int64_t stepUs;
+  std::int64_t start_us;
+  std::int64_t period_us;  // 0: the default period
+  std::int64_t step_us;
   int steps;
 };
 
@@ -200,26 +200,26 @@ TEST_P(FmuTime, StepsRunTheCyclesOfTheirInterval) {
   ASSERT_TRUE(s.ready()) << s.problem();
   PluginOracle plugin(kBuiltFmus[0].plugin);
   const Fmi2Api& fmi = s.fmi();
-  const double start = c.startUs * 1e-6;
-  const double step = c.stepUs * 1e-6;
-  const std::int64_t periodUs = c.periodUs != 0 ? c.periodUs : 33'000;
+  const double start = c.start_us * 1e-6;
+  const double step = c.step_us * 1e-6;
+  const std::int64_t periodUs = c.period_us != 0 ? c.period_us : 33'000;
   ASSERT_NE(s.instantiate(), nullptr);
-  if (c.periodUs != 0) {
-    ASSERT_EQ(s.set("period", c.periodUs * 1e-6), fmi2OK);
+  if (c.period_us != 0) {
+    ASSERT_EQ(s.set("period", c.period_us * 1e-6), fmi2OK);
   }
   ASSERT_EQ(fmi.fmi2SetupExperiment(s.component(), fmi2False, 0, start, fmi2False, 0), fmi2OK);
   ASSERT_EQ(fmi.fmi2EnterInitializationMode(s.component()), fmi2OK);
   ASSERT_EQ(fmi.fmi2ExitInitializationMode(s.component()), fmi2OK);
   std::uint64_t cycles = 0;
   for (int n = 1; n <= c.steps; ++n) {
-    setInputs(s, &plugin, n);
+    set_inputs(s, &plugin, n);
     const double t = start + (n - 1) * step;  // as an importer accumulates it
     ASSERT_EQ(fmi.fmi2DoStep(s.component(), t, step, fmi2True), fmi2OK) << s.log().all();
-    const auto expected = static_cast<std::uint64_t>(n * c.stepUs / periodUs);
-    ASSERT_EQ(lastCycleOf(serialized(s)), expected) << "after step " << n;
+    const auto expected = static_cast<std::uint64_t>(n * c.step_us / periodUs);
+    ASSERT_EQ(last_cycle_of(serialized(s)), expected) << "after step " << n;
     for (; cycles < expected; ++cycles)
       plugin.step();
-    expectSameAsPlugin(s, plugin, "after step " + std::to_string(n));
+    expect_same_as_plugin(s, plugin, "after step " + std::to_string(n));
     double reached = 0.0;
     EXPECT_EQ(fmi.fmi2GetRealStatus(s.component(), fmi2LastSuccessfulTime, &reached), fmi2OK);
     EXPECT_NEAR(reached, t + step, 1e-12);
@@ -264,14 +264,14 @@ fmi2Status terminated(FmuSession& s) {
   return status == fmi2OK ? s.fmi().fmi2Terminate(s.component()) : status;
 }
 
-fmi2ValueReference referenceOf(FmuSession& s, const char* name) { return s.variable(name).reference; }
+fmi2ValueReference reference_of(FmuSession& s, const char* name) { return s.variable(name).reference; }
 
 const RefusedCall kRefusedCalls[] = {
     {"step_before_initialization", nothing,
      [](FmuSession& s) { return s.fmi().fmi2DoStep(s.component(), 0, kPeriod, fmi2True); }, "fmi2DoStep"},
     {"get_before_initialization", nothing,
      [](FmuSession& s) {
-       const fmi2ValueReference vr = referenceOf(s, "gyrex");
+       const fmi2ValueReference vr = reference_of(s, "gyrex");
        double x;
        return s.fmi().fmi2GetReal(s.component(), &vr, 1, &x);
      },
@@ -301,7 +301,7 @@ const RefusedCall kRefusedCalls[] = {
      "123456"},
     {"a_real_read_as_integer", ready,
      [](FmuSession& s) {
-       const fmi2ValueReference vr = referenceOf(s, "joystickCmd");
+       const fmi2ValueReference vr = reference_of(s, "joystickCmd");
        int x;
        return s.fmi().fmi2GetInteger(s.component(), &vr, 1, &x);
      },
@@ -314,7 +314,7 @@ const RefusedCall kRefusedCalls[] = {
      "null"},
     {"null_values", ready,
      [](FmuSession& s) {
-       const fmi2ValueReference vr = referenceOf(s, "onButtonIsPressed");
+       const fmi2ValueReference vr = reference_of(s, "onButtonIsPressed");
        return s.fmi().fmi2SetBoolean(s.component(), &vr, 1, nullptr);
      },
      "null"},
@@ -322,8 +322,8 @@ const RefusedCall kRefusedCalls[] = {
      [](FmuSession& s) { return s.fmi().fmi2GetFMUstate(s.component(), nullptr); }, "null"},
     {"a_foreign_state", ready,
      [](FmuSession& s) {
-       int notAState = 0;
-       return s.fmi().fmi2SetFMUstate(s.component(), &notAState);
+       int not_a_state = 0;
+       return s.fmi().fmi2SetFMUstate(s.component(), &not_a_state);
      },
      "fmi2SetFMUstate"},
     {"a_step_of_0", ready, [](FmuSession& s) { return s.fmi().fmi2DoStep(s.component(), 0, 0.0, fmi2True); },
@@ -370,7 +370,7 @@ TEST_P(FmuRefusal, ReturnsErrorWithAMessageAndResetRecovers) {
   EXPECT_EQ(r.status, fmi2Error);
   EXPECT_EQ(r.format, "%s");
   EXPECT_EQ(r.category, "logStatusError");
-  EXPECT_EQ(r.instanceName, "refusing");
+  EXPECT_EQ(r.instance_name, "refusing");
   EXPECT_NE(r.message.find(GetParam().mentions), std::string::npos) << r.message;
 
   EXPECT_EQ(s.fmi().fmi2DoStep(s.component(), 0, kPeriod, fmi2True), fmi2Error)
@@ -444,10 +444,10 @@ TEST(FmuInstances, OneInstancePerProcessAndModel) {
 
   // The other model's FMU keeps its own record: both run side by side without touching each other.
   ASSERT_NE(fusion.start(), nullptr) << fusion.log().all();
-  const auto fusionBefore = fusion.snapshot();
-  setInputs(rate, nullptr, 7);
+  const auto fusion_before = fusion.snapshot();
+  set_inputs(rate, nullptr, 7);
   ASSERT_EQ(fmi.fmi2DoStep(rate.component(), 0, kPeriod, fmi2True), fmi2OK);
-  EXPECT_EQ(fusion.snapshot(), fusionBefore);
+  EXPECT_EQ(fusion.snapshot(), fusion_before);
 
   rate.free();
   EXPECT_NE(rate.instantiate(), nullptr) << "a new instance after the first is freed";
@@ -485,11 +485,11 @@ TEST(FmuInstances, BadInstantiationsAreRefusedWithoutCrash) {
     EXPECT_NE(log.records()[0].message.find(c.mentions), std::string::npos) << log.records()[0].message;
   }
   // No instance: every call on a null or unknown component is an error, nothing crashes.
-  int notAnInstance = 0;
+  int not_an_instance = 0;
   EXPECT_EQ(fmi.fmi2DoStep(nullptr, 0, kPeriod, fmi2True), fmi2Error);
-  EXPECT_EQ(fmi.fmi2Reset(&notAnInstance), fmi2Error);
+  EXPECT_EQ(fmi.fmi2Reset(&not_an_instance), fmi2Error);
   fmi.fmi2FreeInstance(nullptr);
-  fmi.fmi2FreeInstance(&notAnInstance);
+  fmi.fmi2FreeInstance(&not_an_instance);
   EXPECT_STREQ(fmi.fmi2GetVersion(), "2.0");
   EXPECT_STREQ(fmi.fmi2GetTypesPlatform(), "default");
   EXPECT_NE(s.instantiate(), nullptr) << "the refusals left no instance behind";
@@ -512,8 +512,8 @@ TEST(FmuInstances, WithoutALoggerRefusalsKeepTheirStatus) {
   EXPECT_EQ(fmi.fmi2Instantiate("y", fmi2CoSimulation, s.guid().c_str(), "", &silent, fmi2False, fmi2False),
             nullptr);
   const fmi2ValueReference period = s.variable("period").reference;
-  const fmi2Real noTime = 0.0;
-  EXPECT_EQ(fmi.fmi2SetReal(c, &period, 1, &noTime), fmi2Discard);
+  const fmi2Real no_time = 0.0;
+  EXPECT_EQ(fmi.fmi2SetReal(c, &period, 1, &no_time), fmi2Discard);
   const fmi2ValueReference unknown = 123456;
   fmi2Real value = 0.0;
   EXPECT_EQ(fmi.fmi2GetReal(c, &unknown, 1, &value), fmi2Error);
@@ -534,8 +534,8 @@ TEST(FmuStates, StatesOfOtherKindsAreRefusedByName) {
   ASSERT_NE(fusion.start(), nullptr);
   const std::vector<char> own = serialized(rate);
   ASSERT_GT(own.size(), fmi::state_format::kHeaderSize);
-  std::vector<char> pluginFile(own.size(), 0);
-  std::memcpy(pluginFile.data(), fmi::state_format::kPluginStateMagic, 8);
+  std::vector<char> plugin_file(own.size(), 0);
+  std::memcpy(plugin_file.data(), fmi::state_format::kPluginStateMagic, 8);
   std::vector<char> damaged = own;
   damaged.back() ^= 1;
   std::vector<char> newer = own;
@@ -547,7 +547,7 @@ TEST(FmuStates, StatesOfOtherKindsAreRefusedByName) {
     const char* mentions;
   };
   const Case cases[] = {
-      {"a harrowSim state file of the plug-in", pluginFile, "harrowSim state file"},
+      {"a harrowSim state file of the plug-in", plugin_file, "harrowSim state file"},
       {"a state of the other model", serialized(fusion), "checksum"},
       {"one bit changed", damaged, "damaged"},
       {"another format", newer, "format 9"},
@@ -588,11 +588,11 @@ TEST(FmuSteps, AnAbandonedCycleIsAnError) {
   feclearexcept(FE_ALL_EXCEPT);
   ASSERT_NE(feenableexcept(FE_INVALID), -1);
   const fmi2Status status = s.fmi().fmi2DoStep(s.component(), 0, kPeriod, fmi2True);
-  const int trapsAfter = fegetexcept();
+  const int traps_after = fegetexcept();
   fedisableexcept(FE_ALL_EXCEPT);
   feclearexcept(FE_ALL_EXCEPT);
   EXPECT_EQ(status, fmi2Error);
-  EXPECT_EQ(trapsAfter, FE_INVALID);
+  EXPECT_EQ(traps_after, FE_INVALID);
   ASSERT_EQ(s.log().records().size(), 1u);
   EXPECT_NE(s.log().records()[0].message.find("abandoned its cycle 1"), std::string::npos) << s.log().all();
   ASSERT_EQ(s.fmi().fmi2Reset(s.component()), fmi2OK);
@@ -611,11 +611,11 @@ TEST(FmuBinaries, ExportTheFmiFunctionsAndNothingElse) {
 #undef HARROW_TEST_FMI2_NAME
   ASSERT_EQ(expected.size(), static_cast<std::size_t>(HARROW_FMI2_FUNCTION_COUNT));
   for (const BuiltFmu& fmu : kBuiltFmus) {
-    SCOPED_TRACE(fmu.modelIdentifier);
+    SCOPED_TRACE(fmu.model_identifier);
     std::string error;
     auto unpacked = UnpackedFmu::unpack(fmu.archive, error);
     ASSERT_NE(unpacked, nullptr) << error;
-    const auto names = testing::defined_dynamic_symbols(unpacked->binary(fmu.modelIdentifier));
+    const auto names = testing::defined_dynamic_symbols(unpacked->binary(fmu.model_identifier));
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
   }
 }

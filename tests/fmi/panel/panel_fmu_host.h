@@ -25,7 +25,7 @@ struct PanelVariableRef {
 };
 
 // The archive unpacked for the whole program; null (a test failure) when it cannot be.
-inline const UnpackedFmu* unpackedPanel() {
+inline const UnpackedFmu* unpacked_panel() {
   static std::unique_ptr<UnpackedFmu> unpacked = [] {
     std::string error;
     auto fmu = UnpackedFmu::unpack(PANEL_FMU, error);
@@ -37,8 +37,8 @@ inline const UnpackedFmu* unpackedPanel() {
   return unpacked.get();
 }
 
-inline pugi::xml_node descriptionRoot(pugi::xml_document& document) {
-  const UnpackedFmu* fmu = unpackedPanel();
+inline pugi::xml_node description_root(pugi::xml_document& document) {
+  const UnpackedFmu* fmu = unpacked_panel();
   if (fmu == nullptr || !document.load_string(fmu->description().c_str())) {
     ADD_FAILURE() << "the panel FMU's description does not parse";
     return {};
@@ -51,7 +51,7 @@ class PanelFmu {
  public:
   // Loads the binary (dlopen) and reads the description.
   bool load() {
-    const UnpackedFmu* fmu = unpackedPanel();
+    const UnpackedFmu* fmu = unpacked_panel();
     if (fmu == nullptr) {
       return false;
     }
@@ -62,7 +62,7 @@ class PanelFmu {
       return false;
     }
     pugi::xml_document document;
-    const pugi::xml_node root = descriptionRoot(document);
+    const pugi::xml_node root = description_root(document);
     guid_ = root.attribute("guid").as_string();
     for (pugi::xml_node v : root.child("ModelVariables").children("ScalarVariable")) {
       variables_[v.attribute("name").as_string()] = {v.first_child().name(),
@@ -93,7 +93,7 @@ class PanelFmu {
       return false;
     }
     for (const auto& [name, value] : parameters) {
-      if (setString(name, value) != fmi2OK) {
+      if (set_string(name, value) != fmi2OK) {
         return false;
       }
     }
@@ -124,37 +124,37 @@ class PanelFmu {
     EXPECT_TRUE(found != variables_.end() && found->second.type == type) << name << " is no " << type;
     return found != variables_.end() ? found->second.reference : 0;
   }
-  fmi2Status setReal(const std::string& name, double value) {
+  fmi2Status set_real(const std::string& name, double value) {
     const fmi2ValueReference vr = reference(name, "Real");
     return fmi().fmi2SetReal(component_, &vr, 1, &value);
   }
-  fmi2Status setInteger(const std::string& name, int value) {
+  fmi2Status set_integer(const std::string& name, int value) {
     const fmi2ValueReference vr = reference(name, "Integer");
     return fmi().fmi2SetInteger(component_, &vr, 1, &value);
   }
-  fmi2Status setBoolean(const std::string& name, bool value) {
+  fmi2Status set_boolean(const std::string& name, bool value) {
     const fmi2ValueReference vr = reference(name, "Boolean");
     const fmi2Boolean b = value ? fmi2True : fmi2False;
     return fmi().fmi2SetBoolean(component_, &vr, 1, &b);
   }
-  fmi2Status setString(const std::string& name, const std::string& value) {
+  fmi2Status set_string(const std::string& name, const std::string& value) {
     const fmi2ValueReference vr = reference(name, "String");
     const fmi2String s = value.c_str();
     return fmi().fmi2SetString(component_, &vr, 1, &s);
   }
-  double getReal(const std::string& name) {
+  double get_real(const std::string& name) {
     const fmi2ValueReference vr = reference(name, "Real");
     fmi2Real value = -1.0;
     EXPECT_EQ(fmi().fmi2GetReal(component_, &vr, 1, &value), fmi2OK) << log_.all();
     return value;
   }
-  int getBoolean(const std::string& name) {
+  int get_boolean(const std::string& name) {
     const fmi2ValueReference vr = reference(name, "Boolean");
     fmi2Boolean value = -1;
     EXPECT_EQ(fmi().fmi2GetBoolean(component_, &vr, 1, &value), fmi2OK) << log_.all();
     return value;
   }
-  int getInteger(const std::string& name) {
+  int get_integer(const std::string& name) {
     const fmi2ValueReference vr = reference(name, "Integer");
     fmi2Integer value = -1;
     EXPECT_EQ(fmi().fmi2GetInteger(component_, &vr, 1, &value), fmi2OK) << log_.all();

@@ -32,13 +32,13 @@ using testing::Rgb;
 
 TEST(PanelFmuDescription, KeepsEveryRuleOfTheModelFmus) {
   pugi::xml_document document;
-  ASSERT_TRUE(descriptionRoot(document));
-  const auto violations = checkDescription(document);
+  ASSERT_TRUE(description_root(document));
+  const auto violations = check_description(document);
   EXPECT_TRUE(violations.empty()) << ::testing::PrintToString(violations);
 }
 
 TEST(PanelFmuDescription, ArchiveHoldsTheDescriptionAndOneLibrary) {
-  const UnpackedFmu* fmu = unpackedPanel();
+  const UnpackedFmu* fmu = unpacked_panel();
   ASSERT_NE(fmu, nullptr);
   std::vector<std::string> files;
   for (const std::string& entry : fmu->entries()) {
@@ -53,7 +53,7 @@ TEST(PanelFmuDescription, ArchiveHoldsTheDescriptionAndOneLibrary) {
 // The record's fields by the names, types and directions a simulator knows from the plug-in.
 TEST(PanelFmuDescription, VariablesAreThePanelsFieldsAndItsParameters) {
   pugi::xml_document document;
-  const pugi::xml_node root = descriptionRoot(document);
+  const pugi::xml_node root = description_root(document);
   ASSERT_STREQ(root.child("CoSimulation").attribute("modelIdentifier").as_string(), kPanelIdentifier);
   struct Expected {
     const char* name;
@@ -128,11 +128,11 @@ TEST_F(PanelFmuHeadless, CallingSequenceOfAnImporterRunsAndRefusesCallsOutOfPhas
   EXPECT_STREQ(fmi.fmi2GetTypesPlatform(), "default");
   EXPECT_EQ(fmi.fmi2SetupExperiment(c, fmi2False, 0.0, 0.0, fmi2True, 1.0), fmi2OK);
   EXPECT_EQ(fmi.fmi2EnterInitializationMode(c), fmi2OK);
-  EXPECT_EQ(fmu_.setReal("scaleAngle", 12.0), fmi2OK);
+  EXPECT_EQ(fmu_.set_real("scaleAngle", 12.0), fmi2OK);
   EXPECT_EQ(fmi.fmi2ExitInitializationMode(c), fmi2OK) << fmu_.log().all();
   EXPECT_EQ(testing::panel_thread_count(), 1) << "the panel draws on a thread of its own";
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(fmu_.setInteger("mode", i % 3), fmi2OK);
+    EXPECT_EQ(fmu_.set_integer("mode", i % 3), fmi2OK);
     EXPECT_EQ(fmu_.step(0.1), fmi2OK) << fmu_.log().all();
   }
   fmi2Boolean terminated = fmi2True;
@@ -144,14 +144,14 @@ TEST_F(PanelFmuHeadless, CallingSequenceOfAnImporterRunsAndRefusesCallsOutOfPhas
   EXPECT_EQ(fmi.fmi2Terminate(c), fmi2OK) << fmu_.log().all();
   EXPECT_TRUE(testing::eventually([] { return testing::panel_thread_count() == 0; }))
       << "fmi2Terminate stops the drawing thread";
-  EXPECT_EQ(fmu_.getInteger("mode"), 1) << "values stay readable after fmi2Terminate";
+  EXPECT_EQ(fmu_.get_integer("mode"), 1) << "values stay readable after fmi2Terminate";
   EXPECT_FALSE(std::filesystem::exists("environment-snapshot.bmp")) << "HARROW_SNAPSHOT is not the FMU's";
 
   // Back to the start values, and a second run on the same instance.
   EXPECT_EQ(fmi.fmi2Reset(c), fmi2OK);
   EXPECT_EQ(fmi.fmi2SetupExperiment(c, fmi2False, 0.0, 0.0, fmi2False, 0.0), fmi2OK);
   EXPECT_EQ(fmi.fmi2EnterInitializationMode(c), fmi2OK);
-  EXPECT_EQ(fmu_.getInteger("mode"), 0);
+  EXPECT_EQ(fmu_.get_integer("mode"), 0);
   EXPECT_EQ(fmi.fmi2ExitInitializationMode(c), fmi2OK) << fmu_.log().all();
   EXPECT_EQ(fmi.fmi2DoStep(c, 0.0, 0.033, fmi2True), fmi2OK);
 
@@ -185,12 +185,12 @@ TEST_F(PanelFmuHeadless, OneInstancePerLibraryAndOnlyItsOwnDescription) {
 
 TEST_F(PanelFmuHeadless, OutputsStartAtZero) {
   ASSERT_TRUE(fmu_.start(false));
-  EXPECT_EQ(fmu_.getReal("knobValue"), 0.0);
-  EXPECT_EQ(fmu_.getBoolean("toggleState"), fmi2False);
+  EXPECT_EQ(fmu_.get_real("knobValue"), 0.0);
+  EXPECT_EQ(fmu_.get_boolean("toggleState"), fmi2False);
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(fmu_.step(), fmi2OK);
-    EXPECT_EQ(fmu_.getReal("knobValue"), 0.0);
-    EXPECT_EQ(fmu_.getBoolean("toggleState"), fmi2False);
+    EXPECT_EQ(fmu_.get_real("knobValue"), 0.0);
+    EXPECT_EQ(fmu_.get_boolean("toggleState"), fmi2False);
   }
 }
 
@@ -199,8 +199,8 @@ bool grey(const Rgb& c) { return c.r == c.g && c.g == c.b; }
 
 TEST_F(PanelFmuHeadless, LeftWarningInModeTwoIsLitRed) {
   const Frame f = frame_of([](PanelFmu& p) {
-    EXPECT_EQ(p.setBoolean("leftWarning", true), fmi2OK);
-    EXPECT_EQ(p.setInteger("mode", 2), fmi2OK);
+    EXPECT_EQ(p.set_boolean("leftWarning", true), fmi2OK);
+    EXPECT_EQ(p.set_integer("mode", 2), fmi2OK);
   });
   ASSERT_FALSE(f.empty());
   const Rgb left = f.at(244, 200);
@@ -216,7 +216,7 @@ TEST_F(PanelFmuHeadless, LeftWarningInModeTwoIsLitRed) {
 // centre lie in different halves at 0 degrees and in the same half at 90.
 TEST_F(PanelFmuHeadless, ScaleAngleNinetyTurnsTheScale) {
   const Frame straight = frame_of([](PanelFmu&) {});
-  const Frame turned = frame_of([](PanelFmu& p) { EXPECT_EQ(p.setReal("scaleAngle", 90.0), fmi2OK); });
+  const Frame turned = frame_of([](PanelFmu& p) { EXPECT_EQ(p.set_real("scaleAngle", 90.0), fmi2OK); });
   ASSERT_FALSE(straight.empty());
   ASSERT_FALSE(turned.empty());
   const auto differ = [](const Rgb& a, const Rgb& b) {
@@ -232,7 +232,7 @@ TEST_F(PanelFmuHeadless, ScaleAngleNinetyTurnsTheScale) {
 }
 
 TEST_F(PanelFmuHeadless, TerminateWritesTheSnapshotOrFailsWithAMessage) {
-  const Frame f = frame_of([](PanelFmu& p) { EXPECT_EQ(p.setBoolean("rightWarning", true), fmi2OK); });
+  const Frame f = frame_of([](PanelFmu& p) { EXPECT_EQ(p.set_boolean("rightWarning", true), fmi2OK); });
   ASSERT_FALSE(f.empty()) << "the snapshot is written at fmi2Terminate";
 
   const std::string unwritable = "no-such-folder/" + snapshot_;
@@ -249,13 +249,13 @@ TEST_F(PanelFmuHeadless, TerminateWritesTheSnapshotOrFailsWithAMessage) {
 
 TEST_F(PanelFmuHeadless, ValuesOutOfThePanelsRangeAreDiscarded) {
   ASSERT_TRUE(fmu_.start(false));
-  ASSERT_EQ(fmu_.setReal("scaleAngle", 30.0), fmi2OK);
+  ASSERT_EQ(fmu_.set_real("scaleAngle", 30.0), fmi2OK);
   for (const double bad : {1e300, -1e39, std::numeric_limits<double>::infinity(), std::nan("")}) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ(fmu_.setReal("scaleAngle", bad), fmi2Discard);
+    EXPECT_EQ(fmu_.set_real("scaleAngle", bad), fmi2Discard);
     EXPECT_EQ(fmu_.step(), fmi2OK) << "the instance goes on";
   }
-  EXPECT_EQ(fmu_.getReal("scaleAngle"), 30.0);
+  EXPECT_EQ(fmu_.get_real("scaleAngle"), 30.0);
 }
 
 // An importer may pass no logger: every refusal keeps its status and nothing calls through null.
@@ -270,8 +270,8 @@ TEST_F(PanelFmuHeadless, WithoutALoggerRefusalsKeepTheirStatus) {
       fmi.fmi2Instantiate("panel", fmi2CoSimulation, fmu_.guid().c_str(), "", &silent, fmi2False, fmi2False);
   ASSERT_NE(c, nullptr);
   const fmi2ValueReference angle = fmu_.reference("scaleAngle", "Real");
-  const fmi2Real notANumber = std::nan("");
-  EXPECT_EQ(fmi.fmi2SetReal(c, &angle, 1, &notANumber), fmi2Discard);
+  const fmi2Real not_a_number = std::nan("");
+  EXPECT_EQ(fmi.fmi2SetReal(c, &angle, 1, &not_a_number), fmi2Discard);
   EXPECT_EQ(fmi.fmi2DoStep(c, 0.0, 0.033, fmi2True), fmi2Error) << "a step before initialization";
   EXPECT_EQ(fmi.fmi2GetFMUstate(c, nullptr), fmi2Error);
   EXPECT_EQ(fmi.fmi2Reset(c), fmi2OK);
@@ -303,7 +303,7 @@ TEST(PanelFmuLife, TwentyCyclesOfInstantiateStepFreeUnloadReleaseEverything) {
       PanelFmu fmu;
       ASSERT_TRUE(fmu.load());
       ASSERT_TRUE(fmu.start(false));
-      EXPECT_EQ(fmu.setInteger("mode", cycle % 3), fmi2OK);
+      EXPECT_EQ(fmu.set_integer("mode", cycle % 3), fmi2OK);
       EXPECT_EQ(fmu.step(), fmi2OK);
       if (cycle % 2 == 1) {
         EXPECT_EQ(fmu.step(), fmi2OK);  // a frame still asked for when the instance is freed

@@ -49,15 +49,15 @@ class PanelFmuInXWindow : public ::testing::Test {
 TEST_F(PanelFmuInXWindow, VisibleDecidesBetweenAWindowAndHeadless) {
   struct Case {
     bool visible;
-    const char* headlessVariable;  // null: unset
+    const char* headless_variable;  // null: unset
     bool window;
   };
   const Case cases[] = {{true, nullptr, true}, {true, "1", true}, {false, nullptr, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("visible ") + (c.visible ? "true" : "false") + ", HARROW_HEADLESS " +
-                 (c.headlessVariable != nullptr ? c.headlessVariable : "unset"));
-    if (c.headlessVariable != nullptr) {
-      setenv("HARROW_HEADLESS", c.headlessVariable, 1);
+                 (c.headless_variable != nullptr ? c.headless_variable : "unset"));
+    if (c.headless_variable != nullptr) {
+      setenv("HARROW_HEADLESS", c.headless_variable, 1);
     } else {
       unsetenv("HARROW_HEADLESS");
     }
@@ -116,7 +116,7 @@ TEST_F(PanelFmuInXWindow, ResetKeepsTheWindowOpenAndResetsThePanel) {
     ASSERT_EQ(testing::run_on_display(server_->display(), {"xdotool", action, "1"}).status, 0);
   }
   ASSERT_TRUE(testing::eventually([&] {
-    return fmu_.step() == fmi2OK && fmu_.getBoolean("toggleState") == 1;
+    return fmu_.step() == fmi2OK && fmu_.get_boolean("toggleState") == 1;
   })) << "the click never switched the toggle on";
 
   ASSERT_EQ(fmu_.fmi().fmi2Reset(fmu_.component()), fmi2OK);
@@ -127,7 +127,7 @@ TEST_F(PanelFmuInXWindow, ResetKeepsTheWindowOpenAndResetsThePanel) {
   for (int i = 0; i < 10; ++i) {
     ASSERT_EQ(fmu_.fmi().fmi2DoStep(fmu_.component(), 0.033 * i, 0.033, fmi2True), fmi2OK);
     std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(fmu_.getBoolean("toggleState"), 0) << "step " << i << ": the toggle is off after the reset";
+    EXPECT_EQ(fmu_.get_boolean("toggleState"), 0) << "step " << i << ": the toggle is off after the reset";
   }
 }
 
@@ -149,7 +149,7 @@ TEST_F(PanelFmuInXWindow, PreferencesFileKeepsThePlacementAndNothingIsWrittenWit
 
   // Without the parameter, nothing beside the library.
   const std::filesystem::path binaries =
-      std::filesystem::path(unpackedPanel()->binary(kPanelIdentifier)).parent_path();
+      std::filesystem::path(unpacked_panel()->binary(kPanelIdentifier)).parent_path();
   ASSERT_TRUE(fmu_.start(true));
   ASSERT_EQ(fmu_.step(), fmi2OK);
   fmu_.free();

@@ -32,7 +32,7 @@ HARROW_API SelectorContext outputs_ctx;
 
 namespace {
 
-void copyInputs(SelectorInputs& to, const SelectorInputs& from) { to.level = from.level; }
+void copy_inputs(SelectorInputs& to, const SelectorInputs& from) { to.level = from.level; }
 void init(SelectorContext* c) {
   c->chosen = 1;
   c->high = 0;
@@ -43,31 +43,31 @@ void cycle(const SelectorInputs* in, SelectorContext* c) {
   c->high = in->level == 5 ? 1 : 0;
 }
 
-constexpr harrow::pmi::ModelDescription<SelectorInputs, SelectorContext> selectorModel{
-    inputs_ctx, outputs_ctx, copyInputs, init, reset, cycle,
+constexpr harrow::pmi::ModelDescription<SelectorInputs, SelectorContext> kSelectorModel{
+    inputs_ctx, outputs_ctx, copy_inputs, init, reset, cycle,
 };
 
 using namespace harrow::pmi::mapping;
 
-constexpr const TypeUtils* level = &_Type_teLevel_Selector_Utils;
+constexpr const TypeUtils* kLevel = &_Type_teLevel_Selector_Utils;
 
-constexpr auto rootEntries = scopeEntries<3>({
-    variable(PMI_OUTPUT, "chosen", 0, address(&outputs_ctx.chosen), sizeof(teLevel_Selector), level),
+constexpr auto kRootEntries = scopeEntries<3>({
+    variable(PMI_OUTPUT, "chosen", 0, address(&outputs_ctx.chosen), sizeof(teLevel_Selector), kLevel),
     variable(PMI_OUTPUT, "high", 1, address(&outputs_ctx.high), sizeof(rtk_bool), &_Type_rtk_bool_Utils),
-    variable(PMI_INPUT, "level", 2, address(&inputs_ctx.level), sizeof(teLevel_Selector), level),
+    variable(PMI_INPUT, "level", 2, address(&inputs_ctx.level), sizeof(teLevel_Selector), kLevel),
 });
-constexpr PmiScope rootScope = scope("Selector::Selector/ Selector_Selector", rootEntries);
-constexpr auto topEntries = scopeEntries<1>({rootOperator("Selector::Selector", &rootScope)});
+constexpr PmiScope kRootScope = scope("Selector::Selector/ Selector_Selector", kRootEntries);
+constexpr auto kTopEntries = scopeEntries<1>({rootOperator("Selector::Selector", &kRootScope)});
 
 }  // namespace
 
 namespace harrow::pmi {
 
-constinit const ModelBinding modelBinding = bindModel<selectorModel>();
+constinit const ModelBinding modelBinding = bindModel<kSelectorModel>();
 const char modelCheckSum[] = "00000000000000000000000000selector";
 const char modelTypesCheckSum[] = "00000000000000000000000000selector";
-constinit const PmiScope modelTopScope = scope("", topEntries);
-constinit const TypeName modelTypeNames[] = {{level, "teLevel_Selector"}};
+constinit const PmiScope modelTopScope = scope("", kTopEntries);
+constinit const TypeName modelTypeNames[] = {{kLevel, "teLevel_Selector"}};
 const std::size_t modelTypeNameCount = std::size(modelTypeNames);
 
 }  // namespace harrow::pmi

@@ -10,7 +10,7 @@
 namespace harrow::fmi {
 
 // "{8-4-4-4-12}" hexadecimal digits of a 128-bit FNV-1a hash of `text`.
-std::string guidOf(const std::string& text);
+std::string guid_of(const std::string& text);
 
 }  // namespace harrow::fmi
 

@@ -1,92 +1,142 @@
 #ifndef HARROW_FMI_FMU_INSTANCE_H
 #define HARROW_FMI_FMU_INSTANCE_H
 
-// What every FMU binary of this tree is to its FMI 2.0 Co-Simulation exports: one instance
-// type behind this interface, and one function that makes it. The exports (fmi2_exports.cpp)
-// are the same for every FMU: they check the instance handle, keep at most one instance per
-// process, make the checks of fmi2Instantiate that do not depend on the FMU, and hand each
-// call to the instance, catching every exception.
+// What one FMU of this tree supplies to the FMI layer (fmi/common): its variables, how their
+// values are read and written, and the hooks of its life (set up, step, terminate, reset, and
+// its states, if it has any). The layer owns everything else: the phases and the calls allowed
+// in each, the argument checks, the logger, the statuses and the exports. A hook is called only
+// in a phase where its FMI call is allowed and with arguments the layer has checked, so it never
+// refuses a call for its phase, and it says why it cannot do something by returning it, never
+// by logging.
 //
-// Each member function is one FMI call; the importer serialises the calls on an instance.
+// The importer serialises the calls on an instance; hooks run on the importer's thread.
 
 #include <harrow/fmi/fmi2.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace harrow::fmi {
+
+// Communication points are compared with this tolerance, relative to the larger of the time's
+// magnitude and one second: an importer that accumulates its steps in doubles reaches a stop
+// time or its next point within rounding, never exactly.
+inline constexpr double kRelativeTimeTolerance = 1e-9;
+double time_tolerance(double at);
+
+// The phases of an instance (the numbers are those a model FMU's saved state holds).
+enum class Phase : std::uint32_t {
+  kInstantiated = 0,
+  kInitialization = 1,
+  kStepComplete = 2,
+  kStepFailed = 3,
+  kTerminated = 4,
+  kError = 5,
+  kFatal = 6,
+};
+const char* phase_name(Phase phase);
+
+// The value-reference spaces of the base types: Integer and Enumeration share one.
+enum class ValueSpace { kReal, kInteger, kBoolean, kString };
+const char* space_name(ValueSpace space);
+
+enum class Causality { kParameter, kInput, kOutput, kLocal };
+enum class Variability { kConstant, kFixed, kTunable, kDiscrete, kContinuous };
+
+// What the layer checks a call on a variable against.
+struct VariableFacts {
+  std::string_view name;
+  Causality causality;
+  Variability variability;
+};
+
+// What a hook that may fail did: fmi2OK, or fmi2Discard (fmi2DoStep only: the step was not
+// done and the instance's run is over), fmi2Error or fmi2Fatal, with why in `message`.
+struct Outcome {
+  fmi2Status status = fmi2OK;
+  std::string message;
+
+  static Outcome ok() { return {}; }
+  static Outcome discard(std::string why) { return {fmi2Discard, std::move(why)}; }
+  static Outcome error(std::string why) { return {fmi2Error, std::move(why)}; }
+};
+
+// The layer's part of a saved state, which an FMU with states keeps with its own.
+struct RunState {
+  Phase phase = Phase::kInstantiated;
+  double start_time = 0.0;
+  double time = 0.0;  // the last communication point reached
+};
 
 class FmuInstance {
  public:
   virtual ~FmuInstance() = default;
 
-  // Logs `message` as an error and moves the instance to its error phase.
-  virtual fmi2Status fail(const std::string& message) = 0;
-  // A function whose capability the FMU does not have.
-  virtual fmi2Status unsupported(const char* function) = 0;
+  // The variable of `reference` in `space`; nothing when there is none.
+  virtual std::optional<VariableFacts> variable(ValueSpace space, fmi2ValueReference reference) const = 0;
 
-  virtual fmi2Status setDebugLogging(fmi2Boolean loggingOn, std::size_t count,
-                                     const fmi2String categories[]) = 0;
-  virtual fmi2Status setupExperiment(fmi2Boolean toleranceDefined, fmi2Real tolerance, fmi2Real startTime,
-                                     fmi2Boolean stopTimeDefined, fmi2Real stopTime) = 0;
-  virtual fmi2Status enterInitializationMode() = 0;
-  virtual fmi2Status exitInitializationMode() = 0;
-  virtual fmi2Status doStep(fmi2Real current, fmi2Real step) = 0;
-  virtual fmi2Status terminate() = 0;
-  virtual fmi2Status reset() = 0;
+  // Values of variables that exist in that space. A check returns why a value is refused
+  // (fmi2Discard: nothing is stored), or nothing when the value can be set.
+  virtual fmi2Real get_real(fmi2ValueReference reference) const = 0;
+  virtual fmi2Integer get_integer(fmi2ValueReference reference) const = 0;
+  virtual fmi2Boolean get_boolean(fmi2ValueReference reference) const = 0;
+  virtual fmi2String get_string(fmi2ValueReference) const { return ""; }
+  virtual std::string refuse_real(fmi2ValueReference, fmi2Real) const { return {}; }
+  virtual std::string refuse_integer(fmi2ValueReference, fmi2Integer) const { return {}; }
+  virtual void set_real(fmi2ValueReference reference, fmi2Real value) = 0;
+  virtual void set_integer(fmi2ValueReference reference, fmi2Integer value) = 0;
+  virtual void set_boolean(fmi2ValueReference reference, bool value) = 0;
+  virtual void set_string(fmi2ValueReference, std::string_view) {}
 
-  virtual fmi2Status getReal(const fmi2ValueReference vr[], std::size_t n, fmi2Real value[]) = 0;
-  virtual fmi2Status getInteger(const fmi2ValueReference vr[], std::size_t n, fmi2Integer value[]) = 0;
-  virtual fmi2Status getBoolean(const fmi2ValueReference vr[], std::size_t n, fmi2Boolean value[]) = 0;
-  virtual fmi2Status getString(const fmi2ValueReference vr[], std::size_t n, fmi2String value[]) = 0;
-  virtual fmi2Status setReal(const fmi2ValueReference vr[], std::size_t n, const fmi2Real value[]) = 0;
-  virtual fmi2Status setInteger(const fmi2ValueReference vr[], std::size_t n, const fmi2Integer value[]) = 0;
-  virtual fmi2Status setBoolean(const fmi2ValueReference vr[], std::size_t n, const fmi2Boolean value[]) = 0;
-  virtual fmi2Status setString(const fmi2ValueReference vr[], std::size_t n, const fmi2String value[]) = 0;
-
-  // FMU states: an FMU without canGetAndSetFMUstate keeps these.
-  virtual fmi2Status getState(fmi2FMUstate*) { return unsupported("fmi2GetFMUstate"); }
-  virtual fmi2Status setState(fmi2FMUstate) { return unsupported("fmi2SetFMUstate"); }
-  virtual fmi2Status freeState(fmi2FMUstate*) { return unsupported("fmi2FreeFMUstate"); }
-  virtual fmi2Status serializedStateSize(fmi2FMUstate, std::size_t*) {
-    return unsupported("fmi2SerializedFMUstateSize");
-  }
-  virtual fmi2Status serializeState(fmi2FMUstate, fmi2Byte[], std::size_t) {
-    return unsupported("fmi2SerializeFMUstate");
-  }
-  virtual fmi2Status deserializeState(const fmi2Byte[], std::size_t, fmi2FMUstate*) {
-    return unsupported("fmi2DeSerializeFMUstate");
-  }
-
-  virtual fmi2Status getStatus(fmi2StatusKind kind, fmi2Status* value) = 0;
-  virtual fmi2Status getRealStatus(fmi2StatusKind kind, fmi2Real* value) = 0;
-  virtual fmi2Status getIntegerStatus(fmi2StatusKind kind, fmi2Integer* value) = 0;
-  virtual fmi2Status getBooleanStatus(fmi2StatusKind kind, fmi2Boolean* value) = 0;
-  virtual fmi2Status getStringStatus(fmi2StatusKind kind, fmi2String* value) = 0;
+  // fmi2SetupExperiment, its times checked.
+  virtual void set_up(double /*start_time*/) {}
+  // fmi2ExitInitializationMode.
+  virtual Outcome exit_initialization() { return Outcome::ok(); }
+  // Why this FMU cannot step from `from` to `to` at all (beyond what it can count, say);
+  // nothing when it can. Asked before the layer checks that `from` is the last point reached.
+  virtual std::string refuse_step(double /*from*/, double /*to*/) const { return {}; }
+  virtual Outcome step(double from, double to) = 0;
+  virtual Outcome terminate() { return Outcome::ok(); }
+  // Back to the start values, as just instantiated.
+  virtual void reset() = 0;
+  // fmi2Terminated: the FMU wants the run to end.
+  virtual bool wants_to_stop() const { return false; }
 
   // The library is being unloaded (under the dynamic loader's lock) and the importer never
   // freed this instance: let go of whatever must not be waited for there.
   virtual void abandon() {}
+
+  // FMU states (canGetAndSetFMUstate, canSerializeFMUstate): an FMU without them keeps these.
+  virtual bool has_states() const { return false; }
+  virtual std::vector<char> save_state(const RunState&) const { return {}; }
+  // Why `bytes` (of the FMU's own kind: states of other kinds are refused before) are not a state
+  // this instance can restore; nothing when they are.
+  virtual std::string refuse_state(const char*, std::size_t) const { return "states are not supported"; }
+  // Restores a state that refuse_state accepted.
+  virtual RunState restore_state(const std::vector<char>&) { return {}; }
 };
 
-// What fmi2Instantiate was given, once its common checks have passed.
+// What fmi2Instantiate was given, once the layer's checks (name, type, guid) have passed.
 struct InstanceRequest {
-  std::string name;
-  const char* guid;
-  const fmi2CallbackFunctions& functions;  // valid during the call only: an instance copies it
   bool visible;
-  bool loggingOn;
 };
 
-// Defined once by each FMU binary. Makes the instance, or returns null and says why in
-// `refusal` (logged by the caller). Called under the exports' instance lock, with no other
-// instance alive.
-std::unique_ptr<FmuInstance> makeInstance(const InstanceRequest& request, std::string& refusal);
-
-// Defined once by each FMU binary: why it holds one instance per process, the start of the
-// message that refuses a second one.
+// Defined once by each FMU binary: its name for what it holds (the start of the message that
+// refuses a second instance), the guid of its description (nothing, and why in `error`, when it
+// cannot be computed), and the function that makes its instance (null, and why in `refusal`).
+// Called under the layer's instance lock, with no other instance alive.
 extern const char kOneInstanceReason[];
+std::optional<std::string> description_guid(std::string& error);
+std::unique_ptr<FmuInstance> make_instance(const InstanceRequest& request, std::string& refusal);
+
+// `text` as a message may show it: printable ASCII as it is, every other byte as \xNN, at most
+// `limit` bytes of `text` (the rest as "..."). For text that comes from outside the FMU.
+std::string printable(std::string_view text, std::size_t limit = 256);
 
 }  // namespace harrow::fmi
 
