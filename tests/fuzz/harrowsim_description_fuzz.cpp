@@ -19,23 +19,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using harrow::fuzzing::require;
   const std::string_view xml(reinterpret_cast<const char*>(data), size);
   std::string error;
-  const auto description = readModelDescription(xml, error);
+  const auto description = read_model_description(xml, error);
   require(description.has_value() == error.empty());
   if (!description)
     return 0;
   const ModelDescription& d = *description;
-  require(!d.modelIdentifier.empty() && d.modelIdentifier.find_first_of("/.\\") == std::string::npos);
-  require(!d.stepSize || *d.stepSize > 0.0);
+  require(!d.model_identifier.empty() && d.model_identifier.find_first_of("/.\\") == std::string::npos);
+  require(!d.step_size || *d.step_size > 0.0);
   std::set<std::string> names;
   std::map<std::pair<int, std::uint32_t>, const ScalarVariable*> references;
   for (const ScalarVariable& v : d.variables) {
     require(!v.name.empty() && names.insert(v.name).second);
-    require(v.type != BaseType::enumeration || !v.items.empty());
-    require(v.type == BaseType::real || v.variability != Variability::continuous);
-    require(v.causality != Causality::input || v.start.has_value());
+    require(v.type != BaseType::kEnumeration || !v.items.empty());
+    require(v.type == BaseType::kReal || v.variability != Variability::kContinuous);
+    require(v.causality != Causality::kInput || v.start.has_value());
     const int space =
-        v.type == BaseType::enumeration ? static_cast<int>(BaseType::integer) : static_cast<int>(v.type);
-    const auto [it, fresh] = references.emplace(std::pair(space, v.valueReference), &v);
+        v.type == BaseType::kEnumeration ? static_cast<int>(BaseType::kInteger) : static_cast<int>(v.type);
+    const auto [it, fresh] = references.emplace(std::pair(space, v.value_reference), &v);
     require(fresh || !(it->second->start && v.start));
   }
   return 0;

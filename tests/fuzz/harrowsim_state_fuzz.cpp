@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((data[0] & 0x80) != 0) {
     // A header as harrowSim writes it, then fuzzed bytes: the checksum must still catch them.
     const std::vector<char> body(bytes.begin(), bytes.end());
-    bytes = encodeState(kModel, kTypes, body);
+    bytes = encode_state(kModel, kTypes, body);
     std::istringstream whole(bytes);
     std::string error;
-    const auto back = decodeState(whole, "state", kModel, kTypes, body.size(), error);
+    const auto back = decode_state(whole, "state", kModel, kTypes, body.size(), error);
     require(back.has_value() && *back == body);
     if (bytes.size() > kStateHeaderSize) {
       bytes[kStateHeaderSize + data[0] % (bytes.size() - kStateHeaderSize)] ^= 0x5a;  // one damaged byte
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::istringstream in(bytes);
   std::string error;
-  const auto dump = decodeState(in, "state", kModel, kTypes, dump_size, error);
+  const auto dump = decode_state(in, "state", kModel, kTypes, dump_size, error);
   require(dump.has_value() == error.empty());
   if (dump) {
     require(dump->size() == dump_size);

@@ -18,7 +18,7 @@ const Connection kDefaultConnections[] = {
 
 }  // namespace
 
-bool hasRateModelVariables(const Endpoints& endpoints) {
+bool has_rate_model_variables(const Endpoints& endpoints) {
   for (const Connection& c : kDefaultConnections) {
     for (const std::string& name : {c.from, c.to}) {
       if (name.compare(0, 6, "panel.") != 0 && endpoints.model().find(name) == nullptr)
@@ -28,8 +28,8 @@ bool hasRateModelVariables(const Endpoints& endpoints) {
   return true;
 }
 
-std::vector<Link> resolveConnections(const Options& options, const Endpoints& endpoints,
-                                     const std::vector<Endpoint>& inputColumns) {
+std::vector<Link> resolve_connections(const Options& options, const Endpoints& endpoints,
+                                      const std::vector<Endpoint>& input_columns) {
   if (options.panel.empty()) {
     if (!options.connections.empty())
       throw Failure{"--connect needs a panel (--panel)"};
@@ -37,7 +37,7 @@ std::vector<Link> resolveConnections(const Options& options, const Endpoints& en
   }
   std::vector<Connection> wanted = options.connections;
   if (wanted.empty()) {
-    if (!hasRateModelVariables(endpoints))
+    if (!has_rate_model_variables(endpoints))
       return {};
     wanted.assign(std::begin(kDefaultConnections), std::end(kDefaultConnections));
   }
@@ -53,11 +53,11 @@ std::vector<Link> resolveConnections(const Options& options, const Endpoints& en
       throw Failure{what + ": " + f.message};
     }
     if (!endpoints.writable(to))
-      throw Failure{what + ": " + endpoints.whyNotWritable(to)};
+      throw Failure{what + ": " + endpoints.why_not_writable(to)};
     const Family family = endpoints.family(from);
-    if (family == Family::none || family != endpoints.family(to)) {
-      throw Failure{what + ": cannot connect " + from.name + " (" + endpoints.typeName(from) + ") to " +
-                    to.name + " (" + endpoints.typeName(to) +
+    if (family == Family::kNone || family != endpoints.family(to)) {
+      throw Failure{what + ": cannot connect " + from.name + " (" + endpoints.type_name(from) + ") to " +
+                    to.name + " (" + endpoints.type_name(to) +
                     "): only real and float, boolean and byte, enumeration and integer convert"};
     }
     for (const Link& l : links) {
@@ -65,15 +65,15 @@ std::vector<Link> resolveConnections(const Options& options, const Endpoints& en
         throw Failure{what + ": " + to.name + " is already fed by " + l.from.name};
     }
     // A column of inputs takes the place of the connection into the same variable.
-    if (std::find(inputColumns.begin(), inputColumns.end(), to) == inputColumns.end())
+    if (std::find(input_columns.begin(), input_columns.end(), to) == input_columns.end())
       links.push_back(Link{from, to});
   }
   return links;
 }
 
-void copyLinks(const std::vector<Link>& links, bool fromPanel, const Endpoints& endpoints) {
+void copy_links(const std::vector<Link>& links, bool from_panel, const Endpoints& endpoints) {
   for (const Link& l : links) {
-    if ((l.from.field != nullptr) == fromPanel)
+    if ((l.from.field != nullptr) == from_panel)
       endpoints.write(l.to, endpoints.read(l.from));
   }
 }

@@ -2,13 +2,13 @@
 
 namespace harrow::sim::csv {
 
-std::optional<std::vector<std::string>> readRecord(std::istream& in, std::string& error) {
+std::optional<std::vector<std::string>> read_record(std::istream& in, std::string& error) {
   std::string line;
   if (!std::getline(in, line))
     return std::nullopt;
   std::vector<std::string> fields(1);
-  bool quoted = false;      // inside a quoted field
-  bool afterQuote = false;  // a quoted field just closed: only a comma may follow
+  bool quoted = false;       // inside a quoted field
+  bool after_quote = false;  // a quoted field just closed: only a comma may follow
   for (std::size_t i = 0;; ++i) {
     if (i == line.size()) {
       if (!quoted)
@@ -32,14 +32,14 @@ std::optional<std::vector<std::string>> readRecord(std::istream& in, std::string
         ++i;
       } else {
         quoted = false;
-        afterQuote = true;
+        after_quote = true;
       }
     } else if (c == ',') {
       fields.emplace_back();
-      afterQuote = false;
+      after_quote = false;
     } else if (c == '\r' && i + 1 == line.size()) {
       break;
-    } else if (afterQuote) {
+    } else if (after_quote) {
       if (c == ' ' || c == '\t')
         continue;  // blanks between a closing quote and the comma
       error = "text after a closing quote";
@@ -54,7 +54,7 @@ std::optional<std::vector<std::string>> readRecord(std::istream& in, std::string
   return fields;
 }
 
-std::string quoteField(std::string_view field) {
+std::string quote_field(std::string_view field) {
   if (field.find_first_of(",\"\r\n") == std::string_view::npos)
     return std::string(field);
   std::string quoted = "\"";

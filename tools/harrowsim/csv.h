@@ -16,9 +16,9 @@ namespace harrow::sim::csv {
 // The fields of the next record of `in` (which may span lines inside quotes); nothing at the
 // end of the input. A malformed record (an unclosed quote, text after a closing quote) sets
 // `error`.
-std::optional<std::vector<std::string>> readRecord(std::istream& in, std::string& error);
+std::optional<std::vector<std::string>> read_record(std::istream& in, std::string& error);
 
-std::string quoteField(std::string_view field);
+std::string quote_field(std::string_view field);
 
 }  // namespace harrow::sim::csv
 

@@ -19,14 +19,14 @@ const ModelVariable& Endpoints::variable(const std::string& path) const {
 
 Endpoint Endpoints::resolve(const std::string& name) const {
   if (name.compare(0, kPanelPrefix.size(), kPanelPrefix) == 0) {
-    const PanelField* field = findPanelField(name.substr(kPanelPrefix.size()));
+    const PanelField* field = find_panel_field(name.substr(kPanelPrefix.size()));
     if (field == nullptr) {
       std::string fields;
       for (const PanelField& f : kPanelFields)
         fields += std::string(fields.empty() ? "" : ", ") + "panel." + f.name;
       throw Failure{"the panel has no field " + shortened(name) + " (its fields: " + fields + ")"};
     }
-    if (!panelGiven_)
+    if (!panel_given_)
       throw Failure{shortened(name) + " is a panel field, but no panel is given (--panel)"};
     return Endpoint{name, nullptr, field};
   }
@@ -34,30 +34,30 @@ Endpoint Endpoints::resolve(const std::string& name) const {
 }
 
 bool Endpoints::writable(const Endpoint& e) const {
-  return e.field != nullptr ? !e.field->output : e.variable->role == Role::input;
+  return e.field != nullptr ? !e.field->output : e.variable->role == Role::kInput;
 }
 
-std::string Endpoints::kindPhrase(const ModelVariable& v) {
-  const std::string what = v.role == Role::output      ? "an output"
-                           : v.role == Role::local     ? "a local"
-                           : v.role == Role::parameter ? "a parameter"
-                                                       : "not an input";
+std::string Endpoints::kind_phrase(const ModelVariable& v) {
+  const std::string what = v.role == Role::kOutput      ? "an output"
+                           : v.role == Role::kLocal     ? "a local"
+                           : v.role == Role::kParameter ? "a parameter"
+                                                        : "not an input";
   return v.element ? "an element of " + what : what;
 }
 
-std::string Endpoints::whyNotWritable(const Endpoint& e) const {
+std::string Endpoints::why_not_writable(const Endpoint& e) const {
   if (e.field != nullptr)
     return e.name + " is an output of the panel; only its inputs can be written";
-  if (e.variable->role == Role::parameter)
+  if (e.variable->role == Role::kParameter)
     return e.name + " is a parameter of the model, set once before the start with --set";
-  return e.name + " is " + kindPhrase(*e.variable) +
+  return e.name + " is " + kind_phrase(*e.variable) +
          " of the model, which every cycle overwrites; only inputs can be written";
 }
 
-std::string Endpoints::format(const Endpoint& e, const std::string& realFormat) const {
+std::string Endpoints::format(const Endpoint& e, const std::string& real_format) const {
   if (e.variable != nullptr)
-    return model_.format(index(e), realFormat);
-  return panel_->format(*e.field, realFormat);
+    return model_.format(index(e), real_format);
+  return panel_->format(*e.field, real_format);
 }
 
 void Endpoints::parse(const Endpoint& e, const std::string& text, const std::string& where,
@@ -69,28 +69,28 @@ void Endpoints::parse(const Endpoint& e, const std::string& text, const std::str
     return;
   }
   unsigned char value[4] = {};
-  if (!parsePanelValue(*e.field, text, value)) {
+  if (!parse_panel_value(*e.field, text, value)) {
     throw Failure{where + ": \"" + shortened(trimmed(text)) + "\" is not a value of " + e.name + " (" +
-                  panelTypeName(e.field->type) + ")"};
+                  panel_type_name(e.field->type) + ")"};
   }
   if (store)
     panel_->store(*e.field, value);
 }
 
 Family Endpoints::family(const Endpoint& e) const {
-  return e.field != nullptr ? familyOf(*e.field) : model_.family(index(e));
+  return e.field != nullptr ? family_of(*e.field) : model_.family(index(e));
 }
 
-std::string Endpoints::typeName(const Endpoint& e) const {
+std::string Endpoints::type_name(const Endpoint& e) const {
   if (e.field != nullptr)
-    return panelTypeName(e.field->type);
+    return panel_type_name(e.field->type);
   const std::string& type = e.variable->type;
   const Family f = family(e);
-  if (f == Family::integer && type != "I")
+  if (f == Family::kInteger && type != "I")
     return "enumeration";
-  if (f == Family::none)
+  if (f == Family::kNone)
     return "type " + shortened(type);
-  return familyName(f);
+  return family_name(f);
 }
 
 Transfer Endpoints::read(const Endpoint& e) const {

@@ -23,8 +23,8 @@ struct Endpoint {
 
 class Endpoints {
  public:
-  // `panelGiven`: a panel takes part in the run (its fields can be named before it is open).
-  Endpoints(Model& model, bool panelGiven) : model_(model), panelGiven_(panelGiven) {}
+  // `panel_given`: a panel takes part in the run (its fields can be named before it is open).
+  Endpoints(Model& model, bool panel_given) : model_(model), panel_given_(panel_given) {}
 
   // Once the panel is open, its fields can be read and written.
   void attach(PanelLink* panel) { panel_ = panel; }
@@ -37,26 +37,26 @@ class Endpoints {
 
   // Whether every step may write it (a model input, a panel input).
   bool writable(const Endpoint& e) const;
-  std::string whyNotWritable(const Endpoint& e) const;
+  std::string why_not_writable(const Endpoint& e) const;
   // "an output", "a local", "an element of an output", "a parameter"...
-  static std::string kindPhrase(const ModelVariable& v);
+  static std::string kind_phrase(const ModelVariable& v);
 
-  std::string format(const Endpoint& e, const std::string& realFormat) const;
+  std::string format(const Endpoint& e, const std::string& real_format) const;
   // Checks `text` as a value of `e` (throws Failure prefixed with `where`); with `store`,
   // also writes it.
   void parse(const Endpoint& e, const std::string& text, const std::string& where, bool store) const;
 
   Family family(const Endpoint& e) const;
   // Its type as a connection message names it.
-  std::string typeName(const Endpoint& e) const;
+  std::string type_name(const Endpoint& e) const;
   Transfer read(const Endpoint& e) const;
   void write(const Endpoint& e, const Transfer& value) const;
 
  private:
-  std::size_t index(const Endpoint& e) const { return model_.indexOf(*e.variable); }
+  std::size_t index(const Endpoint& e) const { return model_.index_of(*e.variable); }
 
   Model& model_;
-  bool panelGiven_;
+  bool panel_given_;
   PanelLink* panel_ = nullptr;
 };
 

@@ -13,7 +13,7 @@ struct Failure {
 };
 
 // The text of an errno value ("unknown error" for 0).
-std::string reasonOf(int error);
+std::string reason_of(int error);
 
 }  // namespace harrow::sim
 

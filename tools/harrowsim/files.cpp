@@ -13,19 +13,19 @@ namespace harrow::sim {
 
 namespace fs = std::filesystem;
 
-std::string reasonOf(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+std::string reason_of(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
-void openForReading(std::ifstream& file, const std::string& path, std::ios::openmode mode) {
+void open_for_reading(std::ifstream& file, const std::string& path, std::ios::openmode mode) {
   std::error_code ec;
   if (fs::is_directory(path, ec))
-    throw Failure{"cannot read " + path + ": " + reasonOf(EISDIR)};
+    throw Failure{"cannot read " + path + ": " + reason_of(EISDIR)};
   errno = 0;
   file.open(path, mode);
   if (!file)
-    throw Failure{"cannot read " + path + ": " + reasonOf(errno)};
+    throw Failure{"cannot read " + path + ": " + reason_of(errno)};
 }
 
-std::optional<FileIdentity> identityOf(const std::string& path) {
+std::optional<FileIdentity> identity_of(const std::string& path) {
   struct stat s {};
   if (stat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode))
     return std::nullopt;
@@ -35,13 +35,13 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 FileReplacement::FileReplacement(const std::string& path) : path_(path) {
   std::error_code ec;
   if (fs::is_directory(path, ec))
-    throw Failure{"cannot write " + path + ": " + reasonOf(EISDIR)};
+    throw Failure{"cannot write " + path + ": " + reason_of(EISDIR)};
   temporary_ = path + ".tmp" + std::to_string(getpid());
   errno = 0;
   file_.open(temporary_, std::ios::binary | std::ios::trunc);
   if (!file_) {
     temporary_.clear();
-    throw Failure{"cannot write " + path + ": " + reasonOf(errno)};
+    throw Failure{"cannot write " + path + ": " + reason_of(errno)};
   }
 }
 
@@ -58,7 +58,7 @@ void FileReplacement::commit(const std::string& content) {
   file_ << content;
   file_.close();
   if (!file_)
-    throw Failure{"cannot write " + path_ + ": " + reasonOf(errno)};
+    throw Failure{"cannot write " + path_ + ": " + reason_of(errno)};
   std::error_code ec;
   fs::rename(temporary_, path_, ec);
   if (ec)

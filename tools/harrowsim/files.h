@@ -12,7 +12,7 @@
 namespace harrow::sim {
 
 // Opens `path` or throws Failure saying why it cannot be read (a folder opens but cannot be read).
-void openForReading(std::ifstream& file, const std::string& path, std::ios::openmode mode);
+void open_for_reading(std::ifstream& file, const std::string& path, std::ios::openmode mode);
 
 // Which file a path names: a file replaced by rename has another identity, even at the same
 // path and with the same size and time.
@@ -23,7 +23,7 @@ struct FileIdentity {
 };
 
 // The identity of the regular file at `path`; nothing when there is none.
-std::optional<FileIdentity> identityOf(const std::string& path);
+std::optional<FileIdentity> identity_of(const std::string& path);
 
 // A file written under another name and renamed into place only when whole, so that a failed
 // run never leaves half a file at the path, nor loses the earlier one. The temporary file is

@@ -32,7 +32,7 @@ using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 
 // Why `name` is no safe entry name, or nothing when it is one.
-const char* unsafeName(std::string_view name) {
+const char* unsafe_name(std::string_view name) {
   if (name.empty())
     return "an entry without a name";
   if (name.front() == '/')
@@ -51,7 +51,7 @@ const char* unsafeName(std::string_view name) {
   return nullptr;
 }
 
-bool isLink(zip_t* archive, zip_uint64_t index) {
+bool is_link(zip_t* archive, zip_uint64_t index) {
   zip_uint8_t system = 0;
   zip_uint32_t attributes = 0;
   if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
@@ -69,7 +69,7 @@ void extract(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const f
   if (fd < 0) {
     if (errno == EEXIST)
       throw Failure{where + " appears twice in the archive"};
-    throw Failure{"cannot unpack " + where + ": " + reasonOf(errno)};
+    throw Failure{"cannot unpack " + where + ": " + reason_of(errno)};
   }
   const Entry entry(zip_fopen_index(archive, index, 0));
   zip_uint64_t total = 0;
@@ -97,7 +97,7 @@ TemporaryFolder::TemporaryFolder() {
   std::string pattern =
       std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/harrowsim-fmu-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr)
-    throw Failure{"cannot make a temporary folder to unpack the FMU in: " + reasonOf(errno)};
+    throw Failure{"cannot make a temporary folder to unpack the FMU in: " + reason_of(errno)};
   path_ = pattern;
 }
 
@@ -106,7 +106,7 @@ TemporaryFolder::~TemporaryFolder() {
   fs::remove_all(path_, ec);
 }
 
-void unpackArchive(const std::string& file, const fs::path& folder) {
+void unpack_archive(const std::string& file, const fs::path& folder) {
   int code = 0;
   const Archive archive(zip_open(file.c_str(), ZIP_RDONLY, &code));
   if (!archive) {
@@ -126,9 +126,9 @@ void unpackArchive(const std::string& file, const fs::path& folder) {
       throw Failure{file + ": entry " + std::to_string(i + 1) + " cannot be read: the archive is damaged"};
     const std::string name = stat.name;
     const std::string where = file + ": entry \"" + name + "\"";
-    if (const char* why = unsafeName(name))
+    if (const char* why = unsafe_name(name))
       throw Failure{where + " is refused: " + why + " could land outside the folder it is unpacked in"};
-    if (isLink(archive.get(), i))
+    if (is_link(archive.get(), i))
       throw Failure{where + " is refused: it is a link"};
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE)
       throw Failure{where + " is encrypted"};

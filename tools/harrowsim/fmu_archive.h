@@ -28,7 +28,7 @@ class TemporaryFolder {
 // holds an entry that could land outside the folder (a "..", a leading "/", a "\", a drive
 // letter), a link, an encrypted or damaged entry, the same name twice, or more than any FMU
 // needs (a zip bomb).
-void unpackArchive(const std::string& archive, const std::filesystem::path& folder);
+void unpack_archive(const std::string& archive, const std::filesystem::path& folder);
 
 }  // namespace harrow::sim
 

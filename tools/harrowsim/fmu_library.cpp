@@ -10,13 +10,13 @@ namespace {
 
 template <class F>
 bool find(void* handle, const char* name, F& function, std::string& error) {
-  return lookUp(handle, name, function, "the FMU's binary", error);
+  return look_up(handle, name, function, "the FMU's binary", error);
 }
 
 }  // namespace
 
 std::unique_ptr<FmuLibrary> FmuLibrary::open(const std::string& path, std::string& error) {
-  void* const handle = openSharedLibrary(path, RTLD_NOW | RTLD_LOCAL, error);
+  void* const handle = open_shared_library(path, RTLD_NOW | RTLD_LOCAL, error);
   if (handle == nullptr)
     return nullptr;
   std::unique_ptr<FmuLibrary> library(new FmuLibrary(handle));

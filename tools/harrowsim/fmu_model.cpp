@@ -23,8 +23,8 @@ namespace {
 // Far larger than any description.
 constexpr std::uintmax_t kLargestDescription = 64u << 20;
 
-extern "C" void logFromFmu(fmi2ComponentEnvironment environment, fmi2String, fmi2Status status,
-                           fmi2String category, fmi2String message, ...) {
+extern "C" void log_from_fmu(fmi2ComponentEnvironment environment, fmi2String, fmi2Status status,
+                             fmi2String category, fmi2String message, ...) {
   if (environment == nullptr || message == nullptr)
     return;
   char text[2048];
@@ -35,7 +35,7 @@ extern "C" void logFromFmu(fmi2ComponentEnvironment environment, fmi2String, fmi
   static_cast<FmuModel*>(environment)->log(status, category, text);
 }
 
-const char* statusName(fmi2Status status) {
+const char* status_name(fmi2Status status) {
   switch (status) {
     case fmi2OK:
       return "fmi2OK";
@@ -54,7 +54,7 @@ const char* statusName(fmi2Status status) {
 }
 
 // A file: URI of `path`, every byte but the unreserved ones and "/" percent-encoded.
-std::string fileUri(const fs::path& path) {
+std::string file_uri(const fs::path& path) {
   static const char* const hex = "0123456789ABCDEF";
   std::string uri = "file://";
   for (const unsigned char c : path.string()) {
@@ -71,17 +71,17 @@ std::string fileUri(const fs::path& path) {
   return uri;
 }
 
-std::string typeSignature(const fmi::ScalarVariable& v) {
+std::string type_signature(const fmi::ScalarVariable& v) {
   switch (v.type) {
-    case fmi::BaseType::real:
+    case fmi::BaseType::kReal:
       return "R";
-    case fmi::BaseType::integer:
+    case fmi::BaseType::kInteger:
       return "I";
-    case fmi::BaseType::boolean:
+    case fmi::BaseType::kBoolean:
       return "B";
-    case fmi::BaseType::string:
+    case fmi::BaseType::kString:
       return "S";
-    case fmi::BaseType::enumeration:
+    case fmi::BaseType::kEnumeration:
       break;
   }
   std::string signature = "E";
@@ -90,22 +90,22 @@ std::string typeSignature(const fmi::ScalarVariable& v) {
   return signature;
 }
 
-Role roleOf(const fmi::ScalarVariable& v) {
+Role role_of(const fmi::ScalarVariable& v) {
   switch (v.causality) {
-    case fmi::Causality::input:
-      return Role::input;
-    case fmi::Causality::parameter:
-      return Role::parameter;
-    case fmi::Causality::output:
-      return Role::output;
-    case fmi::Causality::local:
-      return Role::local;
+    case fmi::Causality::kInput:
+      return Role::kInput;
+    case fmi::Causality::kParameter:
+      return Role::kParameter;
+    case fmi::Causality::kOutput:
+      return Role::kOutput;
+    case fmi::Causality::kLocal:
+      return Role::kLocal;
     default:
-      return Role::other;
+      return Role::kOther;
   }
 }
 
-std::optional<double> parseReal(std::string_view text) {
+std::optional<double> parse_real(std::string_view text) {
   const std::string copy(trimmed(text));
   bool negative = false;
   std::string_view word = copy;
@@ -127,7 +127,7 @@ std::optional<double> parseReal(std::string_view text) {
   return value;
 }
 
-std::optional<std::int32_t> parseInteger(std::string_view text) {
+std::optional<std::int32_t> parse_integer(std::string_view text) {
   text = trimmed(text);
   std::int32_t value = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -136,7 +136,7 @@ std::optional<std::int32_t> parseInteger(std::string_view text) {
   return value;
 }
 
-std::optional<fmi2Boolean> parseBoolean(std::string_view text) {
+std::optional<fmi2Boolean> parse_boolean(std::string_view text) {
   text = trimmed(text);
   if (text == "true" || text == "1")
     return fmi2True;
@@ -149,20 +149,20 @@ std::optional<fmi2Boolean> parseBoolean(std::string_view text) {
 
 FmuModel::FmuModel(const std::string& path, std::optional<double> step, std::ostream& err, bool visible)
     : visible_(visible), err_(err) {
-  unpackArchive(path, folder_.path());
-  readDescription(path);
+  unpack_archive(path, folder_.path());
+  read_description(path);
   if (step) {
     step_ = *step;
-  } else if (description_.stepSize) {
-    step_ = *description_.stepSize;
+  } else if (description_.step_size) {
+    step_ = *description_.step_size;
   } else {
     throw Failure{path + " gives no default step size (DefaultExperiment stepSize): give --step SECONDS"};
   }
-  startTime_ = description_.startTime;
-  loadBinary(path);
+  start_time_ = description_.start_time;
+  load_binary(path);
   for (const fmi::ScalarVariable& v : description_.variables) {
-    variables_.push_back(ModelVariable{v.name, fmi::causalityName(v.causality), typeSignature(v), roleOf(v),
-                                       false, v.causality == fmi::Causality::output});
+    variables_.push_back(ModelVariable{v.name, fmi::causality_name(v.causality), type_signature(v),
+                                       role_of(v), false, v.causality == fmi::Causality::kOutput});
   }
   instantiate();
 }
@@ -172,7 +172,7 @@ FmuModel::~FmuModel() {
     library_->api().fmi2FreeInstance(instance_);
 }
 
-void FmuModel::readDescription(const std::string& path) {
+void FmuModel::read_description(const std::string& path) {
   const fs::path file = folder_.path() / "modelDescription.xml";
   std::error_code ec;
   if (!fs::is_regular_file(file, ec))
@@ -183,14 +183,14 @@ void FmuModel::readDescription(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   std::string error;
-  auto description = fmi::readModelDescription(text.str(), error);
+  auto description = fmi::read_model_description(text.str(), error);
   if (!description)
     throw Failure{path + ": " + error};
   description_ = std::move(*description);
 }
 
-void FmuModel::loadBinary(const std::string& path) {
-  const std::string relative = "binaries/linux64/" + description_.modelIdentifier + ".so";
+void FmuModel::load_binary(const std::string& path) {
+  const std::string relative = "binaries/linux64/" + description_.model_identifier + ".so";
   const fs::path binary = folder_.path() / relative;
   std::error_code ec;
   if (!fs::is_regular_file(binary, ec)) {
@@ -198,7 +198,7 @@ void FmuModel::loadBinary(const std::string& path) {
     for (const auto& entry : fs::directory_iterator(folder_.path() / "binaries/linux64", ec))
       present += (present.empty() ? "" : ", ") + entry.path().filename().string();
     throw Failure{path + " has no " + relative + " (the binary its modelIdentifier \"" +
-                  description_.modelIdentifier + "\" names; binaries/linux64 holds " +
+                  description_.model_identifier + "\" names; binaries/linux64 holds " +
                   (present.empty() ? "nothing" : present) + ")"};
   }
   std::string error;
@@ -208,22 +208,22 @@ void FmuModel::loadBinary(const std::string& path) {
 }
 
 void FmuModel::instantiate() {
-  callbacks_ = fmi2CallbackFunctions{logFromFmu, std::calloc, std::free, nullptr, this};
-  const std::string resources = fileUri(folder_.path() / "resources");
-  instance_ = library_->api().fmi2Instantiate(description_.modelIdentifier.c_str(), fmi2CoSimulation,
+  callbacks_ = fmi2CallbackFunctions{log_from_fmu, std::calloc, std::free, nullptr, this};
+  const std::string resources = file_uri(folder_.path() / "resources");
+  instance_ = library_->api().fmi2Instantiate(description_.model_identifier.c_str(), fmi2CoSimulation,
                                               description_.guid.c_str(), resources.c_str(), &callbacks_,
                                               visible_ ? fmi2True : fmi2False, fmi2False);
   if (instance_ == nullptr) {
     throw Failure{"the FMU refused to make an instance (fmi2Instantiate returned none)" +
-                  (lastMessage_.empty() ? "" : ": " + lastMessage_)};
+                  (last_message_.empty() ? "" : ": " + last_message_)};
   }
 }
 
 void FmuModel::log(fmi2Status status, const char* category, const std::string& message) {
   if (status == fmi2OK || status == fmi2Pending)
     return;
-  lastMessage_ = message;
-  err_ << "harrowSim: the FMU says (" << statusName(status);
+  last_message_ = message;
+  err_ << "harrowSim: the FMU says (" << status_name(status);
   if (category != nullptr && *category != '\0')
     err_ << ", " << category;
   err_ << "): " << message << '\n';
@@ -234,11 +234,12 @@ void FmuModel::check(fmi2Status status, const std::string& call) {
     return;
   fatal_ = fatal_ || status == fmi2Fatal;
   failed_ = true;
-  throw Failure{call + " returned " + statusName(status) + (lastMessage_.empty() ? "" : ": " + lastMessage_)};
+  throw Failure{call + " returned " + status_name(status) +
+                (last_message_.empty() ? "" : ": " + last_message_)};
 }
 
-std::string FmuModel::listLegend() const {
-  return "# Every variable of the FMU " + description_.modelName +
+std::string FmuModel::list_legend() const {
+  return "# Every variable of the FMU " + description_.model_name +
          ", one a line: its name (as --set, --print and\n"
          "# --inputs take it), its causality and its type. Inputs are set before and between\n"
          "# steps, parameters only with --set; outputs and locals are computed by every step.\n"
@@ -248,33 +249,33 @@ std::string FmuModel::listLegend() const {
 
 bool FmuModel::parse(std::size_t index, std::string_view text, bool store, std::string& error) {
   const fmi::ScalarVariable& v = described(index);
-  const fmi2ValueReference vr = v.valueReference;
+  const fmi2ValueReference vr = v.value_reference;
   const fmi2Component c = instance_;
   const Fmi2Api& fmi = library_->api();
   const std::string call = "setting " + v.name;
   switch (v.type) {
-    case fmi::BaseType::real:
-      if (const auto value = parseReal(text)) {
+    case fmi::BaseType::kReal:
+      if (const auto value = parse_real(text)) {
         if (store)
           check(fmi.fmi2SetReal(c, &vr, 1, &*value), call);
         return true;
       }
       break;
-    case fmi::BaseType::integer:
-      if (const auto value = parseInteger(text)) {
+    case fmi::BaseType::kInteger:
+      if (const auto value = parse_integer(text)) {
         if (store)
           check(fmi.fmi2SetInteger(c, &vr, 1, &*value), call);
         return true;
       }
       break;
-    case fmi::BaseType::boolean:
-      if (const auto value = parseBoolean(text)) {
+    case fmi::BaseType::kBoolean:
+      if (const auto value = parse_boolean(text)) {
         if (store)
           check(fmi.fmi2SetBoolean(c, &vr, 1, &*value), call);
         return true;
       }
       break;
-    case fmi::BaseType::string: {
+    case fmi::BaseType::kString: {
       if (store) {
         const std::string copy(text);
         const fmi2String value = copy.c_str();
@@ -282,7 +283,7 @@ bool FmuModel::parse(std::size_t index, std::string_view text, bool store, std::
       }
       return true;
     }
-    case fmi::BaseType::enumeration:
+    case fmi::BaseType::kEnumeration:
       for (const fmi::EnumerationItem& item : v.items) {
         if (trimmed(text) == item.name) {
           if (store)
@@ -293,45 +294,45 @@ bool FmuModel::parse(std::size_t index, std::string_view text, bool store, std::
       break;
   }
   error = "\"" + shortened(trimmed(text)) + "\" is not a value of " + v.name + " (type " +
-          shortened(typeSignature(v)) + (v.type == fmi::BaseType::boolean ? ": true, false, 1 or 0" : "") +
+          shortened(type_signature(v)) + (v.type == fmi::BaseType::kBoolean ? ": true, false, 1 or 0" : "") +
           ")";
   return false;
 }
 
-std::string FmuModel::format(std::size_t index, const std::string& realFormat) {
+std::string FmuModel::format(std::size_t index, const std::string& real_format) {
   const fmi::ScalarVariable& v = described(index);
-  const fmi2ValueReference vr = v.valueReference;
+  const fmi2ValueReference vr = v.value_reference;
   const fmi2Component c = instance_;
   const Fmi2Api& fmi = library_->api();
   const std::string call = "reading " + v.name;
   switch (v.type) {
-    case fmi::BaseType::real: {
+    case fmi::BaseType::kReal: {
       fmi2Real value = 0.0;
       check(fmi.fmi2GetReal(c, &vr, 1, &value), call);
       char buffer[512];
-      if (realFormat.empty()) {
+      if (real_format.empty()) {
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
         return std::string(buffer, r.ptr);
       }
-      std::snprintf(buffer, sizeof buffer, realFormat.c_str(), value);
+      std::snprintf(buffer, sizeof buffer, real_format.c_str(), value);
       return buffer;
     }
-    case fmi::BaseType::integer: {
+    case fmi::BaseType::kInteger: {
       fmi2Integer value = 0;
       check(fmi.fmi2GetInteger(c, &vr, 1, &value), call);
       return std::to_string(value);
     }
-    case fmi::BaseType::boolean: {
+    case fmi::BaseType::kBoolean: {
       fmi2Boolean value = 0;
       check(fmi.fmi2GetBoolean(c, &vr, 1, &value), call);
       return value != 0 ? "true" : "false";
     }
-    case fmi::BaseType::string: {
+    case fmi::BaseType::kString: {
       fmi2String value = nullptr;
       check(fmi.fmi2GetString(c, &vr, 1, &value), call);
       return value != nullptr ? value : "";
     }
-    case fmi::BaseType::enumeration: {
+    case fmi::BaseType::kEnumeration: {
       fmi2Integer value = 0;
       check(fmi.fmi2GetInteger(c, &vr, 1, &value), call);
       for (const fmi::EnumerationItem& item : v.items) {
@@ -346,38 +347,38 @@ std::string FmuModel::format(std::size_t index, const std::string& realFormat) {
 
 Family FmuModel::family(std::size_t index) const {
   switch (described(index).type) {
-    case fmi::BaseType::real:
-      return Family::real;
-    case fmi::BaseType::boolean:
-      return Family::boolean;
-    case fmi::BaseType::integer:
-    case fmi::BaseType::enumeration:
-      return Family::integer;
-    case fmi::BaseType::string:
+    case fmi::BaseType::kReal:
+      return Family::kReal;
+    case fmi::BaseType::kBoolean:
+      return Family::kBoolean;
+    case fmi::BaseType::kInteger:
+    case fmi::BaseType::kEnumeration:
+      return Family::kInteger;
+    case fmi::BaseType::kString:
       break;
   }
-  return Family::none;
+  return Family::kNone;
 }
 
 Transfer FmuModel::read(std::size_t index) {
   const fmi::ScalarVariable& v = described(index);
-  const fmi2ValueReference vr = v.valueReference;
+  const fmi2ValueReference vr = v.value_reference;
   const Fmi2Api& fmi = library_->api();
   Transfer t;
   switch (family(index)) {
-    case Family::real:
+    case Family::kReal:
       check(fmi.fmi2GetReal(instance_, &vr, 1, &t.real), "reading " + v.name);
       break;
-    case Family::boolean: {
+    case Family::kBoolean: {
       fmi2Boolean value = 0;
       check(fmi.fmi2GetBoolean(instance_, &vr, 1, &value), "reading " + v.name);
       t.boolean = value != 0 ? 1 : 0;
       break;
     }
-    case Family::integer:
+    case Family::kInteger:
       check(fmi.fmi2GetInteger(instance_, &vr, 1, &t.integer), "reading " + v.name);
       break;
-    case Family::none:
+    case Family::kNone:
       break;
   }
   return t;
@@ -385,28 +386,28 @@ Transfer FmuModel::read(std::size_t index) {
 
 void FmuModel::write(std::size_t index, const Transfer& value) {
   const fmi::ScalarVariable& v = described(index);
-  const fmi2ValueReference vr = v.valueReference;
+  const fmi2ValueReference vr = v.value_reference;
   const Fmi2Api& fmi = library_->api();
   switch (family(index)) {
-    case Family::real:
+    case Family::kReal:
       check(fmi.fmi2SetReal(instance_, &vr, 1, &value.real), "setting " + v.name);
       break;
-    case Family::boolean: {
+    case Family::kBoolean: {
       const fmi2Boolean b = value.boolean != 0 ? fmi2True : fmi2False;
       check(fmi.fmi2SetBoolean(instance_, &vr, 1, &b), "setting " + v.name);
       break;
     }
-    case Family::integer:
+    case Family::kInteger:
       check(fmi.fmi2SetInteger(instance_, &vr, 1, &value.integer), "setting " + v.name);
       break;
-    case Family::none:
+    case Family::kNone:
       break;
   }
 }
 
 void FmuModel::start() {
   const Fmi2Api& fmi = library_->api();
-  check(fmi.fmi2SetupExperiment(instance_, fmi2False, 0.0, startTime_, fmi2False, 0.0),
+  check(fmi.fmi2SetupExperiment(instance_, fmi2False, 0.0, start_time_, fmi2False, 0.0),
         "fmi2SetupExperiment");
   check(fmi.fmi2EnterInitializationMode(instance_), "fmi2EnterInitializationMode");
 }
@@ -429,24 +430,24 @@ void FmuModel::step(long long k) {
     return;
   }
   check(status, call.str());
-  stepsDone_ = k;
+  steps_done_ = k;
 }
 
-double FmuModel::time(long long k) const { return startTime_ + static_cast<double>(k) * step_; }
+double FmuModel::time(long long k) const { return start_time_ + static_cast<double>(k) * step_; }
 
 void FmuModel::stop() {
   if (!failed_)
     check(library_->api().fmi2Terminate(instance_), "fmi2Terminate");
 }
 
-std::string FmuModel::whyStateCannotBeSaved() const {
-  if (description_.canGetAndSetFMUstate && description_.canSerializeFMUstate)
+std::string FmuModel::why_state_cannot_be_saved() const {
+  if (description_.can_get_and_set_fmu_state && description_.can_serialize_fmu_state)
     return {};
   return "the FMU cannot save its state (its description does not give canGetAndSetFMUstate and "
          "canSerializeFMUstate as true)";
 }
 
-std::string FmuModel::saveState() {
+std::string FmuModel::save_state() {
   const Fmi2Api& fmi = library_->api();
   fmi2FMUstate state = nullptr;
   check(fmi.fmi2GetFMUstate(instance_, &state), "fmi2GetFMUstate");
@@ -462,14 +463,14 @@ std::string FmuModel::saveState() {
     throw;
   }
   release();
-  return encodeFmuState(description_.guid, time(stepsDone_), bytes);
+  return encode_fmu_state(description_.guid, time(steps_done_), bytes);
 }
 
-void FmuModel::loadState(std::istream& in, const std::string& name) {
-  if (const std::string why = whyStateCannotBeSaved(); !why.empty())
+void FmuModel::load_state(std::istream& in, const std::string& name) {
+  if (const std::string why = why_state_cannot_be_saved(); !why.empty())
     throw Failure{"--load-state: " + why};
   std::string error;
-  const auto saved = decodeFmuState(in, name, description_.guid, error);
+  const auto saved = decode_fmu_state(in, name, description_.guid, error);
   if (!saved)
     throw Failure{error};
   const Fmi2Api& fmi = library_->api();
@@ -479,7 +480,7 @@ void FmuModel::loadState(std::istream& in, const std::string& name) {
   const fmi2Status restored = fmi.fmi2SetFMUstate(instance_, state);
   fmi.fmi2FreeFMUstate(instance_, &state);
   check(restored, "fmi2SetFMUstate of " + name);
-  startTime_ = saved->time;
+  start_time_ = saved->time;
 }
 
 }  // namespace harrow::sim

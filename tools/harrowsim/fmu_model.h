@@ -28,11 +28,11 @@ class FmuModel final : public Model {
   ~FmuModel() override;
 
   const std::vector<ModelVariable>& variables() const override { return variables_; }
-  std::string listLegend() const override;
-  std::string defaultRealFormat() const override { return {}; }
+  std::string list_legend() const override;
+  std::string default_real_format() const override { return {}; }
 
   bool parse(std::size_t index, std::string_view text, bool store, std::string& error) override;
-  std::string format(std::size_t index, const std::string& realFormat) override;
+  std::string format(std::size_t index, const std::string& real_format) override;
   Family family(std::size_t index) const override;
   Transfer read(std::size_t index) override;
   void write(std::size_t index, const Transfer& value) override;
@@ -44,16 +44,16 @@ class FmuModel final : public Model {
   void stop() override;
   bool finished() const override { return finished_; }
 
-  std::string whyStateCannotBeSaved() const override;
-  std::string saveState() override;
-  void loadState(std::istream& in, const std::string& name) override;
+  std::string why_state_cannot_be_saved() const override;
+  std::string save_state() override;
+  void load_state(std::istream& in, const std::string& name) override;
 
   // Called through the FMU's logger callback.
   void log(fmi2Status status, const char* category, const std::string& message);
 
  private:
-  void readDescription(const std::string& path);
-  void loadBinary(const std::string& path);
+  void read_description(const std::string& path);
+  void load_binary(const std::string& path);
   void instantiate();
   // Throws Failure naming `call` when `status` is worse than a warning.
   void check(fmi2Status status, const std::string& call);
@@ -66,14 +66,14 @@ class FmuModel final : public Model {
   fmi2Component instance_ = nullptr;
   std::vector<ModelVariable> variables_;
   double step_ = 0.0;
-  double startTime_ = 0.0;  // of this run: the description's, or a restored state's
-  long long stepsDone_ = 0;
-  bool failed_ = false;  // a call returned fmi2Error: only freeing is left
-  bool fatal_ = false;   // a call returned fmi2Fatal: no call at all is left
+  double start_time_ = 0.0;  // of this run: the description's, or a restored state's
+  long long steps_done_ = 0;
+  bool failed_ = false;    // a call returned fmi2Error: only freeing is left
+  bool fatal_ = false;     // a call returned fmi2Fatal: no call at all is left
   bool finished_ = false;  // a step was discarded and the FMU reported fmi2Terminated
   bool visible_ = false;
   std::ostream& err_;
-  std::string lastMessage_;
+  std::string last_message_;
 };
 
 }  // namespace harrow::sim

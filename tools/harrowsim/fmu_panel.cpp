@@ -11,15 +11,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* familyText(Family family) {
+const char* family_text(Family family) {
   switch (family) {
-    case Family::real:
+    case Family::kReal:
       return "Real";
-    case Family::boolean:
+    case Family::kBoolean:
       return "Boolean";
-    case Family::integer:
+    case Family::kInteger:
       return "Integer";
-    case Family::none:
+    case Family::kNone:
       break;
   }
   return "?";
@@ -27,39 +27,39 @@ const char* familyText(Family family) {
 
 }  // namespace
 
-FmuPanel::FmuPanel(const std::string& path, const std::string& snapshot, bool window, double stepSeconds,
+FmuPanel::FmuPanel(const std::string& path, const std::string& snapshot, bool window, double step_seconds,
                    std::ostream& err)
-    : model_(path, stepSeconds, err, window), snapshot_(snapshot) {
+    : model_(path, step_seconds, err, window), snapshot_(snapshot) {
   for (std::size_t i = 0; i < std::size(kPanelFields); ++i) {
     const PanelField& field = kPanelFields[i];
     const ModelVariable* v = model_.find(field.name);
-    const Role role = field.output ? Role::output : Role::input;
-    if (v == nullptr || v->role != role || model_.family(model_.indexOf(*v)) != familyOf(field)) {
-      throw Failure{path + " is not the panel FMU: it has no " + familyText(familyOf(field)) + " " +
+    const Role role = field.output ? Role::kOutput : Role::kInput;
+    if (v == nullptr || v->role != role || model_.family(model_.index_of(*v)) != family_of(field)) {
+      throw Failure{path + " is not the panel FMU: it has no " + family_text(family_of(field)) + " " +
                     (field.output ? "output " : "input ") + field.name};
     }
-    variable_[i] = model_.indexOf(*v);
+    variable_[i] = model_.index_of(*v);
   }
   if (!snapshot_.empty()) {
     const ModelVariable* parameter = model_.find("snapshotFile");
-    if (parameter == nullptr || parameter->role != Role::parameter)
+    if (parameter == nullptr || parameter->role != Role::kParameter)
       throw Failure{path + " has no snapshotFile parameter: it cannot write a snapshot"};
     std::error_code ec;
     const fs::path absolute = fs::absolute(snapshot_, ec);
     std::string error;
-    if (!model_.parse(model_.indexOf(*parameter), (ec ? fs::path(snapshot_) : absolute).string(), true,
+    if (!model_.parse(model_.index_of(*parameter), (ec ? fs::path(snapshot_) : absolute).string(), true,
                       error))
       throw Failure{"snapshotFile: " + error};
   }
   model_.start();
   model_.ready();
-  readOutputs();
+  read_outputs();
 }
 
-void FmuPanel::readOutputs() {
+void FmuPanel::read_outputs() {
   for (std::size_t i = 0; i < std::size(kPanelFields); ++i) {
     if (kPanelFields[i].output)
-      writePanelField(record(), kPanelFields[i], model_.read(variable_[i]));
+      write_panel_field(record(), kPanelFields[i], model_.read(variable_[i]));
   }
 }
 
@@ -68,11 +68,11 @@ void FmuPanel::draw() {
     return;
   for (std::size_t i = 0; i < std::size(kPanelFields); ++i) {
     if (!kPanelFields[i].output)
-      model_.write(variable_[i], readPanelField(record(), kPanelFields[i]));
+      model_.write(variable_[i], read_panel_field(record(), kPanelFields[i]));
   }
   model_.step(++steps_);
   if (!model_.finished())
-    readOutputs();
+    read_outputs();
 }
 
 // fmi2Terminate writes the snapshot, and fails with the FMU's message when it cannot.

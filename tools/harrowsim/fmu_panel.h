@@ -17,8 +17,8 @@ namespace harrow::sim {
 
 class FmuPanel final : public Panel {
  public:
-  // `stepSeconds`: the communication step of one cycle.
-  FmuPanel(const std::string& path, const std::string& snapshot, bool window, double stepSeconds,
+  // `step_seconds`: the communication step of one cycle.
+  FmuPanel(const std::string& path, const std::string& snapshot, bool window, double step_seconds,
            std::ostream& err);
 
   unsigned char* record() override { return reinterpret_cast<unsigned char*>(&fields_); }
@@ -29,7 +29,7 @@ class FmuPanel final : public Panel {
   void close(std::ostream& err) override;
 
  private:
-  void readOutputs();
+  void read_outputs();
 
   FmuModel model_;
   ControlPanelIo fields_{};

@@ -12,9 +12,9 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::vector<Endpoint> readHeader(std::istream& in, const std::string& name, const Endpoints& endpoints) {
+std::vector<Endpoint> read_header(std::istream& in, const std::string& name, const Endpoints& endpoints) {
   std::string error;
-  auto header = csv::readRecord(in, error);
+  auto header = csv::read_record(in, error);
   if (!header)
     throw Failure{name + ": no header row (a row of input paths)"};
   if (!error.empty())
@@ -29,7 +29,7 @@ std::vector<Endpoint> readHeader(std::istream& in, const std::string& name, cons
       throw Failure{where + " has no name in the header"};
     const Endpoint e = endpoints.resolve(path);
     if (!endpoints.writable(e))
-      throw Failure{where + ": " + endpoints.whyNotWritable(e)};
+      throw Failure{where + ": " + endpoints.why_not_writable(e)};
     for (std::size_t j = 0; j < columns.size(); ++j) {
       if (columns[j] == e)
         throw Failure{where + " repeats " + path + " (column " + std::to_string(j + 1) + ")"};
@@ -49,19 +49,19 @@ void InputTable::apply(std::size_t row, const Endpoints& endpoints) const {
   }
 }
 
-InputTable readInputs(const std::string& file, const Endpoints& endpoints) {
+InputTable read_inputs(const std::string& file, const Endpoints& endpoints) {
   std::ifstream opened;
   std::istream* in = &std::cin;
   if (file != "-") {
-    openForReading(opened, file, std::ios::in);
+    open_for_reading(opened, file, std::ios::in);
     in = &opened;
   }
   InputTable table;
   table.name = file == "-" ? "standard input" : file;
-  table.columns = readHeader(*in, table.name, endpoints);
+  table.columns = read_header(*in, table.name, endpoints);
   const std::size_t columns = table.columns.size();
   std::string error;
-  while (auto row = csv::readRecord(*in, error)) {
+  while (auto row = csv::read_record(*in, error)) {
     const std::string where = table.name + " row " + std::to_string(table.rows.size() + 1);
     if (!error.empty())
       throw Failure{where + ": " + error};

@@ -23,7 +23,7 @@ struct InputTable {
 };
 
 // Reads `file` ("-": standard input); throws Failure on the first mistake.
-InputTable readInputs(const std::string& file, const Endpoints& endpoints);
+InputTable read_inputs(const std::string& file, const Endpoints& endpoints);
 
 }  // namespace harrow::sim
 

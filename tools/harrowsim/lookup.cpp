@@ -10,12 +10,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool endsWith(const std::string& text, const std::string& end) {
+bool ends_with(const std::string& text, const std::string& end) {
   return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // The build folder harrowSim belongs to: it is built as <build>/tools/harrowsim/harrowSim.
-fs::path buildDirectory() {
+fs::path build_directory() {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec)
@@ -23,20 +23,20 @@ fs::path buildDirectory() {
   return (self.parent_path() / ".." / "..").lexically_normal();
 }
 
-std::optional<std::string> lookUp(const std::string& name, const char* what,
-                                  const std::vector<std::string>& buildFolders, std::string& error) {
+std::optional<std::string> look_up(const std::string& name, const char* what,
+                                   const std::vector<std::string>& build_folders, std::string& error) {
   if (name.find('/') != std::string::npos)
     return name;
-  const bool fmu = isFmuName(name);
-  const std::string file = fmu || endsWith(name, ".so") ? name : name + ".so";
+  const bool fmu = is_fmu_name(name);
+  const std::string file = fmu || ends_with(name, ".so") ? name : name + ".so";
   std::vector<fs::path> folders;
   if (const char* dir = std::getenv("HARROW_MODELS"); dir != nullptr && *dir != '\0')
     folders.emplace_back(dir);
-  if (const fs::path build = buildDirectory(); !build.empty()) {
+  if (const fs::path build = build_directory(); !build.empty()) {
     if (fmu) {
       folders.push_back(build / "fmus");
     } else {
-      for (const std::string& folder : buildFolders)
+      for (const std::string& folder : build_folders)
         folders.push_back(build / folder);
     }
   }
@@ -55,14 +55,14 @@ std::optional<std::string> lookUp(const std::string& name, const char* what,
 
 }  // namespace
 
-bool isFmuName(const std::string& name) { return endsWith(name, ".fmu"); }
+bool is_fmu_name(const std::string& name) { return ends_with(name, ".fmu"); }
 
-std::optional<std::string> modelPath(const std::string& model, std::string& error) {
-  return lookUp(model, "model", {"models"}, error);
+std::optional<std::string> model_path(const std::string& model, std::string& error) {
+  return look_up(model, "model", {"models"}, error);
 }
 
-std::optional<std::string> panelPath(const std::string& panel, std::string& error) {
-  return lookUp(panel, "panel", {"models", "plugin"}, error);
+std::optional<std::string> panel_path(const std::string& panel, std::string& error) {
+  return look_up(panel, "panel", {"models", "plugin"}, error);
 }
 
 }  // namespace harrow::sim

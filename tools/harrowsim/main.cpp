@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
   try {
     std::string error;
-    const auto options = harrow::sim::parseOptions(argc, argv, error);
+    const auto options = harrow::sim::parse_options(argc, argv, error);
     if (!options) {
       std::cerr << "harrowSim: " << error << "\n(harrowSim --help lists the options)\n";
       return 2;
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
       }
       return 0;
     }
-    return harrow::sim::runSimulation(*options, std::cout, std::cerr);
+    return harrow::sim::run_simulation(*options, std::cout, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "harrowSim: " << e.what() << '\n';
     return 1;

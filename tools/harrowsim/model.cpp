@@ -2,15 +2,15 @@
 
 namespace harrow::sim {
 
-const char* familyName(Family family) {
+const char* family_name(Family family) {
   switch (family) {
-    case Family::real:
+    case Family::kReal:
       return "real";
-    case Family::boolean:
+    case Family::kBoolean:
       return "boolean";
-    case Family::integer:
+    case Family::kInteger:
       return "integer";
-    case Family::none:
+    case Family::kNone:
       break;
   }
   return "no scalar";

@@ -20,11 +20,11 @@ namespace harrow::sim {
 
 // What may be done with a variable.
 enum class Role {
-  input,      // set before the first step and between steps
-  parameter,  // set only before the model starts (--set)
-  output,     // computed by every step
-  local,      // computed by every step, not part of the interface
-  other,      // anything else (an FMU's independent variable, a calculated parameter)
+  kInput,      // set before the first step and between steps
+  kParameter,  // set only before the model starts (--set)
+  kOutput,     // computed by every step
+  kLocal,      // computed by every step, not part of the interface
+  kOther,      // anything else (an FMU's independent variable, a calculated parameter)
 };
 
 struct ModelVariable {
@@ -33,13 +33,13 @@ struct ModelVariable {
   std::string type;  // as --list shows it
   Role role;         // for an array element, its array's
   bool element;      // an element of an array variable
-  bool printedByDefault;
+  bool printed_by_default;
 };
 
 // A value's family when it crosses a connection: members of one family convert into each other.
-enum class Family { real, boolean, integer, none };
+enum class Family { kReal, kBoolean, kInteger, kNone };
 
-const char* familyName(Family family);
+const char* family_name(Family family);
 
 // One value on its way through a connection.
 struct Transfer {
@@ -54,15 +54,15 @@ class Model {
 
   virtual const std::vector<ModelVariable>& variables() const = 0;
   // The "#" lines --list writes before the header, explaining kinds and types.
-  virtual std::string listLegend() const = 0;
+  virtual std::string list_legend() const = 0;
   // The printf format reals are printed with when none is chosen; empty: the shortest text
   // that reads back as the same number.
-  virtual std::string defaultRealFormat() const = 0;
+  virtual std::string default_real_format() const = 0;
 
   // Whether `text` is a value of variable `index`; with `store`, also writes it. A refused
   // text leaves the variable as it was and is explained in `error`.
   virtual bool parse(std::size_t index, std::string_view text, bool store, std::string& error) = 0;
-  virtual std::string format(std::size_t index, const std::string& realFormat) = 0;
+  virtual std::string format(std::size_t index, const std::string& real_format) = 0;
   virtual Family family(std::size_t index) const = 0;
   virtual Transfer read(std::size_t index) = 0;
   virtual void write(std::size_t index, const Transfer& value) = 0;
@@ -80,14 +80,14 @@ class Model {
   virtual bool finished() const { return false; }
 
   // A fault that would keep --save-state from working, found before anything runs; empty if none.
-  virtual std::string whyStateCannotBeSaved() const = 0;
-  // The bytes of a state file (saveState) and a state restored from one (after ready()).
-  virtual std::string saveState() = 0;
-  virtual void loadState(std::istream& in, const std::string& name) = 0;
+  virtual std::string why_state_cannot_be_saved() const = 0;
+  // The bytes of a state file (save_state) and a state restored from one (after ready()).
+  virtual std::string save_state() = 0;
+  virtual void load_state(std::istream& in, const std::string& name) = 0;
 
   // The variable at `path`, or null.
   const ModelVariable* find(std::string_view path) const;
-  std::size_t indexOf(const ModelVariable& variable) const { return &variable - variables().data(); }
+  std::size_t index_of(const ModelVariable& variable) const { return &variable - variables().data(); }
 };
 
 }  // namespace harrow::sim

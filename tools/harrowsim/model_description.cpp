@@ -27,7 +27,7 @@ std::string quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-bool parseBoolean(std::string_view text, bool& value) {
+bool parse_boolean(std::string_view text, bool& value) {
   if (text == "true" || text == "1" || text == "false" || text == "0") {
     value = text == "true" || text == "1";
     return true;
@@ -36,7 +36,7 @@ bool parseBoolean(std::string_view text, bool& value) {
 }
 
 // A finite double written in full (no NaN or INF in a description).
-bool parseReal(const std::string& text, double& value) {
+bool parse_real(const std::string& text, double& value) {
   if (text.empty() || text.find_first_of("xXpP") != std::string::npos)
     return false;
   char* end = nullptr;
@@ -45,7 +45,7 @@ bool parseReal(const std::string& text, double& value) {
   return end == text.c_str() + text.size() && std::isfinite(value) && errno != ERANGE;
 }
 
-bool parseInteger(const std::string& text, long long low, long long high, long long& value) {
+bool parse_integer(const std::string& text, long long low, long long high, long long& value) {
   if (text.empty() || text.find_first_not_of("+-0123456789") != std::string::npos)
     return false;
   char* end = nullptr;
@@ -54,7 +54,7 @@ bool parseInteger(const std::string& text, long long low, long long high, long l
   return end == text.c_str() + text.size() && errno == 0 && value >= low && value <= high;
 }
 
-bool isCIdentifier(std::string_view text) {
+bool is_c_identifier(std::string_view text) {
   if (text.empty() || (text[0] >= '0' && text[0] <= '9'))
     return false;
   return std::all_of(text.begin(), text.end(), [](char c) {
@@ -71,25 +71,25 @@ std::string required(const pugi::xml_node& node, const char* name) {
   return a.value();
 }
 
-bool booleanAttribute(const pugi::xml_node& node, const char* name) {
+bool boolean_attribute(const pugi::xml_node& node, const char* name) {
   const pugi::xml_attribute a = node.attribute(name);
   bool value = false;
-  if (a && !parseBoolean(a.value(), value))
+  if (a && !parse_boolean(a.value(), value))
     fail(where(node) + " " + name + "=" + quoted(a.value()) + " is not a boolean (true, false, 1 or 0)");
   return value;
 }
 
-std::optional<double> realAttribute(const pugi::xml_node& node, const char* name) {
+std::optional<double> real_attribute(const pugi::xml_node& node, const char* name) {
   const pugi::xml_attribute a = node.attribute(name);
   if (!a)
     return std::nullopt;
   double value = 0.0;
-  if (!parseReal(a.value(), value))
+  if (!parse_real(a.value(), value))
     fail(where(node) + " " + name + "=" + quoted(a.value()) + " is not a finite real number");
   return value;
 }
 
-std::vector<pugi::xml_node> elementChildren(const pugi::xml_node& node) {
+std::vector<pugi::xml_node> element_children(const pugi::xml_node& node) {
   std::vector<pugi::xml_node> children;
   for (const pugi::xml_node& child : node.children()) {
     if (child.type() == pugi::node_element)
@@ -99,10 +99,10 @@ std::vector<pugi::xml_node> elementChildren(const pugi::xml_node& node) {
 }
 
 // Children of `node` named in `order`, each at most once and in that order; anything else is refused.
-void checkOrder(const pugi::xml_node& node, const std::vector<std::string_view>& order) {
+void check_order(const pugi::xml_node& node, const std::vector<std::string_view>& order) {
   std::size_t rank = 0;
   std::set<std::string_view> seen;
-  for (const pugi::xml_node& child : elementChildren(node)) {
+  for (const pugi::xml_node& child : element_children(node)) {
     const auto it = std::find(order.begin(), order.end(), std::string_view(child.name()));
     if (it == order.end())
       fail(where(node) + " holds an unknown element " + where(child));
@@ -119,7 +119,7 @@ void checkOrder(const pugi::xml_node& node, const std::vector<std::string_view>&
 // A list element, when present, holds at least one item and nothing else.
 std::vector<pugi::xml_node> items(const pugi::xml_node& list, const char* item) {
   std::vector<pugi::xml_node> found;
-  for (const pugi::xml_node& child : elementChildren(list)) {
+  for (const pugi::xml_node& child : element_children(list)) {
     if (std::string_view(child.name()) != item)
       fail(where(list) + " holds " + where(child) + " where only <" + item + "> belongs");
     found.push_back(child);
@@ -134,23 +134,23 @@ struct SimpleType {
   std::vector<EnumerationItem> items;
 };
 
-std::optional<BaseType> baseTypeOf(std::string_view element) {
+std::optional<BaseType> base_type_of(std::string_view element) {
   if (element == "Real")
-    return BaseType::real;
+    return BaseType::kReal;
   if (element == "Integer")
-    return BaseType::integer;
+    return BaseType::kInteger;
   if (element == "Boolean")
-    return BaseType::boolean;
+    return BaseType::kBoolean;
   if (element == "String")
-    return BaseType::string;
+    return BaseType::kString;
   if (element == "Enumeration")
-    return BaseType::enumeration;
+    return BaseType::kEnumeration;
   return std::nullopt;
 }
 
 template <class E>
-E enumAttribute(const pugi::xml_node& node, const char* name,
-                const std::vector<std::pair<const char*, E>>& table, E fallback) {
+E enum_attribute(const pugi::xml_node& node, const char* name,
+                 const std::vector<std::pair<const char*, E>>& table, E fallback) {
   const pugi::xml_attribute a = node.attribute(name);
   if (!a)
     return fallback;
@@ -162,22 +162,22 @@ E enumAttribute(const pugi::xml_node& node, const char* name,
 }
 
 const std::vector<std::pair<const char*, Causality>> kCausalities = {
-    {"parameter", Causality::parameter}, {"calculatedParameter", Causality::calculatedParameter},
-    {"input", Causality::input},         {"output", Causality::output},
-    {"local", Causality::local},         {"independent", Causality::independent},
+    {"parameter", Causality::kParameter}, {"calculatedParameter", Causality::kCalculatedParameter},
+    {"input", Causality::kInput},         {"output", Causality::kOutput},
+    {"local", Causality::kLocal},         {"independent", Causality::kIndependent},
 };
 const std::vector<std::pair<const char*, Variability>> kVariabilities = {
-    {"constant", Variability::constant},     {"fixed", Variability::fixed},
-    {"tunable", Variability::tunable},       {"discrete", Variability::discrete},
-    {"continuous", Variability::continuous},
+    {"constant", Variability::kConstant},     {"fixed", Variability::kFixed},
+    {"tunable", Variability::kTunable},       {"discrete", Variability::kDiscrete},
+    {"continuous", Variability::kContinuous},
 };
 const std::vector<std::pair<const char*, Initial>> kInitials = {
-    {"exact", Initial::exact},
-    {"approx", Initial::approx},
-    {"calculated", Initial::calculated},
+    {"exact", Initial::kExact},
+    {"approx", Initial::kApprox},
+    {"calculated", Initial::kCalculated},
 };
 
-const char* variabilityName(Variability v) {
+const char* variability_name(Variability v) {
   for (const auto& [text, value] : kVariabilities) {
     if (value == v)
       return text;
@@ -187,50 +187,50 @@ const char* variabilityName(Variability v) {
 
 // The initial values allowed for a combination, the default first; nothing when the combination
 // is forbidden, {none} when `initial` must be absent.
-std::optional<std::vector<Initial>> allowedInitials(Causality c, Variability v) {
+std::optional<std::vector<Initial>> allowed_initials(Causality c, Variability v) {
   using I = Initial;
-  const bool fixedOrTunable = v == Variability::fixed || v == Variability::tunable;
-  const bool discreteOrContinuous = v == Variability::discrete || v == Variability::continuous;
+  const bool fixedOrTunable = v == Variability::kFixed || v == Variability::kTunable;
+  const bool discreteOrContinuous = v == Variability::kDiscrete || v == Variability::kContinuous;
   switch (c) {
-    case Causality::parameter:
-      return fixedOrTunable ? std::optional(std::vector{I::exact}) : std::nullopt;
-    case Causality::calculatedParameter:
-      return fixedOrTunable ? std::optional(std::vector{I::calculated, I::approx}) : std::nullopt;
-    case Causality::input:
-      return discreteOrContinuous ? std::optional(std::vector{I::none}) : std::nullopt;
-    case Causality::output:
-    case Causality::local:
-      if (v == Variability::constant)
-        return std::vector{I::exact};
+    case Causality::kParameter:
+      return fixedOrTunable ? std::optional(std::vector{I::kExact}) : std::nullopt;
+    case Causality::kCalculatedParameter:
+      return fixedOrTunable ? std::optional(std::vector{I::kCalculated, I::kApprox}) : std::nullopt;
+    case Causality::kInput:
+      return discreteOrContinuous ? std::optional(std::vector{I::kNone}) : std::nullopt;
+    case Causality::kOutput:
+    case Causality::kLocal:
+      if (v == Variability::kConstant)
+        return std::vector{I::kExact};
       if (fixedOrTunable)
-        return c == Causality::local ? std::optional(std::vector{I::calculated, I::approx}) : std::nullopt;
-      return std::vector{I::calculated, I::exact, I::approx};
-    case Causality::independent:
-      return v == Variability::continuous ? std::optional(std::vector{I::none}) : std::nullopt;
+        return c == Causality::kLocal ? std::optional(std::vector{I::kCalculated, I::kApprox}) : std::nullopt;
+      return std::vector{I::kCalculated, I::kExact, I::kApprox};
+    case Causality::kIndependent:
+      return v == Variability::kContinuous ? std::optional(std::vector{I::kNone}) : std::nullopt;
   }
   return std::nullopt;
 }
 
 // The space a value reference is unique in: Integer and Enumeration share one.
-int referenceSpace(BaseType t) {
+int reference_space(BaseType t) {
   switch (t) {
-    case BaseType::real:
+    case BaseType::kReal:
       return 0;
-    case BaseType::integer:
-    case BaseType::enumeration:
+    case BaseType::kInteger:
+    case BaseType::kEnumeration:
       return 1;
-    case BaseType::boolean:
+    case BaseType::kBoolean:
       return 2;
-    case BaseType::string:
+    case BaseType::kString:
       return 3;
   }
   return 4;
 }
 
 bool settable(const ScalarVariable& v) {
-  return v.causality == Causality::input || v.causality == Causality::parameter ||
-         (v.variability != Variability::constant &&
-          (v.initial == Initial::exact || v.initial == Initial::approx));
+  return v.causality == Causality::kInput || v.causality == Causality::kParameter ||
+         (v.variability != Variability::kConstant &&
+          (v.initial == Initial::kExact || v.initial == Initial::kApprox));
 }
 
 class Reader {
@@ -241,64 +241,65 @@ class Reader {
     const std::string version = required(root, "fmiVersion");
     if (version != "2.0")
       fail("fmiVersion is " + quoted(version) + ": harrowSim runs FMI 2.0 FMUs (fmiVersion \"2.0\")");
-    d_.modelName = required(root, "modelName");
+    d_.model_name = required(root, "modelName");
     d_.guid = required(root, "guid");
     if (const pugi::xml_attribute naming = root.attribute("variableNamingConvention");
         naming && std::string_view(naming.value()) != "flat" &&
         std::string_view(naming.value()) != "structured")
       fail("variableNamingConvention " + quoted(naming.value()) + " is neither flat nor structured");
-    checkOrder(root, {"ModelExchange", "CoSimulation", "UnitDefinitions", "TypeDefinitions", "LogCategories",
-                      "DefaultExperiment", "VendorAnnotations", "ModelVariables", "ModelStructure"});
+    check_order(root, {"ModelExchange", "CoSimulation", "UnitDefinitions", "TypeDefinitions", "LogCategories",
+                       "DefaultExperiment", "VendorAnnotations", "ModelVariables", "ModelStructure"});
     const pugi::xml_node cs = root.child("CoSimulation");
     if (!cs)
       fail("the FMU has no <CoSimulation> element: harrowSim runs Co-Simulation FMUs");
-    coSimulation(cs);
+    co_simulation(cs);
     if (const pugi::xml_node units = root.child("UnitDefinitions"))
-      unitDefinitions(units);
+      unit_definitions(units);
     if (const pugi::xml_node types = root.child("TypeDefinitions"))
-      typeDefinitions(types);
+      type_definitions(types);
     if (const pugi::xml_node categories = root.child("LogCategories"))
-      uniqueNames(items(categories, "Category"), "log category");
+      unique_names(items(categories, "Category"), "log category");
     if (const pugi::xml_node experiment = root.child("DefaultExperiment"))
-      defaultExperiment(experiment);
+      default_experiment(experiment);
     const pugi::xml_node variables = root.child("ModelVariables");
     if (!variables)
       fail("the description has no <ModelVariables>");
-    modelVariables(variables);
+    model_variables(variables);
     const pugi::xml_node structure = root.child("ModelStructure");
     if (!structure)
       fail("the description has no <ModelStructure>");
-    modelStructure(structure);
+    model_structure(structure);
     return std::move(d_);
   }
 
  private:
-  void coSimulation(const pugi::xml_node& cs) {
-    d_.modelIdentifier = required(cs, "modelIdentifier");
-    if (!isCIdentifier(d_.modelIdentifier))
-      fail("modelIdentifier " + quoted(d_.modelIdentifier) + " is not a C identifier");
+  void co_simulation(const pugi::xml_node& cs) {
+    d_.model_identifier = required(cs, "modelIdentifier");
+    if (!is_c_identifier(d_.model_identifier))
+      fail("modelIdentifier " + quoted(d_.model_identifier) + " is not a C identifier");
     for (const char* flag : {"needsExecutionTool", "canInterpolateInputs", "canRunAsynchronuously",
                              "canNotUseMemoryManagementFunctions", "providesDirectionalDerivative"})
-      booleanAttribute(cs, flag);
-    d_.canHandleVariableCommunicationStepSize =
-        booleanAttribute(cs, "canHandleVariableCommunicationStepSize");
-    d_.canGetAndSetFMUstate = booleanAttribute(cs, "canGetAndSetFMUstate");
-    d_.canSerializeFMUstate = booleanAttribute(cs, "canSerializeFMUstate");
-    d_.canBeInstantiatedOnlyOncePerProcess = booleanAttribute(cs, "canBeInstantiatedOnlyOncePerProcess");
+      boolean_attribute(cs, flag);
+    d_.can_handle_variable_communication_step_size =
+        boolean_attribute(cs, "canHandleVariableCommunicationStepSize");
+    d_.can_get_and_set_fmu_state = boolean_attribute(cs, "canGetAndSetFMUstate");
+    d_.can_serialize_fmu_state = boolean_attribute(cs, "canSerializeFMUstate");
+    d_.can_be_instantiated_only_once_per_process =
+        boolean_attribute(cs, "canBeInstantiatedOnlyOncePerProcess");
     if (const pugi::xml_attribute order = cs.attribute("maxOutputDerivativeOrder")) {
       long long value = 0;
-      if (!parseInteger(order.value(), 0, UINT32_MAX, value))
+      if (!parse_integer(order.value(), 0, UINT32_MAX, value))
         fail("<CoSimulation> maxOutputDerivativeOrder=" + quoted(order.value()) +
              " is not an unsigned integer");
     }
-    checkOrder(cs, {"SourceFiles"});
+    check_order(cs, {"SourceFiles"});
     if (const pugi::xml_node files = cs.child("SourceFiles")) {
       for (const pugi::xml_node& file : items(files, "File"))
         required(file, "name");
     }
   }
 
-  void uniqueNames(const std::vector<pugi::xml_node>& nodes, const char* what) {
+  void unique_names(const std::vector<pugi::xml_node>& nodes, const char* what) {
     std::set<std::string> names;
     for (const pugi::xml_node& n : nodes) {
       const std::string name = required(n, "name");
@@ -307,55 +308,55 @@ class Reader {
     }
   }
 
-  void unitDefinitions(const pugi::xml_node& list) {
+  void unit_definitions(const pugi::xml_node& list) {
     const auto units = items(list, "Unit");
-    uniqueNames(units, "unit");
+    unique_names(units, "unit");
     for (const pugi::xml_node& unit : units) {
       units_.insert(unit.attribute("name").value());
-      for (const pugi::xml_node& child : elementChildren(unit)) {
+      for (const pugi::xml_node& child : element_children(unit)) {
         if (std::string_view(child.name()) == "DisplayUnit")
-          displayUnits_.insert(required(child, "name"));
+          display_units_.insert(required(child, "name"));
       }
     }
   }
 
-  void checkUnits(const pugi::xml_node& node) {
+  void check_units(const pugi::xml_node& node) {
     if (const pugi::xml_attribute unit = node.attribute("unit"); unit && units_.count(unit.value()) == 0)
       fail(where(node) + " unit " + quoted(unit.value()) + " is not defined in <UnitDefinitions>");
     if (const pugi::xml_attribute unit = node.attribute("displayUnit");
-        unit && displayUnits_.count(unit.value()) == 0)
+        unit && display_units_.count(unit.value()) == 0)
       fail(where(node) + " displayUnit " + quoted(unit.value()) + " is not defined in <UnitDefinitions>");
   }
 
-  void typeDefinitions(const pugi::xml_node& list) {
+  void type_definitions(const pugi::xml_node& list) {
     for (const pugi::xml_node& simple : items(list, "SimpleType")) {
       const std::string name = required(simple, "name");
-      const auto children = elementChildren(simple);
-      if (children.size() != 1 || !baseTypeOf(children[0].name()))
+      const auto children = element_children(simple);
+      if (children.size() != 1 || !base_type_of(children[0].name()))
         fail("SimpleType " + quoted(name) +
              " does not hold exactly one Real, Integer, Boolean, String or Enumeration");
-      SimpleType t{*baseTypeOf(children[0].name()), {}};
-      checkUnits(children[0]);
-      if (t.type == BaseType::enumeration)
-        t.items = enumerationItems(children[0], name);
+      SimpleType t{*base_type_of(children[0].name()), {}};
+      check_units(children[0]);
+      if (t.type == BaseType::kEnumeration)
+        t.items = enumeration_items(children[0], name);
       if (!types_.emplace(name, std::move(t)).second)
         fail("SimpleType " + quoted(name) + " is defined twice");
     }
   }
 
-  std::vector<EnumerationItem> enumerationItems(const pugi::xml_node& enumeration,
-                                                const std::string& typeName) {
+  std::vector<EnumerationItem> enumeration_items(const pugi::xml_node& enumeration,
+                                                 const std::string& type_name) {
     std::vector<EnumerationItem> found;
     for (const pugi::xml_node& item : items(enumeration, "Item")) {
       const std::string name = required(item, "name");
       const std::string text = required(item, "value");
       long long value = 0;
-      if (!parseInteger(text, INT32_MIN, INT32_MAX, value))
-        fail("item " + quoted(name) + " of " + quoted(typeName) + " has value " + quoted(text) +
+      if (!parse_integer(text, INT32_MIN, INT32_MAX, value))
+        fail("item " + quoted(name) + " of " + quoted(type_name) + " has value " + quoted(text) +
              ", not a 32-bit integer");
       for (const EnumerationItem& other : found) {
         if (other.value == value)
-          fail("items " + quoted(other.name) + " and " + quoted(name) + " of " + quoted(typeName) +
+          fail("items " + quoted(other.name) + " and " + quoted(name) + " of " + quoted(type_name) +
                " have the same value " + text);
       }
       found.push_back({name, static_cast<std::int32_t>(value)});
@@ -363,42 +364,42 @@ class Reader {
     return found;
   }
 
-  void defaultExperiment(const pugi::xml_node& experiment) {
-    d_.startTime = realAttribute(experiment, "startTime").value_or(0.0);
-    d_.stopTime = realAttribute(experiment, "stopTime");
-    realAttribute(experiment, "tolerance");
-    d_.stepSize = realAttribute(experiment, "stepSize");
-    if (d_.stepSize && *d_.stepSize <= 0.0)
+  void default_experiment(const pugi::xml_node& experiment) {
+    d_.start_time = real_attribute(experiment, "startTime").value_or(0.0);
+    d_.stop_time = real_attribute(experiment, "stopTime");
+    real_attribute(experiment, "tolerance");
+    d_.step_size = real_attribute(experiment, "stepSize");
+    if (d_.step_size && *d_.step_size <= 0.0)
       fail("<DefaultExperiment> stepSize is not positive");
   }
 
-  void modelVariables(const pugi::xml_node& list) {
+  void model_variables(const pugi::xml_node& list) {
     std::set<std::string> names;
     std::map<std::pair<int, std::uint32_t>, std::size_t> references;
     bool independent = false;
     for (const pugi::xml_node& node : items(list, "ScalarVariable")) {
-      ScalarVariable v = scalarVariable(node);
+      ScalarVariable v = scalar_variable(node);
       if (!names.insert(v.name).second)
         fail("two variables are named " + quoted(v.name));
-      if (v.causality == Causality::independent) {
+      if (v.causality == Causality::kIndependent) {
         if (independent)
           fail("more than one variable is independent (the time)");
         independent = true;
       }
       const auto [it, fresh] =
-          references.emplace(std::pair(referenceSpace(v.type), v.valueReference), d_.variables.size());
+          references.emplace(std::pair(reference_space(v.type), v.value_reference), d_.variables.size());
       if (!fresh)
-        checkAlias(d_.variables[it->second], v);
+        check_alias(d_.variables[it->second], v);
       d_.variables.push_back(std::move(v));
-      variableNodes_.push_back(node);
+      variable_nodes_.push_back(node);
     }
   }
 
   // Two variables with one value reference are aliases of one value: allowed when at most one
   // can be set and at most one has a start value.
-  static void checkAlias(const ScalarVariable& a, const ScalarVariable& b) {
-    const std::string which = std::string(baseTypeName(b.type)) + " value reference " +
-                              std::to_string(b.valueReference) + " is used by both " + quoted(a.name) +
+  static void check_alias(const ScalarVariable& a, const ScalarVariable& b) {
+    const std::string which = std::string(base_type_name(b.type)) + " value reference " +
+                              std::to_string(b.value_reference) + " is used by both " + quoted(a.name) +
                               " and " + quoted(b.name);
     if (a.type != b.type)
       fail(which + " (of different types)");
@@ -408,21 +409,21 @@ class Reader {
       fail(which + " (aliases, but both have a start value)");
   }
 
-  ScalarVariable scalarVariable(const pugi::xml_node& node) {
+  ScalarVariable scalar_variable(const pugi::xml_node& node) {
     ScalarVariable v{};
     v.name = required(node, "name");
     if (v.name.empty() || v.name.find_first_of("\r\n\t") != std::string::npos)
       fail("variable name " + quoted(v.name) + " is empty or holds a line break or tab");
     const std::string reference = required(node, "valueReference");
     long long vr = 0;
-    if (!parseInteger(reference, 0, UINT32_MAX, vr))
+    if (!parse_integer(reference, 0, UINT32_MAX, vr))
       fail("variable " + quoted(v.name) + " has valueReference " + quoted(reference) +
            ", not an unsigned integer");
-    v.valueReference = static_cast<std::uint32_t>(vr);
-    v.causality = enumAttribute(node, "causality", kCausalities, Causality::local);
-    v.variability = enumAttribute(node, "variability", kVariabilities, Variability::continuous);
-    const auto children = elementChildren(node);
-    if (children.empty() || !baseTypeOf(children[0].name()))
+    v.value_reference = static_cast<std::uint32_t>(vr);
+    v.causality = enum_attribute(node, "causality", kCausalities, Causality::kLocal);
+    v.variability = enum_attribute(node, "variability", kVariabilities, Variability::kContinuous);
+    const auto children = element_children(node);
+    if (children.empty() || !base_type_of(children[0].name()))
       fail("variable " + quoted(v.name) +
            " has no type element (Real, Integer, Boolean, String or Enumeration)");
     for (std::size_t k = 1; k < children.size(); ++k) {
@@ -430,88 +431,88 @@ class Reader {
         fail("variable " + quoted(v.name) + " holds " + where(children[k]) + " after its type element");
     }
     const pugi::xml_node type = children[0];
-    v.type = *baseTypeOf(type.name());
-    declaredType(type, v);
-    checkUnits(type);
-    if (v.type != BaseType::real && v.variability == Variability::continuous)
-      fail("variable " + quoted(v.name) + " is " + baseTypeName(v.type) +
+    v.type = *base_type_of(type.name());
+    declared_type(type, v);
+    check_units(type);
+    if (v.type != BaseType::kReal && v.variability == Variability::kContinuous)
+      fail("variable " + quoted(v.name) + " is " + base_type_name(v.type) +
            " and continuous (only a Real can be; give its variability)");
-    initialAndStart(node, type, v);
-    if (v.causality == Causality::independent && v.type != BaseType::real)
+    initial_and_start(node, type, v);
+    if (v.causality == Causality::kIndependent && v.type != BaseType::kReal)
       fail("the independent variable " + quoted(v.name) + " is not a Real");
     return v;
   }
 
-  void declaredType(const pugi::xml_node& type, ScalarVariable& v) {
+  void declared_type(const pugi::xml_node& type, ScalarVariable& v) {
     const pugi::xml_attribute declared = type.attribute("declaredType");
     if (!declared) {
-      if (v.type == BaseType::enumeration)
+      if (v.type == BaseType::kEnumeration)
         fail("Enumeration variable " + quoted(v.name) + " has no declaredType");
       return;
     }
-    v.declaredType = declared.value();
-    const auto it = types_.find(v.declaredType);
+    v.declared_type = declared.value();
+    const auto it = types_.find(v.declared_type);
     if (it == types_.end())
-      fail("variable " + quoted(v.name) + " names the undefined type " + quoted(v.declaredType));
+      fail("variable " + quoted(v.name) + " names the undefined type " + quoted(v.declared_type));
     if (it->second.type != v.type)
-      fail("variable " + quoted(v.name) + " is " + baseTypeName(v.type) + " but its declared type " +
-           quoted(v.declaredType) + " is " + baseTypeName(it->second.type));
+      fail("variable " + quoted(v.name) + " is " + base_type_name(v.type) + " but its declared type " +
+           quoted(v.declared_type) + " is " + base_type_name(it->second.type));
     v.items = it->second.items;
   }
 
-  void initialAndStart(const pugi::xml_node& node, const pugi::xml_node& type, ScalarVariable& v) {
+  void initial_and_start(const pugi::xml_node& node, const pugi::xml_node& type, ScalarVariable& v) {
     const std::string name = quoted(v.name);
-    const auto allowed = allowedInitials(v.causality, v.variability);
+    const auto allowed = allowed_initials(v.causality, v.variability);
     if (!allowed)
-      fail("variable " + name + " combines causality " + causalityName(v.causality) + " with variability " +
-           variabilityName(v.variability) + ", which is not allowed");
+      fail("variable " + name + " combines causality " + causality_name(v.causality) + " with variability " +
+           variability_name(v.variability) + ", which is not allowed");
     const pugi::xml_attribute initial = node.attribute("initial");
-    if (allowed->front() == Initial::none) {
+    if (allowed->front() == Initial::kNone) {
       if (initial)
         fail("variable " + name + " has initial=" + quoted(initial.value()) + ", which its causality " +
-             causalityName(v.causality) + " does not take");
-      v.initial = Initial::none;
+             causality_name(v.causality) + " does not take");
+      v.initial = Initial::kNone;
     } else {
-      v.initial = enumAttribute(node, "initial", kInitials, allowed->front());
+      v.initial = enum_attribute(node, "initial", kInitials, allowed->front());
       if (std::find(allowed->begin(), allowed->end(), v.initial) == allowed->end())
         fail("variable " + name + " has initial=" + quoted(initial.value()) +
-             ", not allowed with causality " + causalityName(v.causality) + " and variability " +
-             variabilityName(v.variability));
+             ", not allowed with causality " + causality_name(v.causality) + " and variability " +
+             variability_name(v.variability));
     }
     const pugi::xml_attribute start = type.attribute("start");
     const bool needed =
-        v.initial == Initial::exact || v.initial == Initial::approx || v.causality == Causality::input;
-    const bool forbidden = v.initial == Initial::calculated || v.causality == Causality::independent;
+        v.initial == Initial::kExact || v.initial == Initial::kApprox || v.causality == Causality::kInput;
+    const bool forbidden = v.initial == Initial::kCalculated || v.causality == Causality::kIndependent;
     if (needed && !start)
       fail("variable " + name + " has no start value, which its causality and initial need");
     if (forbidden && start)
       fail("variable " + name + " has a start value, which its initial (calculated) or causality forbids");
     if (start) {
       v.start = start.value();
-      checkStart(v);
+      check_start(v);
     }
   }
 
-  static void checkStart(const ScalarVariable& v) {
+  static void check_start(const ScalarVariable& v) {
     const std::string& text = *v.start;
     bool valid = true;
     long long integer = 0;
     double real = 0.0;
     bool boolean = false;
     switch (v.type) {
-      case BaseType::real:
-        valid = parseReal(text, real);
+      case BaseType::kReal:
+        valid = parse_real(text, real);
         break;
-      case BaseType::integer:
-        valid = parseInteger(text, INT32_MIN, INT32_MAX, integer);
+      case BaseType::kInteger:
+        valid = parse_integer(text, INT32_MIN, INT32_MAX, integer);
         break;
-      case BaseType::boolean:
-        valid = parseBoolean(text, boolean);
+      case BaseType::kBoolean:
+        valid = parse_boolean(text, boolean);
         break;
-      case BaseType::string:
+      case BaseType::kString:
         break;
-      case BaseType::enumeration:
-        valid = parseInteger(text, INT32_MIN, INT32_MAX, integer) &&
+      case BaseType::kEnumeration:
+        valid = parse_integer(text, INT32_MIN, INT32_MAX, integer) &&
                 std::any_of(v.items.begin(), v.items.end(),
                             [&](const EnumerationItem& i) { return i.value == integer; });
         break;
@@ -527,16 +528,16 @@ class Reader {
     for (const pugi::xml_node& unknown : items(list, "Unknown")) {
       const std::string text = required(unknown, "index");
       long long index = 0;
-      if (!parseInteger(text, 1, count, index))
+      if (!parse_integer(text, 1, count, index))
         fail(where(list) + " lists index " + quoted(text) + ", not a variable (1 to " +
              std::to_string(count) + ")");
       std::size_t dependencies = 0;
       if (const pugi::xml_attribute deps = unknown.attribute("dependencies"))
-        dependencies = dependencyList(list, deps.value(), count);
+        dependencies = dependency_list(list, deps.value(), count);
       if (const pugi::xml_attribute kinds = unknown.attribute("dependenciesKind")) {
         if (!unknown.attribute("dependencies"))
           fail(where(list) + " index " + text + " has dependenciesKind without dependencies");
-        if (dependencyKinds(list, kinds.value()) != dependencies)
+        if (dependency_kinds(list, kinds.value()) != dependencies)
           fail(where(list) + " index " + text + " has " + "dependenciesKind not as long as its dependencies");
       }
       indices.push_back(static_cast<std::size_t>(index));
@@ -555,19 +556,19 @@ class Reader {
     return found;
   }
 
-  static std::size_t dependencyList(const pugi::xml_node& list, const std::string& text, long long count) {
+  static std::size_t dependency_list(const pugi::xml_node& list, const std::string& text, long long count) {
     long long previous = 0;
     const auto all = words(text);
     for (const std::string& word : all) {
       long long index = 0;
-      if (!parseInteger(word, 1, count, index) || index <= previous)
+      if (!parse_integer(word, 1, count, index) || index <= previous)
         fail(where(list) + " dependencies " + quoted(text) + " are not ascending variable indices");
       previous = index;
     }
     return all.size();
   }
 
-  static std::size_t dependencyKinds(const pugi::xml_node& list, const std::string& text) {
+  static std::size_t dependency_kinds(const pugi::xml_node& list, const std::string& text) {
     const auto all = words(text);
     for (const std::string& word : all) {
       if (word != "dependent" && word != "constant" && word != "fixed" && word != "tunable" &&
@@ -577,62 +578,62 @@ class Reader {
     return all.size();
   }
 
-  void modelStructure(const pugi::xml_node& structure) {
-    checkOrder(structure, {"Outputs", "Derivatives", "InitialUnknowns"});
+  void model_structure(const pugi::xml_node& structure) {
+    check_order(structure, {"Outputs", "Derivatives", "InitialUnknowns"});
     std::vector<std::size_t> outputs;
     if (const pugi::xml_node list = structure.child("Outputs"))
       outputs = unknowns(list);
-    checkOutputs(outputs);
-    std::set<std::size_t> derivativesAndStates;
+    check_outputs(outputs);
+    std::set<std::size_t> derivatives_and_states;
     if (const pugi::xml_node list = structure.child("Derivatives")) {
       for (const std::size_t index : unknowns(list))
-        derivativesAndStates.insert(derivativeAndState(index));
+        derivatives_and_states.insert(derivative_and_state(index));
     }
     std::vector<std::size_t> initial;
     if (const pugi::xml_node list = structure.child("InitialUnknowns"))
       initial = unknowns(list);
-    checkInitialUnknowns(initial, derivativesAndStates);
+    check_initial_unknowns(initial, derivatives_and_states);
   }
 
-  void checkOutputs(const std::vector<std::size_t>& listed) {
+  void check_outputs(const std::vector<std::size_t>& listed) {
     std::set<std::size_t> seen;
     for (const std::size_t index : listed) {
       const ScalarVariable& v = d_.variables[index - 1];
-      if (v.causality != Causality::output)
+      if (v.causality != Causality::kOutput)
         fail("<Outputs> lists " + quoted(v.name) + " (index " + std::to_string(index) +
              "), which is not an output");
       if (!seen.insert(index).second)
         fail("<Outputs> lists " + quoted(v.name) + " twice");
     }
     for (std::size_t k = 0; k < d_.variables.size(); ++k) {
-      if (d_.variables[k].causality == Causality::output && seen.count(k + 1) == 0)
+      if (d_.variables[k].causality == Causality::kOutput && seen.count(k + 1) == 0)
         fail("the output " + quoted(d_.variables[k].name) + " (index " + std::to_string(k + 1) +
              ") is missing from <Outputs>");
     }
   }
 
   // A listed derivative's index; its state (the `derivative` attribute) is kept aside.
-  std::size_t derivativeAndState(std::size_t index) {
-    const pugi::xml_node real = variableNodes_[index - 1].child("Real");
+  std::size_t derivative_and_state(std::size_t index) {
+    const pugi::xml_node real = variable_nodes_[index - 1].child("Real");
     const pugi::xml_attribute state = real ? real.attribute("derivative") : pugi::xml_attribute();
     if (!state)
       fail("<Derivatives> lists " + quoted(d_.variables[index - 1].name) + ", which is no derivative");
-    long long stateIndex = 0;
-    if (!parseInteger(state.value(), 1, static_cast<long long>(d_.variables.size()), stateIndex))
+    long long state_index = 0;
+    if (!parse_integer(state.value(), 1, static_cast<long long>(d_.variables.size()), state_index))
       fail("variable " + quoted(d_.variables[index - 1].name) + " is the derivative of no variable");
-    states_.insert(static_cast<std::size_t>(stateIndex));
+    states_.insert(static_cast<std::size_t>(state_index));
     return index;
   }
 
-  void checkInitialUnknowns(const std::vector<std::size_t>& listed,
-                            std::set<std::size_t> derivativesAndStates) {
-    derivativesAndStates.insert(states_.begin(), states_.end());
+  void check_initial_unknowns(const std::vector<std::size_t>& listed,
+                              std::set<std::size_t> derivatives_and_states) {
+    derivatives_and_states.insert(states_.begin(), states_.end());
     std::vector<std::size_t> expected;
     for (std::size_t k = 0; k < d_.variables.size(); ++k) {
       const ScalarVariable& v = d_.variables[k];
-      const bool computed = v.initial == Initial::approx || v.initial == Initial::calculated;
-      if ((v.causality == Causality::output && computed) || v.causality == Causality::calculatedParameter ||
-          (derivativesAndStates.count(k + 1) != 0 && computed))
+      const bool computed = v.initial == Initial::kApprox || v.initial == Initial::kCalculated;
+      if ((v.causality == Causality::kOutput && computed) || v.causality == Causality::kCalculatedParameter ||
+          (derivatives_and_states.count(k + 1) != 0 && computed))
         expected.push_back(k + 1);
     }
     if (listed == expected)
@@ -654,32 +655,32 @@ class Reader {
   }
 
   ModelDescription d_;
-  std::vector<pugi::xml_node> variableNodes_;  // in the order of d_.variables
+  std::vector<pugi::xml_node> variable_nodes_;  // in the order of d_.variables
   std::map<std::string, SimpleType> types_;
   std::set<std::string> units_;
-  std::set<std::string> displayUnits_;
+  std::set<std::string> display_units_;
   std::set<std::size_t> states_;
 };
 
 }  // namespace
 
-const char* baseTypeName(BaseType type) {
+const char* base_type_name(BaseType type) {
   switch (type) {
-    case BaseType::real:
+    case BaseType::kReal:
       return "Real";
-    case BaseType::integer:
+    case BaseType::kInteger:
       return "Integer";
-    case BaseType::boolean:
+    case BaseType::kBoolean:
       return "Boolean";
-    case BaseType::string:
+    case BaseType::kString:
       return "String";
-    case BaseType::enumeration:
+    case BaseType::kEnumeration:
       return "Enumeration";
   }
   return "?";
 }
 
-const char* causalityName(Causality causality) {
+const char* causality_name(Causality causality) {
   for (const auto& [text, value] : kCausalities) {
     if (value == causality)
       return text;
@@ -687,7 +688,7 @@ const char* causalityName(Causality causality) {
   return "?";
 }
 
-std::optional<ModelDescription> readModelDescription(std::string_view xml, std::string& error) {
+std::optional<ModelDescription> read_model_description(std::string_view xml, std::string& error) {
   pugi::xml_document document;
   const pugi::xml_parse_result parsed =
       document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);

@@ -15,13 +15,13 @@
 
 namespace harrow::sim::fmi {
 
-enum class BaseType { real, integer, boolean, string, enumeration };
-enum class Causality { parameter, calculatedParameter, input, output, local, independent };
-enum class Variability { constant, fixed, tunable, discrete, continuous };
-enum class Initial { none, exact, approx, calculated };
+enum class BaseType { kReal, kInteger, kBoolean, kString, kEnumeration };
+enum class Causality { kParameter, kCalculatedParameter, kInput, kOutput, kLocal, kIndependent };
+enum class Variability { kConstant, kFixed, kTunable, kDiscrete, kContinuous };
+enum class Initial { kNone, kExact, kApprox, kCalculated };
 
-const char* baseTypeName(BaseType type);
-const char* causalityName(Causality causality);
+const char* base_type_name(BaseType type);
+const char* causality_name(Causality causality);
 
 struct EnumerationItem {
   std::string name;
@@ -30,33 +30,33 @@ struct EnumerationItem {
 
 struct ScalarVariable {
   std::string name;
-  std::uint32_t valueReference;
+  std::uint32_t value_reference;
   BaseType type;
   Causality causality;
   Variability variability;
   Initial initial;
   std::optional<std::string> start;    // as written
-  std::string declaredType;            // empty: none
+  std::string declared_type;           // empty: none
   std::vector<EnumerationItem> items;  // an Enumeration's, from its declared type
 };
 
 struct ModelDescription {
-  std::string modelName;
+  std::string model_name;
   std::string guid;
-  std::string modelIdentifier;
-  bool canHandleVariableCommunicationStepSize = false;
-  bool canGetAndSetFMUstate = false;
-  bool canSerializeFMUstate = false;
-  bool canBeInstantiatedOnlyOncePerProcess = false;
-  double startTime = 0.0;
-  std::optional<double> stopTime;
-  std::optional<double> stepSize;  // DefaultExperiment's
+  std::string model_identifier;
+  bool can_handle_variable_communication_step_size = false;
+  bool can_get_and_set_fmu_state = false;
+  bool can_serialize_fmu_state = false;
+  bool can_be_instantiated_only_once_per_process = false;
+  double start_time = 0.0;
+  std::optional<double> stop_time;
+  std::optional<double> step_size;  // DefaultExperiment's
   std::vector<ScalarVariable> variables;
 };
 
 // Parses and checks `xml`; nothing and the first fault in `error` when it is not a valid
 // description of a Co-Simulation FMU.
-std::optional<ModelDescription> readModelDescription(std::string_view xml, std::string& error);
+std::optional<ModelDescription> read_model_description(std::string_view xml, std::string& error);
 
 }  // namespace harrow::sim::fmi
 

@@ -9,14 +9,14 @@ namespace harrow::sim {
 namespace {
 
 template <class F>
-bool findExport(void* handle, const char* name, F& function, std::string& error) {
-  return lookUp(handle, name, function, "the library", error);
+bool find_export(void* handle, const char* name, F& function, std::string& error) {
+  return look_up(handle, name, function, "the library", error);
 }
 
 }  // namespace
 
 std::unique_ptr<ModelLibrary> ModelLibrary::open(const std::string& path, int flags, std::string& error) {
-  void* const handle = openSharedLibrary(path, flags, error);
+  void* const handle = open_shared_library(path, flags, error);
   if (handle == nullptr)
     return nullptr;
   std::unique_ptr<ModelLibrary> library(new ModelLibrary(handle));
@@ -32,25 +32,25 @@ void* ModelLibrary::symbol(const char* name) const { return dlsym(handle_, name)
 bool ModelLibrary::bind(std::string& error) {
   void* const h = handle_;
   PmiApi& a = api_;
-  return findExport(h, "PmiInitValues", a.initValues, error) &&
-         findExport(h, "PmiSetUpdateCallback", a.setUpdateCallback, error) &&
-         findExport(h, "PmiSetOutputMessageCallback", a.setOutputMessageCallback, error) &&
-         findExport(h, "PmiGetCheckSum", a.getCheckSum, error) &&
-         findExport(h, "PmiGetTvuTypesCheckSum", a.getTypesCheckSum, error) &&
-         findExport(h, "PmiGetMapping", a.getMapping, error) &&
-         findExport(h, "PmiGetConverter", a.getConverter, error) &&
-         findExport(h, "PmiGetSizeofReal", a.getSizeofReal, error) &&
-         findExport(h, "PmiGetDefaultRealFormat", a.getDefaultRealFormat, error) &&
-         findExport(h, "PmiGetDumpSize", a.getDumpSize, error) && findExport(h, "PmiInit", a.init, error) &&
-         findExport(h, "PmiStep", a.step, error) && findExport(h, "PmiReset", a.reset, error) &&
-         findExport(h, "PmiStop", a.stop, error) &&
-         findExport(h, "PmiGatherDumpData", a.gatherDumpData, error) &&
-         findExport(h, "PmiRestoreDumpData", a.restoreDumpData, error) &&
-         findExport(h, "PmiUpdateValues", a.updateValues, error) &&
-         findExport(h, "PmiConnectExternalInputs", a.connectExternalInputs, error) &&
-         findExport(h, "UpdateSimulatorValues", a.updateSimulatorValues, error) &&
-         findExport(h, "PmiOutputMessage", a.outputMessage, error) &&
-         findExport(h, "valid", a.valid, error) && findExport(h, "notvalid", a.notvalid, error);
+  return find_export(h, "PmiInitValues", a.initValues, error) &&
+         find_export(h, "PmiSetUpdateCallback", a.setUpdateCallback, error) &&
+         find_export(h, "PmiSetOutputMessageCallback", a.setOutputMessageCallback, error) &&
+         find_export(h, "PmiGetCheckSum", a.getCheckSum, error) &&
+         find_export(h, "PmiGetTvuTypesCheckSum", a.getTypesCheckSum, error) &&
+         find_export(h, "PmiGetMapping", a.getMapping, error) &&
+         find_export(h, "PmiGetConverter", a.getConverter, error) &&
+         find_export(h, "PmiGetSizeofReal", a.getSizeofReal, error) &&
+         find_export(h, "PmiGetDefaultRealFormat", a.getDefaultRealFormat, error) &&
+         find_export(h, "PmiGetDumpSize", a.getDumpSize, error) && find_export(h, "PmiInit", a.init, error) &&
+         find_export(h, "PmiStep", a.step, error) && find_export(h, "PmiReset", a.reset, error) &&
+         find_export(h, "PmiStop", a.stop, error) &&
+         find_export(h, "PmiGatherDumpData", a.gatherDumpData, error) &&
+         find_export(h, "PmiRestoreDumpData", a.restoreDumpData, error) &&
+         find_export(h, "PmiUpdateValues", a.updateValues, error) &&
+         find_export(h, "PmiConnectExternalInputs", a.connectExternalInputs, error) &&
+         find_export(h, "UpdateSimulatorValues", a.updateSimulatorValues, error) &&
+         find_export(h, "PmiOutputMessage", a.outputMessage, error) &&
+         find_export(h, "valid", a.valid, error) && find_export(h, "notvalid", a.notvalid, error);
 }
 
 }  // namespace harrow::sim

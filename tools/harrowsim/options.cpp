@@ -57,11 +57,12 @@ const char* const kUsage =
     "      --snapshot FILE    the panel writes its last frame to FILE when it stops\n"
     "  -h, --help             show this text\n"
     "\n"
-    "The panel draws without a window when no display is available or HARROW_HEADLESS is set (not empty, not 0).\n";
+    "The panel draws without a window when no display is available or HARROW_HEADLESS is set (not empty, not "
+    "0).\n";
 
 namespace {
 
-bool parseCount(std::string_view text, long long& value) {
+bool parse_count(std::string_view text, long long& value) {
   text = trimmed(text);
   const char* const end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, value);
@@ -69,7 +70,7 @@ bool parseCount(std::string_view text, long long& value) {
 }
 
 // NAME=VALUE with both sides trimmed; the name must not be empty.
-std::optional<Assignment> splitAssignment(std::string_view text) {
+std::optional<Assignment> split_assignment(std::string_view text) {
   const std::size_t eq = text.find('=');
   if (eq == std::string_view::npos)
     return std::nullopt;
@@ -80,8 +81,8 @@ std::optional<Assignment> splitAssignment(std::string_view text) {
 }
 
 struct OptionName {
-  char shortName;  // 0: none
-  const char* longName;
+  char short_name;  // 0: none
+  const char* long_name;
   bool valued;
 };
 
@@ -93,17 +94,17 @@ constexpr OptionName kOptions[] = {
     {0, "snapshot", true},     {0, "step", true},
 };
 
-const OptionName* findLong(std::string_view name) {
+const OptionName* find_long(std::string_view name) {
   for (const OptionName& o : kOptions) {
-    if (name == o.longName)
+    if (name == o.long_name)
       return &o;
   }
   return nullptr;
 }
 
-const OptionName* findShort(char name) {
+const OptionName* find_short(char name) {
   for (const OptionName& o : kOptions) {
-    if (o.shortName == name)
+    if (o.short_name == name)
       return &o;
   }
   return nullptr;
@@ -117,14 +118,14 @@ bool apply(Options& options, std::string_view name, std::string_view v, std::str
     return !trimmed(v).empty();
   };
   if (name == "set") {
-    const auto a = splitAssignment(v);
+    const auto a = split_assignment(v);
     if (!a) {
       error = "--set expects PATH=VALUE, not \"" + shortened(v) + "\"";
       return false;
     }
     options.sets.push_back(*a);
   } else if (name == "connect") {
-    const auto a = splitAssignment(v);
+    const auto a = split_assignment(v);
     if (!a || a->value.empty()) {
       error = "--connect expects FROM=TO, not \"" + shortened(v) + "\"";
       return false;
@@ -133,21 +134,21 @@ bool apply(Options& options, std::string_view name, std::string_view v, std::str
   } else if (name == "inputs") {
     if (!nonEmpty())
       return false;
-    options.inputsFile = v;
+    options.inputs_file = v;
   } else if (name == "cycles") {
     long long cycles = 0;
-    if (!parseCount(v, cycles)) {
+    if (!parse_count(v, cycles)) {
       error = "--cycles expects a count, not \"" + shortened(v) + "\"";
       return false;
     }
     options.cycles = cycles;
   } else if (name == "period") {
     long long period = 0;
-    if (!parseCount(v, period) || period < 1 || period > 60000) {
+    if (!parse_count(v, period) || period < 1 || period > 60000) {
       error = "--period expects milliseconds from 1 to 60000, not \"" + shortened(v) + "\"";
       return false;
     }
-    options.periodMs = period;
+    options.period_ms = period;
   } else if (name == "step") {
     const std::string text(trimmed(v));
     char* end = nullptr;
@@ -173,17 +174,17 @@ bool apply(Options& options, std::string_view name, std::string_view v, std::str
     }
   } else if (name == "real-format") {
     std::string why;
-    if (!checkRealFormat(std::string(v), why)) {
+    if (!check_real_format(std::string(v), why)) {
       error = why;
       return false;
     }
-    options.realFormat = std::string(v);
+    options.real_format = std::string(v);
   } else {
     if (!nonEmpty())
       return false;
-    std::string& target = name == "output"       ? options.outputFile
-                          : name == "load-state" ? options.loadState
-                          : name == "save-state" ? options.saveState
+    std::string& target = name == "output"       ? options.output_file
+                          : name == "load-state" ? options.load_state
+                          : name == "save-state" ? options.save_state
                           : name == "panel"      ? options.panel
                                                  : options.snapshot;
     target = v;
@@ -193,33 +194,33 @@ bool apply(Options& options, std::string_view name, std::string_view v, std::str
 
 }  // namespace
 
-std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error) {
+std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
   Options options;
-  bool onlyOperands = false;
+  bool only_operands = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const OptionName* option = nullptr;
     std::optional<std::string_view> attached;
-    if (!onlyOperands && arg == "--") {
-      onlyOperands = true;
+    if (!only_operands && arg == "--") {
+      only_operands = true;
       continue;
     }
-    if (!onlyOperands && arg.size() > 2 && arg.substr(0, 2) == "--") {
+    if (!only_operands && arg.size() > 2 && arg.substr(0, 2) == "--") {
       const std::size_t eq = arg.find('=');
-      option = findLong(arg.substr(2, eq == std::string_view::npos ? std::string_view::npos : eq - 2));
+      option = find_long(arg.substr(2, eq == std::string_view::npos ? std::string_view::npos : eq - 2));
       if (option == nullptr) {
         error = "unknown option " + shortened(arg.substr(0, eq));
         return std::nullopt;
       }
       if (eq != std::string_view::npos) {
         if (!option->valued) {
-          error = "--" + std::string(option->longName) + " takes no value";
+          error = "--" + std::string(option->long_name) + " takes no value";
           return std::nullopt;
         }
         attached = arg.substr(eq + 1);
       }
-    } else if (!onlyOperands && arg.size() > 1 && arg[0] == '-') {
-      option = findShort(arg[1]);
+    } else if (!only_operands && arg.size() > 1 && arg[0] == '-') {
+      option = find_short(arg[1]);
       if (option == nullptr || (arg.size() > 2 && !option->valued)) {
         error = "unknown option " + shortened(arg);
         return std::nullopt;
@@ -235,7 +236,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
       options.model = arg;
       continue;
     }
-    const std::string_view name = option->longName;
+    const std::string_view name = option->long_name;
     if (!option->valued) {
       if (name == "help")
         options.help = true;
@@ -244,7 +245,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
       else if (name == "time")
         options.time = true;
       else if (name == "initial-row")
-        options.initialRow = true;
+        options.initial_row = true;
       else
         options.fast = true;
       continue;

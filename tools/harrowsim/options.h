@@ -26,20 +26,20 @@ struct Options {
   bool list = false;
   bool help = false;
   std::vector<Assignment> sets;  // before the first cycle, in order
-  std::string inputsFile;        // CSV of inputs per cycle; "-" for standard input
+  std::string inputs_file;       // CSV of inputs per cycle; "-" for standard input
   std::optional<long long> cycles;
   std::vector<std::string> printed;  // empty: the root operator's outputs
-  std::string loadState;
-  std::string saveState;
-  std::string outputFile;  // empty: standard output
-  bool time = false;       // a time column after the cycle column
-  bool initialRow = false;
-  std::optional<std::string> realFormat;  // empty: the model's own
-  std::optional<double> step;             // an FMU's communication step in seconds; empty: its default
+  std::string load_state;
+  std::string save_state;
+  std::string output_file;  // empty: standard output
+  bool time = false;        // a time column after the cycle column
+  bool initial_row = false;
+  std::optional<std::string> real_format;  // empty: the model's own
+  std::optional<double> step;              // an FMU's communication step in seconds; empty: its default
   // Co-simulation with a panel.
   std::string panel;  // path or name of the display plug-in or the panel FMU; empty: the model alone
   std::vector<Connection> connections;
-  long long periodMs = kDefaultPeriodMs;
+  long long period_ms = kDefaultPeriodMs;
   bool fast = false;
   std::string snapshot;
 };
@@ -47,7 +47,7 @@ struct Options {
 // Parses argv[1..]; on a mistake returns nothing and explains it in `error`. Valued options
 // take their value as the next argument, after "=" (--cycles=3) or, for the one-letter forms,
 // attached (-n3).
-std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error);
+std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error);
 
 extern const char* const kUsage;
 

@@ -15,9 +15,9 @@ namespace harrow::sim {
 
 class OutputTable {
  public:
-  // `file` empty: `standardOutput`.
-  OutputTable(std::ostream& standardOutput, const std::string& file, std::vector<Endpoint> columns,
-              bool timeColumn, std::string realFormat);
+  // `file` empty: `standard_output`.
+  OutputTable(std::ostream& standard_output, const std::string& file, std::vector<Endpoint> columns,
+              bool time_column, std::string real_format);
 
   void header();
   // The row of step `k` at model time `seconds`.
@@ -32,12 +32,12 @@ class OutputTable {
   std::ofstream file_;
   std::string name_;
   std::vector<Endpoint> columns_;
-  bool timeColumn_;
-  std::string realFormat_;
+  bool time_column_;
+  std::string real_format_;
 };
 
 // Writes `text` to standard output `out` whole, or throws Failure.
-void writeWhole(std::ostream& out, const std::string& text);
+void write_whole(std::ostream& out, const std::string& text);
 
 }  // namespace harrow::sim
 

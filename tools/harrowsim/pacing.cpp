@@ -9,12 +9,12 @@ namespace {
 
 std::atomic<bool> g_interrupted{false};
 
-extern "C" void onInterrupt(int) { g_interrupted = true; }
+extern "C" void on_interrupt(int) { g_interrupted = true; }
 
 }  // namespace
 
-Pacer::Pacer(long long periodMs, bool fast)
-    : period_(periodMs), fast_(fast), next_(std::chrono::steady_clock::now()) {}
+Pacer::Pacer(long long period_ms, bool fast)
+    : period_(period_ms), fast_(fast), next_(std::chrono::steady_clock::now()) {}
 
 void Pacer::wait() {
   if (fast_)
@@ -29,15 +29,15 @@ void Pacer::wait() {
 InterruptGuard::InterruptGuard() {
   g_interrupted = false;
   struct sigaction action {};
-  action.sa_handler = onInterrupt;
+  action.sa_handler = on_interrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &oldInt_);
-  sigaction(SIGTERM, &action, &oldTerm_);
+  sigaction(SIGINT, &action, &old_int_);
+  sigaction(SIGTERM, &action, &old_term_);
 }
 
 InterruptGuard::~InterruptGuard() {
-  sigaction(SIGINT, &oldInt_, nullptr);
-  sigaction(SIGTERM, &oldTerm_, nullptr);
+  sigaction(SIGINT, &old_int_, nullptr);
+  sigaction(SIGTERM, &old_term_, nullptr);
 }
 
 bool InterruptGuard::interrupted() { return g_interrupted; }

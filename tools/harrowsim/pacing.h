@@ -11,7 +11,7 @@ namespace harrow::sim {
 // Steps at a fixed period on a monotonic clock; a fast pacer does not wait.
 class Pacer {
  public:
-  Pacer(long long periodMs, bool fast);
+  Pacer(long long period_ms, bool fast);
   // Waits for the next period's start. Far behind (a stalled machine), it paces from now on
   // rather than catch up with a burst of steps.
   void wait();
@@ -35,8 +35,8 @@ class InterruptGuard {
   static bool interrupted();
 
  private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
 };
 
 }  // namespace harrow::sim

@@ -11,13 +11,13 @@ namespace harrow::sim {
 namespace {
 
 template <class F>
-bool findExport(void* handle, const char* name, F& function, std::string& error) {
-  return lookUp(handle, name, function, "the panel plug-in", error);
+bool find_export(void* handle, const char* name, F& function, std::string& error) {
+  return look_up(handle, name, function, "the panel plug-in", error);
 }
 
 }  // namespace
 
-const PanelField* findPanelField(const std::string& name) {
+const PanelField* find_panel_field(const std::string& name) {
   for (const PanelField& f : kPanelFields) {
     if (name == f.name)
       return &f;
@@ -25,35 +25,35 @@ const PanelField* findPanelField(const std::string& name) {
   return nullptr;
 }
 
-const char* panelTypeName(PanelFieldType type) {
+const char* panel_type_name(PanelFieldType type) {
   switch (type) {
-    case PanelFieldType::byte:
+    case PanelFieldType::kByte:
       return "byte";
-    case PanelFieldType::int32:
+    case PanelFieldType::kInt32:
       return "32-bit integer";
-    case PanelFieldType::float32:
+    case PanelFieldType::kFloat32:
       return "float";
   }
   return "?";
 }
 
 std::unique_ptr<PanelLibrary> PanelLibrary::open(const std::string& path, std::string& error) {
-  void* const handle = openSharedLibrary(path, RTLD_NOW | RTLD_LOCAL, error);
+  void* const handle = open_shared_library(path, RTLD_NOW | RTLD_LOCAL, error);
   if (handle == nullptr)
     return nullptr;
   std::unique_ptr<PanelLibrary> panel(new PanelLibrary(handle, path));
   // The record's address is returned whole: it is pointer-sized, never cut to 32 bits.
-  void* (*controlPanel)() = nullptr;
-  if (!findExport(handle, "PNL1_harrowPanel_L_control_panel", controlPanel, error) ||
-      !findExport(handle, "PNL1_harrowPanel__cancelled", panel->cancelled_, error) ||
-      !findExport(handle, "PNL1_harrowPanel__draw", panel->draw_, error) ||
-      !findExport(handle, "PNL1_harrowPanel__init", panel->init_, error) ||
-      !findExport(handle, "PNL1_harrowPanel__lockio", panel->lockio_, error) ||
-      !findExport(handle, "PNL1_harrowPanel__refreshCallback", panel->refreshCallback_, error) ||
-      !findExport(handle, "PNL1_harrowPanel__unlockio", panel->unlockio_, error)) {
+  void* (*control_panel)() = nullptr;
+  if (!find_export(handle, "PNL1_harrowPanel_L_control_panel", control_panel, error) ||
+      !find_export(handle, "PNL1_harrowPanel__cancelled", panel->cancelled_, error) ||
+      !find_export(handle, "PNL1_harrowPanel__draw", panel->draw_, error) ||
+      !find_export(handle, "PNL1_harrowPanel__init", panel->init_, error) ||
+      !find_export(handle, "PNL1_harrowPanel__lockio", panel->lockio_, error) ||
+      !find_export(handle, "PNL1_harrowPanel__refreshCallback", panel->refresh_callback_, error) ||
+      !find_export(handle, "PNL1_harrowPanel__unlockio", panel->unlockio_, error)) {
     return nullptr;
   }
-  panel->record_ = static_cast<unsigned char*>(controlPanel());
+  panel->record_ = static_cast<unsigned char*>(control_panel());
   if (panel->record_ == nullptr) {
     error = "the panel plug-in has no control_panel record (its application could not be created)";
     return nullptr;

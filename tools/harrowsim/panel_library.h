@@ -26,7 +26,7 @@ static_assert(offsetof(ControlPanelIo, rightWarning) == 0 && offsetof(ControlPan
               offsetof(ControlPanelIo, mode) == 4 && offsetof(ControlPanelIo, scaleAngle) == 8 &&
               offsetof(ControlPanelIo, knobValue) == 12 && offsetof(ControlPanelIo, toggleState) == 16);
 
-enum class PanelFieldType { byte, int32, float32 };
+enum class PanelFieldType { kByte, kInt32, kFloat32 };
 
 struct PanelField {
   const char* name;  // without the "panel." of the command line
@@ -36,19 +36,19 @@ struct PanelField {
 };
 
 inline constexpr PanelField kPanelFields[] = {
-    {"rightWarning", offsetof(ControlPanelIo, rightWarning), PanelFieldType::byte, false},
-    {"leftWarning", offsetof(ControlPanelIo, leftWarning), PanelFieldType::byte, false},
-    {"mode", offsetof(ControlPanelIo, mode), PanelFieldType::int32, false},
-    {"scaleAngle", offsetof(ControlPanelIo, scaleAngle), PanelFieldType::float32, false},
-    {"knobValue", offsetof(ControlPanelIo, knobValue), PanelFieldType::float32, true},
-    {"toggleState", offsetof(ControlPanelIo, toggleState), PanelFieldType::byte, true},
+    {"rightWarning", offsetof(ControlPanelIo, rightWarning), PanelFieldType::kByte, false},
+    {"leftWarning", offsetof(ControlPanelIo, leftWarning), PanelFieldType::kByte, false},
+    {"mode", offsetof(ControlPanelIo, mode), PanelFieldType::kInt32, false},
+    {"scaleAngle", offsetof(ControlPanelIo, scaleAngle), PanelFieldType::kFloat32, false},
+    {"knobValue", offsetof(ControlPanelIo, knobValue), PanelFieldType::kFloat32, true},
+    {"toggleState", offsetof(ControlPanelIo, toggleState), PanelFieldType::kByte, true},
 };
 
 // The field named NAME (without "panel."), or null.
-const PanelField* findPanelField(const std::string& name);
+const PanelField* find_panel_field(const std::string& name);
 
 // "byte", "32-bit integer" or "float".
-const char* panelTypeName(PanelFieldType type);
+const char* panel_type_name(PanelFieldType type);
 
 class PanelLibrary {
  public:
@@ -68,13 +68,13 @@ class PanelLibrary {
   // Opens the panel window (or its headless surface); false when that failed.
   bool init() { return init_() != 0; }
   // Waits until no frame is being drawn and keeps frames from starting.
-  void lockIo() { lockio_(); }
+  void lock_io() { lockio_(); }
   // Releases the I/O lock and asks for a frame.
   void draw() { draw_(); }
-  void unlockIo() { unlockio_(); }
+  void unlock_io() { unlockio_(); }
   // Non-zero once the user closed the panel window.
   bool cancelled() { return cancelled_() != 0; }
-  void setRefreshCallback(void (*callback)()) { refreshCallback_(callback); }
+  void set_refresh_callback(void (*callback)()) { refresh_callback_(callback); }
 
   // The control_panel record; fixed for the library's life.
   unsigned char* record() const { return record_; }
@@ -90,7 +90,7 @@ class PanelLibrary {
   int (*draw_)() = nullptr;
   int (*unlockio_)() = nullptr;
   int (*cancelled_)() = nullptr;
-  int (*refreshCallback_)(void (*)()) = nullptr;
+  int (*refresh_callback_)(void (*)()) = nullptr;
 };
 
 }  // namespace harrow::sim

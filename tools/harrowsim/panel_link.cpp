@@ -15,28 +15,28 @@
 
 namespace harrow::sim {
 
-Family familyOf(const PanelField& field) {
+Family family_of(const PanelField& field) {
   switch (field.type) {
-    case PanelFieldType::byte:
-      return Family::boolean;
-    case PanelFieldType::int32:
-      return Family::integer;
-    case PanelFieldType::float32:
-      return Family::real;
+    case PanelFieldType::kByte:
+      return Family::kBoolean;
+    case PanelFieldType::kInt32:
+      return Family::kInteger;
+    case PanelFieldType::kFloat32:
+      return Family::kReal;
   }
-  return Family::none;
+  return Family::kNone;
 }
 
-bool parsePanelValue(const PanelField& field, std::string_view text, unsigned char* into) {
+bool parse_panel_value(const PanelField& field, std::string_view text, unsigned char* into) {
   text = trimmed(text);
   switch (field.type) {
-    case PanelFieldType::byte:
+    case PanelFieldType::kByte:
       if (text == "true" || text == "1" || text == "false" || text == "0") {
         *into = text == "true" || text == "1" ? 1 : 0;
         return true;
       }
       return false;
-    case PanelFieldType::int32: {
+    case PanelFieldType::kInt32: {
       std::int64_t value = 0;
       const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
       if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || value < INT32_MIN ||
@@ -46,7 +46,7 @@ bool parsePanelValue(const PanelField& field, std::string_view text, unsigned ch
       std::memcpy(into, &i, 4);
       return true;
     }
-    case PanelFieldType::float32: {
+    case PanelFieldType::kFloat32: {
       const std::string copy(text);
       char* end = nullptr;
       errno = 0;
@@ -61,27 +61,27 @@ bool parsePanelValue(const PanelField& field, std::string_view text, unsigned ch
   return false;
 }
 
-PanelLink::PanelLink(const std::string& path, const std::string& snapshot, bool window, double stepSeconds,
+PanelLink::PanelLink(const std::string& path, const std::string& snapshot, bool window, double step_seconds,
                      std::ostream& err)
-    : panel_(isFmuName(path) ? std::unique_ptr<Panel>(
-                                   std::make_unique<FmuPanel>(path, snapshot, window, stepSeconds, err))
-                             : std::make_unique<PluginPanel>(path, snapshot)) {}
+    : panel_(is_fmu_name(path) ? std::unique_ptr<Panel>(
+                                     std::make_unique<FmuPanel>(path, snapshot, window, step_seconds, err))
+                               : std::make_unique<PluginPanel>(path, snapshot)) {}
 
-std::string PanelLink::format(const PanelField& field, const std::string& realFormat) const {
+std::string PanelLink::format(const PanelField& field, const std::string& real_format) const {
   const unsigned char* value = at(field);
   switch (field.type) {
-    case PanelFieldType::byte:
+    case PanelFieldType::kByte:
       return std::to_string(static_cast<unsigned>(*value));
-    case PanelFieldType::int32: {
+    case PanelFieldType::kInt32: {
       std::int32_t i;
       std::memcpy(&i, value, 4);
       return std::to_string(i);
     }
-    case PanelFieldType::float32: {
+    case PanelFieldType::kFloat32: {
       float f;
       std::memcpy(&f, value, 4);
       char buffer[512];
-      std::snprintf(buffer, sizeof buffer, realFormat.empty() ? "%.9g" : realFormat.c_str(),
+      std::snprintf(buffer, sizeof buffer, real_format.empty() ? "%.9g" : real_format.c_str(),
                     static_cast<double>(f));
       return buffer;
     }
@@ -90,20 +90,20 @@ std::string PanelLink::format(const PanelField& field, const std::string& realFo
 }
 
 void PanelLink::store(const PanelField& field, const unsigned char* value) {
-  std::memcpy(at(field), value, field.type == PanelFieldType::byte ? 1 : 4);
+  std::memcpy(at(field), value, field.type == PanelFieldType::kByte ? 1 : 4);
 }
 
-Transfer readPanelField(const unsigned char* record, const PanelField& field) {
+Transfer read_panel_field(const unsigned char* record, const PanelField& field) {
   const unsigned char* value = record + field.offset;
   Transfer t;
   switch (field.type) {
-    case PanelFieldType::byte:
+    case PanelFieldType::kByte:
       t.boolean = *value != 0 ? 1 : 0;
       break;
-    case PanelFieldType::int32:
+    case PanelFieldType::kInt32:
       std::memcpy(&t.integer, value, 4);
       break;
-    case PanelFieldType::float32: {
+    case PanelFieldType::kFloat32: {
       float f;
       std::memcpy(&f, value, 4);
       t.real = f;
@@ -113,16 +113,16 @@ Transfer readPanelField(const unsigned char* record, const PanelField& field) {
   return t;
 }
 
-void writePanelField(unsigned char* record, const PanelField& field, const Transfer& value) {
+void write_panel_field(unsigned char* record, const PanelField& field, const Transfer& value) {
   unsigned char* target = record + field.offset;
   switch (field.type) {
-    case PanelFieldType::byte:
+    case PanelFieldType::kByte:
       *target = value.boolean;
       break;
-    case PanelFieldType::int32:
+    case PanelFieldType::kInt32:
       std::memcpy(target, &value.integer, 4);
       break;
-    case PanelFieldType::float32: {
+    case PanelFieldType::kFloat32: {
       const float f = static_cast<float>(value.real);
       std::memcpy(target, &f, 4);
       break;

@@ -17,23 +17,23 @@
 namespace harrow::sim {
 
 // A panel field's value family when it crosses a connection.
-Family familyOf(const PanelField& field);
+Family family_of(const PanelField& field);
 
 // Checks `text` as a value of `field`; with `into` (4 bytes) also converts it. False when the
 // text is no value of the field.
-bool parsePanelValue(const PanelField& field, std::string_view text, unsigned char* into);
+bool parse_panel_value(const PanelField& field, std::string_view text, unsigned char* into);
 
 // A field of a record laid out as ControlPanelIo, as a connection value, and back.
-Transfer readPanelField(const unsigned char* record, const PanelField& field);
-void writePanelField(unsigned char* record, const PanelField& field, const Transfer& value);
+Transfer read_panel_field(const unsigned char* record, const PanelField& field);
+void write_panel_field(unsigned char* record, const PanelField& field, const Transfer& value);
 
 class PanelLink {
  public:
   // Opens the panel at `path`: the panel FMU for a NAME.fmu, else the display plug-in.
   // `snapshot`: where its last frame goes when it stops (empty: nowhere). `window`: whether the
   // panel FMU opens a window (the display plug-in decides from the environment itself).
-  // `stepSeconds`: the panel FMU's communication step per cycle.
-  PanelLink(const std::string& path, const std::string& snapshot, bool window, double stepSeconds,
+  // `step_seconds`: the panel FMU's communication step per cycle.
+  PanelLink(const std::string& path, const std::string& snapshot, bool window, double step_seconds,
             std::ostream& err);
 
   void lock() { panel_->lock(); }
@@ -41,11 +41,11 @@ class PanelLink {
   void unlock() { panel_->unlock(); }
   bool closed() { return panel_->closed(); }
 
-  std::string format(const PanelField& field, const std::string& realFormat) const;
+  std::string format(const PanelField& field, const std::string& real_format) const;
   void store(const PanelField& field, const unsigned char* value);
-  Transfer read(const PanelField& field) const { return readPanelField(panel_->record(), field); }
+  Transfer read(const PanelField& field) const { return read_panel_field(panel_->record(), field); }
   void write(const PanelField& field, const Transfer& value) {
-    writePanelField(panel_->record(), field, value);
+    write_panel_field(panel_->record(), field, value);
   }
 
   // Stops the panel, which writes its snapshot; messages on `err`. Throws Failure when a

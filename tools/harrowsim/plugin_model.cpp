@@ -11,22 +11,22 @@ namespace harrow::sim {
 
 namespace {
 
-Role roleOf(std::int32_t ownerKind) {
-  switch (ownerKind) {
+Role role_of(std::int32_t owner_kind) {
+  switch (owner_kind) {
     case PMI_INPUT:
-      return Role::input;
+      return Role::kInput;
     case PMI_OUTPUT:
-      return Role::output;
+      return Role::kOutput;
     case PMI_LOCAL:
-      return Role::local;
+      return Role::kLocal;
     default:
-      return Role::other;
+      return Role::kOther;
   }
 }
 
 }  // namespace
 
-PluginModel::PluginModel(const std::string& path, long long periodMs) : periodMs_(periodMs) {
+PluginModel::PluginModel(const std::string& path, long long period_ms) : period_ms_(period_ms) {
   std::string error;
   library_ = ModelLibrary::open(path, RTLD_NOW | RTLD_LOCAL, error);
   if (!library_)
@@ -39,13 +39,13 @@ PluginModel::PluginModel(const std::string& path, long long periodMs) : periodMs
     throw Failure{error};
   memory_ = std::move(*memory);
   for (const Variable& v : memory_) {
-    variables_.push_back(ModelVariable{v.path, kindName(v.kind), typeSignature(v), roleOf(v.ownerKind),
+    variables_.push_back(ModelVariable{v.path, kindName(v.kind), type_signature(v), role_of(v.ownerKind),
                                        v.kind == PMI_ARRAY_ELEMENT,
                                        v.kind == PMI_OUTPUT && v.path.find('/') == std::string::npos});
   }
 }
 
-std::string PluginModel::listLegend() const {
+std::string PluginModel::list_legend() const {
   return "# Every variable of the model, one a line: its path (as --set, --print and --inputs\n"
          "# take it), its kind and its type. Kinds: input (set by the simulator), output and\n"
          "# local (computed by every cycle), element (of the array named before the [index]).\n"
@@ -54,11 +54,11 @@ std::string PluginModel::listLegend() const {
          "# of the element types listed.\n";
 }
 
-std::string PluginModel::defaultRealFormat() const {
+std::string PluginModel::default_real_format() const {
   // The model's own format; one that is not a plain real format is not used.
   const char* own = pmi().getDefaultRealFormat();
   std::string error;
-  return own != nullptr && checkRealFormat(own, error) ? own : "";
+  return own != nullptr && check_real_format(own, error) ? own : "";
 }
 
 bool PluginModel::parse(std::size_t index, std::string_view text, bool store, std::string& error) {
@@ -68,34 +68,34 @@ bool PluginModel::parse(std::size_t index, std::string_view text, bool store, st
     return false;
   }
   std::vector<unsigned char> scratch(v.address, v.address + v.size);
-  if (!parseValueInto(v, text, scratch.data(), error))
+  if (!parse_value_into(v, text, scratch.data(), error))
     return false;
   if (store)
     std::memcpy(v.address, scratch.data(), scratch.size());
   return true;
 }
 
-std::string PluginModel::format(std::size_t index, const std::string& realFormat) {
-  return formatValue(memory_[index], realFormat).value_or("?");
+std::string PluginModel::format(std::size_t index, const std::string& real_format) {
+  return format_value(memory_[index], real_format).value_or("?");
 }
 
 Family PluginModel::family(std::size_t index) const {
   const Variable& v = memory_[index];
-  const std::string signature = typeSignature(v);
+  const std::string signature = type_signature(v);
   if (signature == "R" && (v.size == 8 || v.size == 4))
-    return Family::real;
+    return Family::kReal;
   if (signature == "B" && v.size == 1)
-    return Family::boolean;
+    return Family::kBoolean;
   if ((signature == "I" || signature.compare(0, 2, "E|") == 0) && v.size == 4)
-    return Family::integer;
-  return Family::none;
+    return Family::kInteger;
+  return Family::kNone;
 }
 
 Transfer PluginModel::read(std::size_t index) {
   const Variable& v = memory_[index];
   Transfer t;
   switch (family(index)) {
-    case Family::real:
+    case Family::kReal:
       if (v.size == 8) {
         std::memcpy(&t.real, v.address, 8);
       } else {
@@ -104,13 +104,13 @@ Transfer PluginModel::read(std::size_t index) {
         t.real = f;
       }
       break;
-    case Family::boolean:
+    case Family::kBoolean:
       t.boolean = *v.address != 0 ? 1 : 0;
       break;
-    case Family::integer:
+    case Family::kInteger:
       std::memcpy(&t.integer, v.address, 4);
       break;
-    case Family::none:
+    case Family::kNone:
       break;
   }
   return t;
@@ -119,7 +119,7 @@ Transfer PluginModel::read(std::size_t index) {
 void PluginModel::write(std::size_t index, const Transfer& value) {
   const Variable& v = memory_[index];
   switch (family(index)) {
-    case Family::real:
+    case Family::kReal:
       if (v.size == 8) {
         std::memcpy(v.address, &value.real, 8);
       } else {
@@ -127,13 +127,13 @@ void PluginModel::write(std::size_t index, const Transfer& value) {
         std::memcpy(v.address, &f, 4);
       }
       break;
-    case Family::boolean:
+    case Family::kBoolean:
       *v.address = value.boolean;
       break;
-    case Family::integer:
+    case Family::kInteger:
       std::memcpy(v.address, &value.integer, 4);
       break;
-    case Family::none:
+    case Family::kNone:
       break;
   }
 }
@@ -152,34 +152,34 @@ void PluginModel::step(long long k) {
 }
 
 double PluginModel::time(long long k) const {
-  return static_cast<double>(k) * static_cast<double>(periodMs_) / 1000.0;
+  return static_cast<double>(k) * static_cast<double>(period_ms_) / 1000.0;
 }
 
 void PluginModel::stop() { pmi().stop(); }
 
-std::string PluginModel::saveState() {
+std::string PluginModel::save_state() {
   std::vector<char> dump(static_cast<std::size_t>(pmi().getDumpSize()));
   pmi().gatherDumpData(dump.data());
-  return encodeState(pmi().getCheckSum(), pmi().getTypesCheckSum(), dump);
+  return encode_state(pmi().getCheckSum(), pmi().getTypesCheckSum(), dump);
 }
 
-void PluginModel::loadState(std::istream& in, const std::string& name) {
+void PluginModel::load_state(std::istream& in, const std::string& name) {
   const std::size_t size = static_cast<std::size_t>(pmi().getDumpSize());
   std::string error;
-  const auto dump = decodeState(in, name, pmi().getCheckSum(), pmi().getTypesCheckSum(), size, error);
+  const auto dump = decode_state(in, name, pmi().getCheckSum(), pmi().getTypesCheckSum(), size, error);
   if (!dump)
     throw Failure{error};
   std::vector<char> before(size);
   pmi().gatherDumpData(before.data());
   pmi().restoreDumpData(dump->data());
-  checkRestoredValues(before, name);
+  check_restored_values(before, name);
 }
 
 // A boolean or an enumeration must read back as itself: a byte other than 0 or 1, or a number
 // that names no value, would be taken for another value by the model.
-void PluginModel::checkRestoredValues(const std::vector<char>& before, const std::string& name) {
+void PluginModel::check_restored_values(const std::vector<char>& before, const std::string& name) {
   for (const Variable& v : memory_) {
-    const std::string signature = typeSignature(v);
+    const std::string signature = type_signature(v);
     const bool boolean = signature == "B";
     if (!boolean && signature.compare(0, 2, "E|") != 0)
       continue;
@@ -187,10 +187,10 @@ void PluginModel::checkRestoredValues(const std::vector<char>& before, const std
     if (boolean) {
       valid = v.size == 1 && *v.address <= 1;
     } else if (valid) {
-      const auto text = formatValue(v, "");
+      const auto text = format_value(v, "");
       std::vector<unsigned char> scratch(static_cast<std::size_t>(v.size), 0);
       std::string ignored;
-      valid = text && parseValueInto(v, *text, scratch.data(), ignored) &&
+      valid = text && parse_value_into(v, *text, scratch.data(), ignored) &&
               std::memcmp(scratch.data(), v.address, scratch.size()) == 0;
     }
     if (!valid) {

@@ -17,7 +17,7 @@ PluginPanel::PluginPanel(const std::string& path, const std::string& snapshot) :
     setenv("HARROW_SNAPSHOT", (ec ? fs::path(snapshot_) : absolute).c_str(), 1);
     // An earlier picture stays until the panel replaces it whole: the panel writes a new
     // file and renames it over the old one, so the file at the path changes identity.
-    snapshotBefore_ = identityOf(snapshot_);
+    snapshot_before_ = identity_of(snapshot_);
   }
   std::string error;
   library_ = PanelLibrary::open(path, error);
@@ -40,10 +40,10 @@ void PluginPanel::close(std::ostream& err) {
         << " as harrowSim ends\n";
     return;
   }
-  const auto after = identityOf(snapshot_);
-  if (!after || after == snapshotBefore_) {
+  const auto after = identity_of(snapshot_);
+  if (!after || after == snapshot_before_) {
     throw Failure{"the panel could not write the snapshot of its last frame to " + snapshot_ +
-                  (snapshotBefore_ ? " (the earlier file there is kept)" : "")};
+                  (snapshot_before_ ? " (the earlier file there is kept)" : "")};
   }
   err << "harrowSim: snapshot of the last frame: " << snapshot_ << '\n';
 }

@@ -19,16 +19,16 @@ class PluginPanel final : public Panel {
   ~PluginPanel() override = default;
 
   unsigned char* record() override { return library_->record(); }
-  void lock() override { library_->lockIo(); }
+  void lock() override { library_->lock_io(); }
   void draw() override { library_->draw(); }
-  void unlock() override { library_->unlockIo(); }
+  void unlock() override { library_->unlock_io(); }
   bool closed() override { return library_->cancelled(); }
   void close(std::ostream& err) override;
 
  private:
   std::unique_ptr<PanelLibrary> library_;
   std::string snapshot_;
-  std::optional<FileIdentity> snapshotBefore_;
+  std::optional<FileIdentity> snapshot_before_;
 };
 
 }  // namespace harrow::sim

@@ -10,7 +10,7 @@
 namespace harrow::sim {
 
 // The handle of the library at `path`, or null with the loader's reason in `error`.
-inline void* openSharedLibrary(const std::string& path, int flags, std::string& error) {
+inline void* open_shared_library(const std::string& path, int flags, std::string& error) {
   dlerror();
   void* const handle = dlopen(path.c_str(), flags);
   if (handle == nullptr) {
@@ -22,7 +22,7 @@ inline void* openSharedLibrary(const std::string& path, int flags, std::string& 
 
 // Finds export `name`; when it is missing, says so in `error`, naming the library as `what`.
 template <class F>
-bool lookUp(void* handle, const char* name, F& function, const char* what, std::string& error) {
+bool look_up(void* handle, const char* name, F& function, const char* what, std::string& error) {
   function = reinterpret_cast<F>(dlsym(handle, name));
   if (function == nullptr)
     error = std::string(what) + " has no export " + name;

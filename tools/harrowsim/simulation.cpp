@@ -26,18 +26,18 @@ namespace harrow::sim {
 
 namespace {
 
-std::unique_ptr<Model> openModel(const Options& options, std::ostream& err) {
+std::unique_ptr<Model> open_model(const Options& options, std::ostream& err) {
   std::string error;
-  const auto path = modelPath(options.model, error);
+  const auto path = model_path(options.model, error);
   if (!path)
     throw Failure{error};
-  if (isFmuName(*path))
+  if (is_fmu_name(*path))
     return std::make_unique<FmuModel>(*path, options.step, err);
-  return std::make_unique<PluginModel>(*path, options.periodMs);
+  return std::make_unique<PluginModel>(*path, options.period_ms);
 }
 
 // Whether the panel can open a window: it draws headless when asked to or without a display.
-bool windowExpected() {
+bool window_expected() {
   const char* display = std::getenv("DISPLAY");
   return !harrow::headless_requested() && display != nullptr && *display != '\0';
 }
@@ -48,37 +48,37 @@ class Run {
       : options_(options), stdout_(out), err_(err) {}
 
   void execute() {
-    if (cosimulation() || isFmuName(options_.model))
+    if (cosimulation() || is_fmu_name(options_.model))
       interrupts_.emplace();
-    model_ = openModel(options_, err_);
-    realFormat_ = options_.realFormat ? *options_.realFormat : model_->defaultRealFormat();
+    model_ = open_model(options_, err_);
+    real_format_ = options_.real_format ? *options_.real_format : model_->default_real_format();
     if (options_.list) {
       list();
       return;
     }
     prepare();
-    startModel();
+    start_model();
     if (cosimulation()) {
-      panel_ = std::make_unique<PanelLink>(panelFile_, options_.snapshot, windowExpected(),
-                                           static_cast<double>(options_.periodMs) / 1000.0, err_);
+      panel_ = std::make_unique<PanelLink>(panel_file_, options_.snapshot, window_expected(),
+                                           static_cast<double>(options_.period_ms) / 1000.0, err_);
       endpoints_->attach(panel_.get());
     }
-    OutputTable output(stdout_, options_.outputFile, printed_, options_.time, realFormat_);
+    OutputTable output(stdout_, options_.output_file, printed_, options_.time, real_format_);
     run(output);
-    settlePanel();
-    if (stateFile_)
-      stateFile_->commit(model_->saveState());
+    settle_panel();
+    if (state_file_)
+      state_file_->commit(model_->save_state());
     model_->stop();
-    std::optional<Failure> snapshotFailure;
+    std::optional<Failure> snapshot_failure;
     try {
       if (panel_)
         panel_->close(err_);
     } catch (const Failure& f) {
-      snapshotFailure = f;
+      snapshot_failure = f;
     }
     output.finish();
-    if (snapshotFailure)
-      throw *snapshotFailure;
+    if (snapshot_failure)
+      throw *snapshot_failure;
   }
 
  private:
@@ -86,118 +86,118 @@ class Run {
 
   void list() {
     std::ostringstream text;
-    text << model_->listLegend() << "path\tkind\ttype\n";
+    text << model_->list_legend() << "path\tkind\ttype\n";
     for (const ModelVariable& v : model_->variables())
       text << v.path << '\t' << v.kind << '\t' << v.type << '\n';
-    writeWhole(stdout_, text.str());
+    write_whole(stdout_, text.str());
   }
 
   // Every check that needs no step: names, values, connections, the state file's path.
   void prepare() {
     if (cosimulation()) {
       std::string error;
-      const auto path = panelPath(options_.panel, error);
+      const auto path = panel_path(options_.panel, error);
       if (!path)
         throw Failure{error};
-      panelFile_ = *path;
+      panel_file_ = *path;
     }
     if (!options_.snapshot.empty() && !cosimulation())
       throw Failure{"--snapshot needs a panel (--panel)"};
     endpoints_.emplace(*model_, cosimulation());
-    printed_ = printedColumns();
-    if (!options_.inputsFile.empty()) {
-      inputs_ = readInputs(options_.inputsFile, *endpoints_);
+    printed_ = printed_columns();
+    if (!options_.inputs_file.empty()) {
+      inputs_ = read_inputs(options_.inputs_file, *endpoints_);
       if (options_.cycles && static_cast<std::size_t>(*options_.cycles) < inputs_.size()) {
         err_ << "harrowSim: note: " << inputs_.name << " has " << inputs_.size() << " rows; --cycles "
              << *options_.cycles << " runs only the first " << *options_.cycles << '\n';
       }
     }
-    checkSets();
-    links_ = resolveConnections(options_, *endpoints_, inputs_.columns);
-    if (cosimulation() && options_.connections.empty() && !hasRateModelVariables(*endpoints_)) {
+    check_sets();
+    links_ = resolve_connections(options_, *endpoints_, inputs_.columns);
+    if (cosimulation() && options_.connections.empty() && !has_rate_model_variables(*endpoints_)) {
       err_ << "harrowSim: note: " << options_.model
            << " is not the rate model and no --connect is given: the panel runs with no connection\n";
     }
-    if (!options_.saveState.empty()) {
-      if (const std::string why = model_->whyStateCannotBeSaved(); !why.empty())
+    if (!options_.save_state.empty()) {
+      if (const std::string why = model_->why_state_cannot_be_saved(); !why.empty())
         throw Failure{"--save-state: " + why};
-      stateFile_.emplace(options_.saveState);
+      state_file_.emplace(options_.save_state);
     }
   }
 
-  std::vector<Endpoint> printedColumns() const {
+  std::vector<Endpoint> printed_columns() const {
     std::vector<Endpoint> printed;
     for (const std::string& path : options_.printed)
       printed.push_back(endpoints_->resolve(path));
     if (printed.empty()) {
       for (const ModelVariable& v : model_->variables()) {
-        if (v.printedByDefault)
+        if (v.printed_by_default)
           printed.push_back(Endpoint{v.path, &v, nullptr});
       }
     }
     return printed;
   }
 
-  void checkSets() const {
+  void check_sets() const {
     for (const Assignment& a : options_.sets) {
       if (a.path.compare(0, 6, "panel.") == 0)
         throw Failure{"--set " + shortened(a.path) +
                       ": --set takes model inputs; a panel input is fed by --connect or --inputs"};
       const ModelVariable& v = endpoints_->variable(a.path);
-      if (v.role != Role::input && v.role != Role::parameter) {
-        throw Failure{"--set " + shortened(a.path) + ": " + a.path + " is " + Endpoints::kindPhrase(v) +
+      if (v.role != Role::kInput && v.role != Role::kParameter) {
+        throw Failure{"--set " + shortened(a.path) + ": " + a.path + " is " + Endpoints::kind_phrase(v) +
                       " of the model, which every cycle overwrites; only inputs can be set"};
       }
       endpoints_->parse(Endpoint{a.path, &v, nullptr}, a.value, "--set " + shortened(a.path), false);
     }
   }
 
-  void applySets(bool parameters) {
+  void apply_sets(bool parameters) {
     for (const Assignment& a : options_.sets) {
       const ModelVariable& v = endpoints_->variable(a.path);
-      if ((v.role == Role::parameter) == parameters)
+      if ((v.role == Role::kParameter) == parameters)
         endpoints_->parse(Endpoint{a.path, &v, nullptr}, a.value, "--set " + shortened(a.path), true);
     }
   }
 
   // Parameters before the start; inputs while the model takes start values, or after a
   // restored state, which they then override.
-  void startModel() {
-    applySets(true);
+  void start_model() {
+    apply_sets(true);
     model_->start();
-    if (options_.loadState.empty()) {
-      applySets(false);
+    if (options_.load_state.empty()) {
+      apply_sets(false);
       model_->ready();
       return;
     }
     model_->ready();
     std::ifstream file;
-    openForReading(file, options_.loadState, std::ios::binary);
-    model_->loadState(file, options_.loadState);
-    applySets(false);
+    open_for_reading(file, options_.load_state, std::ios::binary);
+    model_->load_state(file, options_.load_state);
+    apply_sets(false);
   }
 
   void run(OutputTable& output) {
     output.header();
     std::optional<long long> steps = options_.cycles;
-    if (!steps && !options_.inputsFile.empty())
+    if (!steps && !options_.inputs_file.empty())
       steps = static_cast<long long>(inputs_.size());
     if (!steps && !cosimulation())
       steps = 1;
-    if (options_.initialRow) {
-      withPanelLocked([&] { output.row(0, model_->time(0), *endpoints_); });
+    if (options_.initial_row) {
+      with_panel_locked([&] { output.row(0, model_->time(0), *endpoints_); });
       if (panel_)
         panel_->unlock();
     }
-    if (!steps && cosimulation() && !windowExpected()) {
+    if (!steps && cosimulation() && !window_expected()) {
       err_ << "harrowSim: note: the panel draws without a window; the run goes on until it is interrupted"
               " (give --cycles or --inputs to end it)\n";
     }
-    Pacer pacer(options_.periodMs, options_.fast);
+    Pacer pacer(options_.period_ms, options_.fast);
     for (long long k = 1; !steps || k <= *steps; ++k) {
       if (InterruptGuard::interrupted() || (panel_ && panel_->closed()))
         break;
-      withPanelLocked([&] { stepOnce(output, k); });
+      with_panel_locked([&] { step_once(output, k); });
       if (model_->finished()) {
         err_ << "harrowSim: the model asked to stop after step " << k - 1 << '\n';
         if (panel_)
@@ -214,7 +214,7 @@ class Run {
   // Runs `work` holding the panel's I/O lock (when there is a panel); the caller releases it
   // (a step's draw does), or this does when `work` fails.
   template <class Work>
-  void withPanelLocked(Work work) {
+  void with_panel_locked(Work work) {
     if (!panel_) {
       work();
       return;
@@ -228,23 +228,23 @@ class Run {
     }
   }
 
-  void stepOnce(OutputTable& output, long long k) {
-    copyLinks(links_, true, *endpoints_);
+  void step_once(OutputTable& output, long long k) {
+    copy_links(links_, true, *endpoints_);
     if (static_cast<std::size_t>(k) <= inputs_.size())
       inputs_.apply(static_cast<std::size_t>(k - 1), *endpoints_);
     model_->step(k);
     if (model_->finished())
       return;
-    copyLinks(links_, false, *endpoints_);
+    copy_links(links_, false, *endpoints_);
     output.row(k, model_->time(k), *endpoints_);
   }
 
   // The panel draws on its own thread, and its exports give no sign that a requested frame is
   // drawn: after the last step of a fast run it is given one period to draw that step's frame
   // before it is unloaded (and writes its snapshot). A paced run already waited a period.
-  void settlePanel() {
+  void settle_panel() {
     if (panel_ && !panel_->closed() && options_.fast)
-      std::this_thread::sleep_for(std::chrono::milliseconds(options_.periodMs));
+      std::this_thread::sleep_for(std::chrono::milliseconds(options_.period_ms));
   }
 
   const Options& options_;
@@ -252,19 +252,19 @@ class Run {
   std::ostream& err_;
   std::optional<InterruptGuard> interrupts_;
   std::unique_ptr<Model> model_;
-  std::string realFormat_;
-  std::string panelFile_;
+  std::string real_format_;
+  std::string panel_file_;
   std::optional<Endpoints> endpoints_;
   std::vector<Endpoint> printed_;
   InputTable inputs_;
   std::vector<Link> links_;
-  std::optional<FileReplacement> stateFile_;
+  std::optional<FileReplacement> state_file_;
   std::unique_ptr<PanelLink> panel_;
 };
 
 }  // namespace
 
-int runSimulation(const Options& options, std::ostream& out, std::ostream& err) {
+int run_simulation(const Options& options, std::ostream& out, std::ostream& err) {
   try {
     Run(options, out, err).execute();
     return 0;

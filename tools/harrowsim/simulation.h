@@ -11,7 +11,7 @@
 namespace harrow::sim {
 
 // The exit status: 0 done, 1 a failure explained on `err`.
-int runSimulation(const Options& options, std::ostream& out, std::ostream& err);
+int run_simulation(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace harrow::sim
 

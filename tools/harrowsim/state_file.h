@@ -44,15 +44,16 @@ constexpr std::uint32_t kStateFormat = 2;
 constexpr std::size_t kStateHeaderSize = 84;
 
 // CRC-32 (zlib's, the polynomial of zip and PNG).
-std::uint32_t stateChecksum(const void* data, std::size_t size);
+std::uint32_t state_checksum(const void* data, std::size_t size);
 
-std::string encodeState(const char* modelChecksum, const char* typesChecksum, const std::vector<char>& dump);
+std::string encode_state(const char* model_checksum, const char* types_checksum,
+                         const std::vector<char>& dump);
 
 // The dump of a state file read from `in` (named `name` in messages); nothing and the reason
 // in `error` when it is not a state of this model in this format or its body is damaged.
-std::optional<std::vector<char>> decodeState(std::istream& in, const std::string& name,
-                                             const char* modelChecksum, const char* typesChecksum,
-                                             std::size_t dumpSize, std::string& error);
+std::optional<std::vector<char>> decode_state(std::istream& in, const std::string& name,
+                                              const char* model_checksum, const char* types_checksum,
+                                              std::size_t dump_size, std::string& error);
 
 constexpr std::uint32_t kFmuStateFormat = 1;
 constexpr std::size_t kFmuStateHeaderSize = 36;
@@ -62,12 +63,12 @@ struct FmuState {
   std::vector<char> bytes;
 };
 
-std::string encodeFmuState(const std::string& guid, double time, const std::vector<char>& bytes);
+std::string encode_fmu_state(const std::string& guid, double time, const std::vector<char>& bytes);
 
 // The state in `in` (named `name` in messages); nothing and the reason in `error` when it is
 // no whole FMU state of the FMU with `guid` in this format.
-std::optional<FmuState> decodeFmuState(std::istream& in, const std::string& name, const std::string& guid,
-                                       std::string& error);
+std::optional<FmuState> decode_fmu_state(std::istream& in, const std::string& name, const std::string& guid,
+                                         std::string& error);
 
 }  // namespace harrow::sim
 

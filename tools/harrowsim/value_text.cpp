@@ -24,7 +24,7 @@ struct Slot {
 };
 
 // The elements of an array slot, as (slot, offset) pairs; empty for a scalar.
-std::vector<std::pair<Slot, std::size_t>> elementsOf(const Slot& slot) {
+std::vector<std::pair<Slot, std::size_t>> elements_of(const Slot& slot) {
   std::vector<std::pair<Slot, std::size_t>> elements;
   if (slot.entry == nullptr || slot.entry->subScope == nullptr || slot.entry->subScope->entries == nullptr)
     return elements;
@@ -44,16 +44,16 @@ std::vector<std::pair<Slot, std::size_t>> elementsOf(const Slot& slot) {
   return elements;
 }
 
-bool isReal(const Slot& slot, const std::string& signature) {
+bool is_real(const Slot& slot, const std::string& signature) {
   return signature == "R" && (slot.size == 8 || slot.size == 4);
 }
 
-std::optional<std::string> format(const Slot& slot, const unsigned char* at, const std::string& realFormat,
+std::optional<std::string> format(const Slot& slot, const unsigned char* at, const std::string& real_format,
                                   int depth) {
   if (slot.type == nullptr || slot.type->toText == nullptr)
     return std::nullopt;
   const std::string signature = pmi::typeSignature(slot.type);
-  if (isReal(slot, signature) && !realFormat.empty()) {
+  if (is_real(slot, signature) && !real_format.empty()) {
     double value;
     if (slot.size == 8) {
       std::memcpy(&value, at, 8);
@@ -63,15 +63,15 @@ std::optional<std::string> format(const Slot& slot, const unsigned char* at, con
       value = f;
     }
     char buffer[512];
-    std::snprintf(buffer, sizeof buffer, realFormat.c_str(), value);
+    std::snprintf(buffer, sizeof buffer, real_format.c_str(), value);
     return std::string(buffer);
   }
   if (depth < 16) {
-    const auto elements = elementsOf(slot);
+    const auto elements = elements_of(slot);
     if (!elements.empty()) {
       std::string text = "(";
       for (std::size_t i = 0; i < elements.size(); ++i) {
-        const auto piece = format(elements[i].first, at + elements[i].second, realFormat, depth + 1);
+        const auto piece = format(elements[i].first, at + elements[i].second, real_format, depth + 1);
         if (!piece)
           return std::nullopt;
         text += (i > 0 ? ", " : "") + *piece;
@@ -86,7 +86,7 @@ std::optional<std::string> format(const Slot& slot, const unsigned char* at, con
 
 // Splits "(a, (b, c), d)" into "a", "(b, c)", "d"; nothing when the text is not parenthesised
 // or its parentheses do not match.
-std::optional<std::vector<std::string_view>> splitParenthesised(std::string_view text) {
+std::optional<std::vector<std::string_view>> split_parenthesised(std::string_view text) {
   text = trimmed(text);
   if (text.size() < 2 || text.front() != '(' || text.back() != ')')
     return std::nullopt;
@@ -114,7 +114,7 @@ std::optional<std::vector<std::string_view>> splitParenthesised(std::string_view
 }
 
 // nan and inf as printf prints them, in either case and with a sign.
-std::optional<double> nonFiniteReal(std::string_view text) {
+std::optional<double> non_finite_real(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     negative = text.front() == '-';
@@ -146,8 +146,8 @@ bool parse(const Slot& slot, std::string_view text, unsigned char* at, int depth
     }
     return false;
   }
-  if (isReal(slot, signature)) {
-    if (const auto value = nonFiniteReal(text)) {
+  if (is_real(slot, signature)) {
+    if (const auto value = non_finite_real(text)) {
       if (slot.size == 8) {
         std::memcpy(at, &*value, 8);
       } else {
@@ -158,9 +158,9 @@ bool parse(const Slot& slot, std::string_view text, unsigned char* at, int depth
     }
   }
   if (depth < 16) {
-    const auto elements = elementsOf(slot);
+    const auto elements = elements_of(slot);
     if (!elements.empty()) {
-      const auto parts = splitParenthesised(text);
+      const auto parts = split_parenthesised(text);
       if (!parts || parts->size() != elements.size())
         return false;
       for (std::size_t i = 0; i < elements.size(); ++i) {
@@ -199,39 +199,39 @@ std::string shortened(std::string_view text) {
          " characters)";
 }
 
-std::optional<std::string> formatValue(const Variable& variable, const std::string& realFormat) {
-  return format(Slot{variable.type, variable.entry, variable.size}, variable.address, realFormat, 0);
+std::optional<std::string> format_value(const Variable& variable, const std::string& real_format) {
+  return format(Slot{variable.type, variable.entry, variable.size}, variable.address, real_format, 0);
 }
 
-bool parseValueInto(const Variable& variable, std::string_view text, unsigned char* into,
-                    std::string& error) {
+bool parse_value_into(const Variable& variable, std::string_view text, unsigned char* into,
+                      std::string& error) {
   if (variable.type == nullptr || variable.size <= 0) {
     error = variable.path + " has no type to read a value with";
     return false;
   }
   if (parse(Slot{variable.type, variable.entry, variable.size}, text, into, 0))
     return true;
-  const std::string signature = typeSignature(variable);
+  const std::string signature = type_signature(variable);
   error = "\"" + shortened(trimmed(text)) + "\" is not a value of " + variable.path + " (type " +
           shortened(signature) + (signature == "B" ? ": true, false, 1 or 0" : "") + ")";
   return false;
 }
 
-bool parseValue(const Variable& variable, std::string_view text, std::string& error) {
+bool parse_value(const Variable& variable, std::string_view text, std::string& error) {
   if (variable.size <= 0 || variable.address == nullptr) {
     error = variable.path + " has no type to read a value with";
     return false;
   }
   std::vector<unsigned char> scratch(variable.address, variable.address + variable.size);
-  if (!parseValueInto(variable, text, scratch.data(), error))
+  if (!parse_value_into(variable, text, scratch.data(), error))
     return false;
   std::memcpy(variable.address, scratch.data(), scratch.size());
   return true;
 }
 
-std::string typeSignature(const Variable& variable) { return pmi::typeSignature(variable.type); }
+std::string type_signature(const Variable& variable) { return pmi::typeSignature(variable.type); }
 
-bool checkRealFormat(const std::string& format, std::string& error) {
+bool check_real_format(const std::string& format, std::string& error) {
   int conversions = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%')

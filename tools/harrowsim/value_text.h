@@ -15,22 +15,23 @@
 namespace harrow::sim {
 
 // The value's text, or nothing when the variable has no type record.
-std::optional<std::string> formatValue(const Variable& variable, const std::string& realFormat);
+std::optional<std::string> format_value(const Variable& variable, const std::string& real_format);
 
 // Parses `text` (blanks around it allowed) into `into`, a buffer of the variable's size that
 // holds its current value (parts a text does not give keep it). False with an explanation in
 // `error` when the whole text is not one value of the variable's type.
-bool parseValueInto(const Variable& variable, std::string_view text, unsigned char* into, std::string& error);
+bool parse_value_into(const Variable& variable, std::string_view text, unsigned char* into,
+                      std::string& error);
 
-// parseValueInto on a scratch copy, stored only when the whole text is valid.
-bool parseValue(const Variable& variable, std::string_view text, std::string& error);
+// parse_value_into on a scratch copy, stored only when the whole text is valid.
+bool parse_value(const Variable& variable, std::string_view text, std::string& error);
 
 // The type signature ("R", "B", "E|Gyrex::off|...", "(I,I,...)"), empty without a record.
-std::string typeSignature(const Variable& variable);
+std::string type_signature(const Variable& variable);
 
 // Whether `format` is a printf format with exactly one e, f or g conversion (flags, width and
 // precision allowed; "%%" for a percent sign); else explains in `error`.
-bool checkRealFormat(const std::string& format, std::string& error);
+bool check_real_format(const std::string& format, std::string& error);
 
 // `text` cut to a length fit for a message.
 std::string shortened(std::string_view text);

@@ -27,14 +27,14 @@ bool contains(const std::string& text, const std::string& part) {
 struct PanelLog {
   std::map<std::string, std::string> values;  // frames, violations, locked, snapshot
   struct Frame {
-    int rightWarning, leftWarning, mode;
-    float scaleAngle;
+    int right_warning, left_warning, mode;
+    float scale_angle;
     long long microseconds;
   };
   std::vector<Frame> frames;
 };
 
-PanelLog readLog(const std::string& path) {
+PanelLog read_log(const std::string& path) {
   PanelLog log;
   std::ifstream in(path);
   for (std::string line; std::getline(in, line);) {
@@ -44,7 +44,7 @@ PanelLog readLog(const std::string& path) {
     if (key == "frame") {
       int n;
       PanelLog::Frame f{};
-      s >> n >> f.rightWarning >> f.leftWarning >> f.mode >> f.scaleAngle >> f.microseconds;
+      s >> n >> f.right_warning >> f.left_warning >> f.mode >> f.scale_angle >> f.microseconds;
       log.frames.push_back(f);
     } else {
       std::string rest;
@@ -72,26 +72,26 @@ std::vector<std::map<std::string, std::string>> table(const std::string& csv) {
   return rows;
 }
 
-int modeNumber(const std::string& name) {
+int mode_number(const std::string& name) {
   return name == "Gyrex::off" ? 0 : name == "Gyrex::nominal" ? 1 : name == "Gyrex::failsoft" ? 2 : -1;
 }
 
-const char* kEverything =
+constexpr const char* kEverything =
     "panel.knobValue,joystickCmd,panel.toggleState,onButtonIsPressed,gyrex,panel.scaleAngle,mode,panel.mode,"
     "leftWarning,panel.leftWarning,rightWarning,panel.rightWarning";
 
 class Cosimulation : public SimFolder {
  protected:
-  SimRun panelRun(std::vector<std::string> options,
-                  std::vector<std::pair<std::string, std::string>> env = {}) {
+  SimRun panel_run(std::vector<std::string> options,
+                   std::vector<std::pair<std::string, std::string>> env = {}) {
     std::vector<std::string> args = {GYREX_LIBRARY, "--panel", FAKE_PANEL_LIBRARY};
     args.insert(args.end(), options.begin(), options.end());
     env.emplace_back("FAKE_PANEL_LOG", path("panel.log"));
     SimRun run{args, env};
-    run.timeoutSeconds = 30;
+    run.timeout_seconds = 30;
     return run;
   }
-  PanelLog log() const { return readLog(path("panel.log")); }
+  PanelLog log() const { return read_log(path("panel.log")); }
 };
 
 // Each cycle: the panel's outputs go to the model, the model steps, its outputs go to the
@@ -99,8 +99,8 @@ class Cosimulation : public SimFolder {
 TEST_F(Cosimulation, DefaultConnectionsCarryValuesBothWaysEveryCycle) {
   const std::vector<float> knob = {-40, -12.5, 0, 10, 17.25, 40};
   const SimResult r =
-      runSim(panelRun({"-n", "6", "--fast", "-p", kEverything},
-                      {{"FAKE_PANEL_KNOB", "-40,-12.5,0,10,17.25,40"}, {"FAKE_PANEL_TOGGLE", "1"}}));
+      run_sim(panel_run({"-n", "6", "--fast", "-p", kEverything},
+                        {{"FAKE_PANEL_KNOB", "-40,-12.5,0,10,17.25,40"}, {"FAKE_PANEL_TOGGLE", "1"}}));
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = table(r.out);
   ASSERT_EQ(rows.size(), 6u) << r.out;
@@ -120,23 +120,23 @@ TEST_F(Cosimulation, DefaultConnectionsCarryValuesBothWaysEveryCycle) {
     const double gyrex = std::stod(row["gyrex"]);
     EXPECT_EQ(gyrex, std::clamp(static_cast<double>(knob[c]), -25.0, 25.0));
     EXPECT_EQ(std::stof(row["panel.scaleAngle"]), static_cast<float>(gyrex));
-    EXPECT_EQ(std::stoi(row["panel.mode"]), modeNumber(row["mode"]));
+    EXPECT_EQ(std::stoi(row["panel.mode"]), mode_number(row["mode"]));
     EXPECT_EQ(row["panel.leftWarning"], row["leftWarning"] == "true" ? "1" : "0");
     EXPECT_EQ(row["panel.rightWarning"], row["rightWarning"] == "true" ? "1" : "0");
     // And the frame drawn at the end of the cycle showed them.
-    EXPECT_EQ(panel.frames[c].scaleAngle, static_cast<float>(gyrex));
-    EXPECT_EQ(panel.frames[c].mode, modeNumber(row["mode"]));
-    EXPECT_EQ(panel.frames[c].leftWarning, row["leftWarning"] == "true" ? 1 : 0);
-    EXPECT_EQ(panel.frames[c].rightWarning, row["rightWarning"] == "true" ? 1 : 0);
+    EXPECT_EQ(panel.frames[c].scale_angle, static_cast<float>(gyrex));
+    EXPECT_EQ(panel.frames[c].mode, mode_number(row["mode"]));
+    EXPECT_EQ(panel.frames[c].left_warning, row["leftWarning"] == "true" ? 1 : 0);
+    EXPECT_EQ(panel.frames[c].right_warning, row["rightWarning"] == "true" ? 1 : 0);
   }
   EXPECT_EQ(rows[0].at("mode"), "Gyrex::failsoft");
   EXPECT_EQ(rows[4].at("rightWarning"), "true") << "beyond 15";
 }
 
 TEST_F(Cosimulation, ValuesCrossWithTheirTypesConverted) {
-  const SimResult r = runSim(panelRun({"-n", "1", "--fast", "--real-format", "%.17g", "-p",
-                                       "panel.knobValue,joystickCmd,gyrex,panel.scaleAngle"},
-                                      {{"FAKE_PANEL_KNOB", "0.1"}, {"FAKE_PANEL_TOGGLE", "1"}}));
+  const SimResult r = run_sim(panel_run({"-n", "1", "--fast", "--real-format", "%.17g", "-p",
+                                         "panel.knobValue,joystickCmd,gyrex,panel.scaleAngle"},
+                                        {{"FAKE_PANEL_KNOB", "0.1"}, {"FAKE_PANEL_TOGGLE", "1"}}));
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = table(r.out);
   ASSERT_EQ(rows.size(), 1u);
@@ -149,11 +149,11 @@ TEST_F(Cosimulation, ValuesCrossWithTheirTypesConverted) {
 // An FMU takes the model's place: its Real output turns the panel's scale, the panel's toggle
 // feeds its Boolean input, one communication step per frame.
 TEST_F(Cosimulation, AnFmuDrivesThePanelThroughTheSameConnections) {
-  SimRun run = panelRun({"-n", "4", "--fast", "--connect", "angle=panel.scaleAngle", "--connect",
-                         "panel.toggleState=enabled", "-p", "count,angle,panel.scaleAngle"},
-                        {{"FAKE_PANEL_TOGGLE", "1"}});
+  SimRun run = panel_run({"-n", "4", "--fast", "--connect", "angle=panel.scaleAngle", "--connect",
+                          "panel.toggleState=enabled", "-p", "count,angle,panel.scaleAngle"},
+                         {{"FAKE_PANEL_TOGGLE", "1"}});
   run.args[0] = COUNTER_FMU;
-  const SimResult r = runSim(run);
+  const SimResult r = run_sim(run);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> expected = {"count,angle,panel.scaleAngle", "1,1.5,1.5", "2,3,3",
                                              "3,4.5,4.5", "4,6,6"};
@@ -163,15 +163,15 @@ TEST_F(Cosimulation, AnFmuDrivesThePanelThroughTheSameConnections) {
   EXPECT_EQ(got, expected);
   const PanelLog panel = log();
   ASSERT_EQ(panel.frames.size(), 4u);
-  EXPECT_EQ(panel.frames.back().scaleAngle, 6.0f);
+  EXPECT_EQ(panel.frames.back().scale_angle, 6.0f);
 }
 
 // Values from --inputs take the place of the connections into the same variables.
 TEST_F(Cosimulation, InputColumnsReplaceTheConnectionsIntoTheirVariables) {
   const std::string sweep =
       file("sweep.csv", "joystickCmd,onButtonIsPressed,panel.mode\n-30,1,7\n5,,\n20,,\n");
-  const SimResult r = runSim(panelRun({"-i", sweep, "--fast", "-p", kEverything},
-                                      {{"FAKE_PANEL_KNOB", "99"}, {"FAKE_PANEL_TOGGLE", "0"}}));
+  const SimResult r = run_sim(panel_run({"-i", sweep, "--fast", "-p", kEverything},
+                                        {{"FAKE_PANEL_KNOB", "99"}, {"FAKE_PANEL_TOGGLE", "0"}}));
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = table(r.out);
   ASSERT_EQ(rows.size(), 3u) << "one cycle per row: " << r.out;
@@ -187,9 +187,9 @@ TEST_F(Cosimulation, InputColumnsReplaceTheConnectionsIntoTheirVariables) {
 }
 
 TEST_F(Cosimulation, ClosingThePanelEndsTheRunWithStatusZero) {
-  const SimResult r = runSim(
-      panelRun({"--fast", "-p", "gyrex"}, {{"FAKE_PANEL_CLOSE_AFTER", "4"}, {"FAKE_PANEL_TOGGLE", "1"}}));
-  ASSERT_FALSE(r.timedOut);
+  const SimResult r = run_sim(
+      panel_run({"--fast", "-p", "gyrex"}, {{"FAKE_PANEL_CLOSE_AFTER", "4"}, {"FAKE_PANEL_TOGGLE", "1"}}));
+  ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines(r.out).size(), 1u + 4u) << r.out;
   EXPECT_EQ(log().frames.size(), 4u);
@@ -198,10 +198,10 @@ TEST_F(Cosimulation, ClosingThePanelEndsTheRunWithStatusZero) {
 // Without a window and without an end, Ctrl-C ends the run; the panel is still unloaded
 // properly, so its snapshot is written.
 TEST_F(Cosimulation, AnInterruptEndsAnEndlessRunCleanly) {
-  SimRun run = panelRun({"--snapshot", path("last.txt"), "-p", "gyrex"}, {{"HARROW_HEADLESS", "1"}});
-  run.interruptAfterSeconds = 1.0;
-  const SimResult r = runSim(run);
-  ASSERT_FALSE(r.timedOut);
+  SimRun run = panel_run({"--snapshot", path("last.txt"), "-p", "gyrex"}, {{"HARROW_HEADLESS", "1"}});
+  run.interrupt_after_seconds = 1.0;
+  const SimResult r = run_sim(run);
+  ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.err, "the run goes on until it is interrupted")) << r.err;
   const PanelLog panel = log();
@@ -211,7 +211,7 @@ TEST_F(Cosimulation, AnInterruptEndsAnEndlessRunCleanly) {
 }
 
 TEST_F(Cosimulation, CyclesArePacedAtThePeriod) {
-  const SimResult r = runSim(panelRun({"-n", "6", "--period", "40", "-p", "gyrex"}));
+  const SimResult r = run_sim(panel_run({"-n", "6", "--period", "40", "-p", "gyrex"}));
   ASSERT_EQ(r.status, 0) << r.err;
   const PanelLog panel = log();
   ASSERT_EQ(panel.frames.size(), 6u);
@@ -223,11 +223,11 @@ TEST_F(Cosimulation, CyclesArePacedAtThePeriod) {
 
 TEST_F(Cosimulation, SnapshotIsAskedForBeforeThePanelIsLoaded) {
   const std::string snapshot = path("last.bmp");
-  SimRun run = panelRun({"-n", "3", "--fast", "--snapshot", snapshot});
+  SimRun run = panel_run({"-n", "3", "--fast", "--snapshot", snapshot});
   // Looked up by name, like a model.
   run.args[2] = "PNL1_harrowPanel";
   run.env.emplace_back("HARROW_MODELS", fs::path(FAKE_PANEL_LIBRARY).parent_path().string());
-  const SimResult r = runSim(run);
+  const SimResult r = run_sim(run);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(log().values.at("snapshot"), snapshot) << "HARROW_SNAPSHOT seen when the library loaded";
   std::ifstream in(snapshot);
@@ -242,11 +242,11 @@ TEST_F(Cosimulation, SnapshotIsAskedForBeforeThePanelIsLoaded) {
 TEST_F(Cosimulation, AFailedSnapshotKeepsTheEarlierPictureAndFailsTheRun) {
   struct Case {
     const char* name;
-    bool earlier;    // a picture from an earlier run is at the path
-    long sizeLimit;  // 0: none
+    bool earlier;     // a picture from an earlier run is at the path
+    long size_limit;  // 0: none
     int status;
     const char* message;
-    const char* firstLine;  // of the file after the run; "" when there is none
+    const char* first_line;  // of the file after the run; "" when there is none
   };
   const Case cases[] = {
       {"replaced", true, 0, 0, "snapshot of the last frame: ", "fake frame 3 scaleAngle 0"},
@@ -259,18 +259,18 @@ TEST_F(Cosimulation, AFailedSnapshotKeepsTheEarlierPictureAndFailsTheRun) {
     fs::remove(snapshot);
     if (c.earlier)
       file("last.txt", "earlier\n");
-    SimRun run = panelRun({"-n", "3", "--fast", "-p", "gyrex", "--snapshot", snapshot},
-                          {{"FAKE_PANEL_SNAPSHOT_PAD", "8192"}});
-    run.fileSizeLimit = c.sizeLimit;
-    const SimResult r = runSim(run);
+    SimRun run = panel_run({"-n", "3", "--fast", "-p", "gyrex", "--snapshot", snapshot},
+                           {{"FAKE_PANEL_SNAPSHOT_PAD", "8192"}});
+    run.file_size_limit = c.size_limit;
+    const SimResult r = run_sim(run);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     EXPECT_EQ(lines(r.out).size(), 4u) << "the CSV is whole all the same: " << r.out;
     std::ifstream in(snapshot);
     std::string first;
     std::getline(in, first);
-    EXPECT_EQ(first, c.firstLine);
-    EXPECT_EQ(fs::exists(snapshot), c.earlier || c.sizeLimit == 0);
+    EXPECT_EQ(first, c.first_line);
+    EXPECT_EQ(fs::exists(snapshot), c.earlier || c.size_limit == 0);
   }
 }
 
@@ -311,7 +311,10 @@ TEST_F(Cosimulation, ConnectionMistakesAreRefusedBeforeTheFirstCycle) {
        {},
        1,
        "panel.scaleAngle is already fed by gyrex"},
-      {{GYREX_LIBRARY, "--panel", COUNTER_FMU}, {}, 1, "is not the panel FMU: it has no Boolean input rightWarning"},
+      {{GYREX_LIBRARY, "--panel", COUNTER_FMU},
+       {},
+       1,
+       "is not the panel FMU: it has no Boolean input rightWarning"},
       {{FUSION_LIBRARY, "--panel", panel, "--connect", "input1=panel.mode"},
        {},
        1,
@@ -345,9 +348,9 @@ TEST_F(Cosimulation, ConnectionMistakesAreRefusedBeforeTheFirstCycle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     SimRun run{c.args, c.env};
-    run.timeoutSeconds = 30;
-    const SimResult r = runSim(run);
-    ASSERT_FALSE(r.timedOut) << "a mistake must not start the endless co-simulation";
+    run.timeout_seconds = 30;
+    const SimResult r = run_sim(run);
+    ASSERT_FALSE(r.timed_out) << "a mistake must not start the endless co-simulation";
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     EXPECT_FALSE(contains(r.out, "cycle")) << r.out;

@@ -15,9 +15,9 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -37,7 +37,7 @@ struct ControlPanel {
   float scaleAngle;
   float knobValue;
   std::uint8_t toggleState;
-  std::int32_t maskId;
+  std::int32_t mask_id;
   unsigned char widgets[256];
 };
 static_assert(offsetof(ControlPanel, leftWarning) == 1 && offsetof(ControlPanel, mode) == 4 &&
@@ -49,7 +49,7 @@ struct State {
   std::string snapshot;  // HARROW_SNAPSHOT when the library was loaded
   std::vector<float> knob;
   std::uint8_t toggle = 0;
-  long closeAfter = 0;
+  long close_after = 0;
   long frames = 0;
   int violations = 0;  // releases without a lock held by the releasing thread
   bool cancelled = false;
@@ -68,7 +68,7 @@ const char* env(const char* name) {
   return v != nullptr ? v : "";
 }
 
-void setOutputs() {
+void set_outputs() {
   if (!state->knob.empty()) {
     const std::size_t k =
         std::min<std::size_t>(static_cast<std::size_t>(state->frames), state->knob.size() - 1);
@@ -88,9 +88,10 @@ bool release() {
 }
 
 // A file-size limit makes the write fail rather than end the host (as the panel does).
-void writeSnapshot() {
+void write_snapshot() {
   const std::string temporary = state->snapshot + ".fake-tmp";
-  struct sigaction ignore {}, saved {};
+  struct sigaction ignore {
+  }, saved{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &saved);
   bool whole = false;
@@ -121,7 +122,7 @@ __attribute__((destructor)) void detach() {
         << state->log.str();
   }
   if (!state->snapshot.empty() && state->record != nullptr)
-    writeSnapshot();
+    write_snapshot();
   delete state->record;
   delete state;
 }
@@ -139,8 +140,8 @@ FAKE_EXPORT int PNL1_harrowPanel__init() {
   for (std::string v; std::getline(knob, v, ',');)
     state->knob.push_back(std::stof(v));
   state->toggle = std::string(env("FAKE_PANEL_TOGGLE")) == "1" ? 1 : 0;
-  state->closeAfter = std::atol(env("FAKE_PANEL_CLOSE_AFTER"));
-  setOutputs();
+  state->close_after = std::atol(env("FAKE_PANEL_CLOSE_AFTER"));
+  set_outputs();
   return 1;
 }
 
@@ -168,8 +169,8 @@ FAKE_EXPORT int PNL1_harrowPanel__draw() {
   ++state->frames;
   state->log << "frame " << state->frames << ' ' << int(r.rightWarning) << ' ' << int(r.leftWarning) << ' '
              << r.mode << ' ' << r.scaleAngle << ' ' << us.count() << '\n';
-  setOutputs();
-  if (state->closeAfter > 0 && state->frames >= state->closeAfter)
+  set_outputs();
+  if (state->close_after > 0 && state->frames >= state->close_after)
     state->cancelled = true;
   if (state->refresh != nullptr)
     state->refresh();

@@ -14,8 +14,8 @@ namespace harrow::test {
 namespace {
 
 // The paths of --list whose type is a scalar the FMU has too: real, integer, boolean, enumeration.
-std::string scalarPaths(const std::string& plugin) {
-  const SimResult r = runSim({plugin, "--list"});
+std::string scalar_paths(const std::string& plugin) {
+  const SimResult r = run_sim({plugin, "--list"});
   EXPECT_EQ(r.status, 0) << r.err;
   std::string paths;
   for (const std::string& line : lines(r.out)) {
@@ -56,16 +56,16 @@ TEST_F(FmuEquivalence, TheSameInputsGiveTheSameCsvThroughThePluginAndTheFmu) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fmu);
     const std::string inputs = file("inputs.csv", c.inputs);
-    const std::string printed = scalarPaths(c.plugin);
+    const std::string printed = scalar_paths(c.plugin);
     ASSERT_FALSE(printed.empty());
     const std::vector<std::string> options = {"-i",    inputs, "--initial-row", "--real-format",
                                               "%.17g", "-p",   printed};
-    std::vector<std::string> pluginArgs = {c.plugin};
-    std::vector<std::string> fmuArgs = {c.fmu};
-    pluginArgs.insert(pluginArgs.end(), options.begin(), options.end());
-    fmuArgs.insert(fmuArgs.end(), options.begin(), options.end());
-    const SimResult plugin = runSim(pluginArgs);
-    const SimResult fmu = runSim(fmuArgs);
+    std::vector<std::string> plugin_args = {c.plugin};
+    std::vector<std::string> fmu_args = {c.fmu};
+    plugin_args.insert(plugin_args.end(), options.begin(), options.end());
+    fmu_args.insert(fmu_args.end(), options.begin(), options.end());
+    const SimResult plugin = run_sim(plugin_args);
+    const SimResult fmu = run_sim(fmu_args);
     ASSERT_EQ(plugin.status, 0) << plugin.err;
     ASSERT_EQ(fmu.status, 0) << fmu.err;
     const std::vector<std::string> expected = lines(plugin.out);

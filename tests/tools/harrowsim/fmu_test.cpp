@@ -31,7 +31,7 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
+std::string replaced_once(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
   if (at != std::string::npos)
@@ -46,7 +46,7 @@ struct ZipEntry {
 };
 
 // An archive made entry by entry, names taken as they are (libzip does not clean them).
-void writeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
+void write_zip(const std::string& path, const std::vector<ZipEntry>& entries) {
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   ASSERT_NE(archive, nullptr);
@@ -67,11 +67,11 @@ class FmuHost : public SimFolder {
   static std::string description() { return slurp(COUNTER_DESCRIPTION); }
   static std::string binary() { return slurp(COUNTER_BINARY); }
 
-  // The counter packaged again with `description` and its binary under `binaryName`.
-  std::string counterWith(const std::string& name, const std::string& text,
-                          const std::string& binaryName = "binaries/linux64/counter.so") {
+  // The counter packaged again with `description` and its binary under `binary_name`.
+  std::string counter_with(const std::string& name, const std::string& text,
+                           const std::string& binary_name = "binaries/linux64/counter.so") {
     const std::string archive = path(name);
-    writeZip(archive, {{"modelDescription.xml", text}, {binaryName, binary()}});
+    write_zip(archive, {{"modelDescription.xml", text}, {binary_name, binary()}});
     return archive;
   }
 };
@@ -104,7 +104,7 @@ TEST_F(FmuHost, EachCycleIsOneCommunicationStepAtItsTime) {
   for (const Case& c : cases) {
     std::vector<std::string> args = {COUNTER_FMU};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const SimResult r = runSim(args);
+    const SimResult r = run_sim(args);
     SCOPED_TRACE(c.options[0] + " " + c.options[1]);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lines(r.out), c.expected);
@@ -113,7 +113,7 @@ TEST_F(FmuHost, EachCycleIsOneCommunicationStepAtItsTime) {
 
 TEST_F(FmuHost, EachInputRowFeedsOneCommunicationStep) {
   const std::string inputs = file("in.csv", "enabled,offset\ntrue,1\nfalse,\n1,-1\n");
-  const SimResult r = runSim({COUNTER_FMU, "-i", inputs, "--time", "-p", "count,angle"});
+  const SimResult r = run_sim({COUNTER_FMU, "-i", inputs, "--time", "-p", "count,angle"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> expected = {"cycle,time,count,angle", "1,0.5,1,2.5", "2,1,1,2.5",
                                              "3,1.5,2,2"};
@@ -121,7 +121,7 @@ TEST_F(FmuHost, EachInputRowFeedsOneCommunicationStep) {
 }
 
 TEST_F(FmuHost, ListShowsEachVariableWithItsCausalityAndType) {
-  const SimResult r = runSim({COUNTER_FMU, "--list"});
+  const SimResult r = run_sim({COUNTER_FMU, "--list"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> rows;
   for (const std::string& line : lines(r.out)) {
@@ -162,7 +162,7 @@ TEST_F(FmuHost, MistakesAreRefusedBeforeTheFirstStep) {
   for (const Case& c : cases) {
     std::vector<std::string> args = {COUNTER_FMU};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const SimResult r = runSim(args);
+    const SimResult r = run_sim(args);
     SCOPED_TRACE(c.options[0] + " " + c.options[1]);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
@@ -172,11 +172,11 @@ TEST_F(FmuHost, MistakesAreRefusedBeforeTheFirstStep) {
 
 TEST_F(FmuHost, StepThatIsNoPositiveNumberIsACommandLineError) {
   for (const char* step : {"0", "-0.5", "abc", "nan", "inf", "1x", " "}) {
-    const SimResult r = runSim({COUNTER_FMU, "--step", step});
+    const SimResult r = run_sim({COUNTER_FMU, "--step", step});
     EXPECT_EQ(r.status, 2) << step << ": " << r.err;
     EXPECT_TRUE(contains(r.err, "--step expects a positive number of seconds")) << r.err;
   }
-  const SimResult plugin = runSim({GYREX_LIBRARY, "--step", "0.1"});
+  const SimResult plugin = run_sim({GYREX_LIBRARY, "--step", "0.1"});
   EXPECT_EQ(plugin.status, 2) << plugin.err;
   EXPECT_TRUE(contains(plugin.err, "--step is the communication step of an FMU")) << plugin.err;
 }
@@ -185,16 +185,16 @@ TEST_F(FmuHost, StepThatIsNoPositiveNumberIsACommandLineError) {
 
 TEST_F(FmuHost, SavedStateContinuesAtTheTimeItWasSavedAt) {
   const std::string state = path("counter.state");
-  SimResult r = runSim({COUNTER_FMU, "-n", "3", "--save-state", state});
+  SimResult r = run_sim({COUNTER_FMU, "-n", "3", "--save-state", state});
   ASSERT_EQ(r.status, 0) << r.err;
   // The counter refuses a step that does not start where the last one ended: the run goes on
   // from 1.5 s, not from the start time.
-  r = runSim({COUNTER_FMU, "--load-state", state, "-n", "2", "--time", "-p", "count,enabled"});
+  r = run_sim({COUNTER_FMU, "--load-state", state, "-n", "2", "--time", "-p", "count,enabled"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> expected = {"cycle,time,count,enabled", "1,2,4,true", "2,2.5,5,true"};
   EXPECT_EQ(lines(r.out), expected);
   // An input given with the state overrides the state's.
-  r = runSim({COUNTER_FMU, "--load-state", state, "-s", "enabled=false", "-p", "count"});
+  r = run_sim({COUNTER_FMU, "--load-state", state, "-s", "enabled=false", "-p", "count"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines(r.out).back(), "1,3");
 }
@@ -202,13 +202,13 @@ TEST_F(FmuHost, SavedStateContinuesAtTheTimeItWasSavedAt) {
 TEST_F(FmuHost, StateFilesOfTheOtherKindAreRefusedByName) {
   const std::string fmuState = path("fmu.state");
   const std::string pluginState = path("plugin.state");
-  ASSERT_EQ(runSim({COUNTER_FMU, "--save-state", fmuState}).status, 0);
-  ASSERT_EQ(runSim({GYREX_LIBRARY, "--save-state", pluginState}).status, 0);
+  ASSERT_EQ(run_sim({COUNTER_FMU, "--save-state", fmuState}).status, 0);
+  ASSERT_EQ(run_sim({GYREX_LIBRARY, "--save-state", pluginState}).status, 0);
   std::string damaged = slurp(fmuState);
   damaged.back() = static_cast<char>(damaged.back() ^ 0x40);
   const std::string damagedState = file("damaged.state", damaged);
   const std::string otherGuid =
-      file("other.state", replacedOnce(slurp(fmuState), "harrow-tests-counter-1", "harrow-tests-counter-2"));
+      file("other.state", replaced_once(slurp(fmuState), "harrow-tests-counter-1", "harrow-tests-counter-2"));
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -222,7 +222,7 @@ TEST_F(FmuHost, StateFilesOfTheOtherKindAreRefusedByName) {
       {{COUNTER_FMU, "--load-state", otherGuid}, "was saved from another FMU"},
   };
   for (const Case& c : cases) {
-    const SimResult r = runSim(c.args);
+    const SimResult r = run_sim(c.args);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
   }
@@ -233,14 +233,14 @@ TEST_F(FmuHost, StateFilesOfTheOtherKindAreRefusedByName) {
 TEST_F(FmuHost, BareFmuNameIsLookedUpInHarrowModelsThenInTheBuild) {
   SimRun run{{"counter.fmu", "-n", "1", "-p", "count"}};
   run.env = {{"HARROW_MODELS", fs::path(COUNTER_FMU).parent_path().string()}};
-  SimResult r = runSim(run);
+  SimResult r = run_sim(run);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines(r.out).back(), "1,1");
 
   fs::create_directories(path("empty"));
   run = SimRun{{"nowhere.fmu"}};
   run.env = {{"HARROW_MODELS", path("empty")}};
-  r = runSim(run);
+  r = run_sim(run);
   EXPECT_EQ(r.status, 1);
   const std::string build =
       (fs::path(HARROWSIM_PROGRAM).parent_path() / ".." / "..").lexically_normal().string();
@@ -283,7 +283,7 @@ TEST_F(FmuHost, BrokenArchivesAreRefusedWithAClearMessage) {
        "is refused: it is a link"},
       {"a duplicate value reference",
        {{"modelDescription.xml",
-         replacedOnce(text, "name=\"offset\" valueReference=\"1\"", "name=\"offset\" valueReference=\"0\"")},
+         replaced_once(text, "name=\"offset\" valueReference=\"1\"", "name=\"offset\" valueReference=\"0\"")},
         {"binaries/linux64/counter.so", binary()}},
        "",
        "Real value reference 0 is used by both \"increment\" and \"offset\" (aliases, but both can be set)"},
@@ -292,7 +292,7 @@ TEST_F(FmuHost, BrokenArchivesAreRefusedWithAClearMessage) {
        "",
        "modelDescription.xml is not well-formed XML"},
       {"a guid the binary does not know",
-       {{"modelDescription.xml", replacedOnce(text, "counter-1}", "counter-9}")},
+       {{"modelDescription.xml", replaced_once(text, "counter-1}", "counter-9}")},
         {"binaries/linux64/counter.so", binary()}},
        "",
        "the FMU refused to make an instance (fmi2Instantiate returned none)"},
@@ -308,11 +308,11 @@ TEST_F(FmuHost, BrokenArchivesAreRefusedWithAClearMessage) {
     if (c.entries.empty())
       file("broken.fmu", c.bytes);
     else
-      writeZip(archive, c.entries);
+      write_zip(archive, c.entries);
     fs::create_directories(path("tmp/inner"));
     SimRun run{{archive, "-n", "1"}};
     run.env = {{"TMPDIR", path("tmp/inner")}};
-    const SimResult r = runSim(run);
+    const SimResult r = run_sim(run);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     EXPECT_EQ(r.out, "");
@@ -327,7 +327,7 @@ TEST_F(FmuHost, TheUnpackedFolderIsRemovedAfterARunAFailureAndAnInterrupt) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    double interruptAfter;
+    double interrupt_after;
     int status;
     const char* message;
   };
@@ -347,10 +347,10 @@ TEST_F(FmuHost, TheUnpackedFolderIsRemovedAfterARunAFailureAndAnInterrupt) {
     fs::create_directories(tmp);
     SimRun run{c.args};
     run.env = {{"TMPDIR", tmp}};
-    run.interruptAfterSeconds = c.interruptAfter;
-    run.timeoutSeconds = 30;
-    const SimResult r = runSim(run);
-    EXPECT_FALSE(r.timedOut);
+    run.interrupt_after_seconds = c.interrupt_after;
+    run.timeout_seconds = 30;
+    const SimResult r = run_sim(run);
+    EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
@@ -358,7 +358,7 @@ TEST_F(FmuHost, TheUnpackedFolderIsRemovedAfterARunAFailureAndAnInterrupt) {
   // The folder is made where TMPDIR says: a TMPDIR that does not exist stops the run.
   SimRun run{{COUNTER_FMU}};
   run.env = {{"TMPDIR", path("no/such/folder")}};
-  const SimResult r = runSim(run);
+  const SimResult r = run_sim(run);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "cannot make a temporary folder to unpack the FMU in")) << r.err;
 }

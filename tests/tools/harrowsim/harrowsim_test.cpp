@@ -34,7 +34,7 @@ std::string column(const std::string& line, std::size_t k) {
 }
 
 // The values of one printed column, rows after the header.
-std::vector<std::string> columnValues(const std::string& csv, std::size_t k) {
+std::vector<std::string> column_values(const std::string& csv, std::size_t k) {
   std::vector<std::string> values;
   const std::vector<std::string> rows = lines(csv);
   for (std::size_t i = 1; i < rows.size(); ++i)
@@ -55,7 +55,7 @@ TEST_F(HarrowSim, RateModelFollowsTheInputRowsCycleByCycle) {
                                   "15.5,\n"
                                   "25,false\n");
   const SimResult r =
-      runSim({GYREX_LIBRARY, "--inputs", inputs, "--print", "gyrex,mode,leftWarning,rightWarning"});
+      run_sim({GYREX_LIBRARY, "--inputs", inputs, "--print", "gyrex,mode,leftWarning,rightWarning"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> expected = {
       "cycle,gyrex,mode,leftWarning,rightWarning", "1,-25,Gyrex::failsoft,true,false",
@@ -68,8 +68,8 @@ TEST_F(HarrowSim, RateModelFollowsTheInputRowsCycleByCycle) {
 TEST_F(HarrowSim, FusionModelReadsArraysWholeOrByElement) {
   const std::string inputs = file("elements.csv", "input1[0],input1[9]\n,\n-7,\n,-100\n");
   const SimResult r =
-      runSim({"FUSION__probe", "--set", "input1=(5, 3, 9, 3, 7, 8, 6, 4, 10, 12)", "--inputs", inputs,
-              "--cycles", "4", "--print", "output3,input1,output4", "--real-format", "%.17g"});
+      run_sim({"FUSION__probe", "--set", "input1=(5, 3, 9, 3, 7, 8, 6, 4, 10, 12)", "--inputs", inputs,
+               "--cycles", "4", "--print", "output3,input1,output4", "--real-format", "%.17g"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> out = lines(r.out);
   ASSERT_EQ(out.size(), 5u) << r.out;
@@ -90,7 +90,7 @@ TEST_F(HarrowSim, FusionModelReadsArraysWholeOrByElement) {
 TEST_F(HarrowSim, ListsEveryVariableOfTheMappingTablesUnderAHeader) {
   struct Case {
     const char* library;
-    std::vector<std::string> someLines;
+    std::vector<std::string> some_lines;
   };
   const Case cases[] = {
       {GYREX_LIBRARY,
@@ -105,7 +105,7 @@ TEST_F(HarrowSim, ListsEveryVariableOfTheMappingTablesUnderAHeader) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.library);
-    const SimResult r = runSim({c.library, "--list"});
+    const SimResult r = run_sim({c.library, "--list"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> out = lines(r.out);
     // An explanation of kinds and type codes, then the header line, then one line a variable.
@@ -115,7 +115,7 @@ TEST_F(HarrowSim, ListsEveryVariableOfTheMappingTablesUnderAHeader) {
     for (const char* code : {"R real", "I 32-bit integer", "B boolean", "E|", "(T,T,...) array", "element"})
       EXPECT_TRUE(contains(explanation, code)) << code;
     out.erase(out.begin(), header + 1);
-    for (const std::string& line : c.someLines)
+    for (const std::string& line : c.some_lines)
       EXPECT_NE(std::find(out.begin(), out.end(), line), out.end()) << line;
     std::string error;
     auto library = sim::ModelLibrary::open(c.library, RTLD_NOW | RTLD_LOCAL, error);
@@ -129,24 +129,24 @@ TEST_F(HarrowSim, ListsEveryVariableOfTheMappingTablesUnderAHeader) {
 
 TEST_F(HarrowSim, SavedStateComesBackInALaterRun) {
   const std::string state = path("state.bin");
-  SimResult r = runSim({GYREX_LIBRARY, "-s", "joystickCmd=30", "-s", "onButtonIsPressed=true", "-n", "1",
-                        "--save-state", state});
+  SimResult r = run_sim({GYREX_LIBRARY, "-s", "joystickCmd=30", "-s", "onButtonIsPressed=true", "-n", "1",
+                         "--save-state", state});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(fs::file_size(state), sim::kStateHeaderSize + 368u);
 
-  r = runSim({GYREX_LIBRARY, "--load-state", state, "-p", "gyrex,mode,joystickCmd"});
+  r = run_sim({GYREX_LIBRARY, "--load-state", state, "-p", "gyrex,mode,joystickCmd"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines(r.out).back(), "1,25,Gyrex::failsoft,30");
 
-  r = runSim({GYREX_LIBRARY, "-p", "gyrex,mode"});
+  r = run_sim({GYREX_LIBRARY, "-p", "gyrex,mode"});
   EXPECT_EQ(lines(r.out).back(), "1,0,Gyrex::off") << "without the state the inputs start at zero";
 
-  r = runSim({FUSION_LIBRARY, "--load-state", state});
+  r = run_sim({FUSION_LIBRARY, "--load-state", state});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "saved from another model")) << r.err;
 
   fs::resize_file(state, sim::kStateHeaderSize + 100u);
-  r = runSim({GYREX_LIBRARY, "--load-state", state});
+  r = run_sim({GYREX_LIBRARY, "--load-state", state});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "does not hold a whole state")) << r.err;
 }
@@ -154,10 +154,10 @@ TEST_F(HarrowSim, SavedStateComesBackInALaterRun) {
 TEST_F(HarrowSim, InputsCanComeFromStandardInput) {
   const std::string inputs = file("stdin.csv", "joystickCmd\n-40\n40\n");
   SimRun run{{GYREX_LIBRARY, "-i", "-", "-s", "onButtonIsPressed=1.0", "-p", "gyrex"}};
-  run.stdinFile = inputs;
-  EXPECT_EQ(runSim(run).status, 1) << "1.0 is no boolean";
+  run.stdin_file = inputs;
+  EXPECT_EQ(run_sim(run).status, 1) << "1.0 is no boolean";
   run.args = {GYREX_LIBRARY, "-i", "-", "-s", "onButtonIsPressed=1", "-p", "gyrex,mode"};
-  const SimResult ok = runSim(run);
+  const SimResult ok = run_sim(run);
   ASSERT_EQ(ok.status, 0) << ok.err;
   const std::vector<std::string> expected = {"cycle,gyrex,mode", "1,-25,Gyrex::failsoft",
                                              "2,25,Gyrex::failsoft"};
@@ -172,10 +172,10 @@ struct Mistake {
   std::string message;
 };
 
-void expectRefused(const std::vector<Mistake>& cases) {
+void expect_refused(const std::vector<Mistake>& cases) {
   for (const Mistake& c : cases) {
     SCOPED_TRACE(c.message);
-    const SimResult r = runSim(c.args);
+    const SimResult r = run_sim(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     EXPECT_FALSE(contains(r.out, "cycle")) << "no cycle may run after a mistake: " << r.out;
@@ -185,7 +185,7 @@ void expectRefused(const std::vector<Mistake>& cases) {
 
 TEST_F(HarrowSim, CommandLineMistakesAreExplained) {
   const std::string ragged = file("ragged.csv", "joystickCmd,onButtonIsPressed\n1,true\n2\n");
-  expectRefused({
+  expect_refused({
       {{GYREX_LIBRARY, "-s", "joystickCmd=abc"}, 1, "\"abc\" is not a value of joystickCmd"},
       {{GYREX_LIBRARY, "-s", "joystickCmd=1.5x"}, 1, "is not a value of joystickCmd"},
       {{GYREX_LIBRARY, "-s", "joystickCmd"}, 2, "--set expects PATH=VALUE"},
@@ -205,24 +205,24 @@ TEST_F(HarrowSim, CommandLineMistakesAreExplained) {
 // A one-column row that is empty, blank or "" keeps the value for its cycle: later rows stay in
 // their own cycles.
 TEST_F(HarrowSim, EmptyRowOfAOneColumnFileIsACycleThatKeepsTheValue) {
-  for (const char* emptyRow : {"", "   ", "\"\"", "\t", "\r"}) {
-    SCOPED_TRACE(std::string("row ") + emptyRow);
-    const std::string inputs = file("one.csv", std::string("joystickCmd\n-40\n") + emptyRow + "\n10\n");
+  for (const char* empty_row : {"", "   ", "\"\"", "\t", "\r"}) {
+    SCOPED_TRACE(std::string("row ") + empty_row);
+    const std::string inputs = file("one.csv", std::string("joystickCmd\n-40\n") + empty_row + "\n10\n");
     const SimResult r =
-        runSim({GYREX_LIBRARY, "-i", inputs, "-s", "onButtonIsPressed=true", "-p", "joystickCmd"});
+        run_sim({GYREX_LIBRARY, "-i", inputs, "-s", "onButtonIsPressed=true", "-p", "joystickCmd"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> expected = {"cycle,joystickCmd", "1,-40", "2,-40", "3,10"};
     EXPECT_EQ(lines(r.out), expected);
   }
   const std::string twoColumns = file("two.csv", "joystickCmd,onButtonIsPressed\n1,true\n\n2,\n");
-  expectRefused({{{GYREX_LIBRARY, "-i", twoColumns}, 1, "row 2 is empty, the header has 2 columns"}});
+  expect_refused({{{GYREX_LIBRARY, "-i", twoColumns}, 1, "row 2 is empty, the header has 2 columns"}});
 }
 
 // Output that cannot be written is a failure, whichever output it is.
 TEST_F(HarrowSim, FailedWritesAreReportedWithAFailingStatus) {
   struct Case {
     std::vector<std::string> args;
-    std::string stdoutFile;
+    std::string stdout_file;
     std::string message;
   };
   const Case cases[] = {
@@ -235,8 +235,8 @@ TEST_F(HarrowSim, FailedWritesAreReportedWithAFailingStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     SimRun run{c.args};
-    run.stdoutFile = c.stdoutFile;
-    const SimResult r = runSim(run);
+    run.stdout_file = c.stdout_file;
+    const SimResult r = run_sim(run);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
   }
@@ -261,7 +261,7 @@ TEST_F(HarrowSim, BadValuesAnywhereInTheInputsStopTheRunBeforeItStarts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const SimResult r = runSim(c.args);
+    const SimResult r = run_sim(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     EXPECT_EQ(r.out, "") << "no output before the check is done";
@@ -288,9 +288,9 @@ TEST_F(HarrowSim, BooleansAreTrueFalseOneOrZero) {
         continue;  // an empty cell keeps the value
       SCOPED_TRACE(std::string(c.text) + (viaCsv ? " in a CSV cell" : " by --set"));
       const std::string cell = file("b.csv", std::string("onButtonIsPressed\n\"") + c.text + "\"\n");
-      const SimResult r = viaCsv ? runSim({GYREX_LIBRARY, "-i", cell, "-p", "onButtonIsPressed"})
-                                 : runSim({GYREX_LIBRARY, "-s", std::string("onButtonIsPressed=") + c.text,
-                                           "-p", "onButtonIsPressed"});
+      const SimResult r = viaCsv ? run_sim({GYREX_LIBRARY, "-i", cell, "-p", "onButtonIsPressed"})
+                                 : run_sim({GYREX_LIBRARY, "-s", std::string("onButtonIsPressed=") + c.text,
+                                            "-p", "onButtonIsPressed"});
       if (c.printed != nullptr) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(lines(r.out).back(), std::string("1,") + c.printed);
@@ -303,18 +303,18 @@ TEST_F(HarrowSim, BooleansAreTrueFalseOneOrZero) {
 }
 
 // Writes a state file of this format around `dump` with the rate model's checksums.
-std::string forgeState(const std::vector<char>& dump) {
+std::string forge_state(const std::vector<char>& dump) {
   std::string error;
   auto library = sim::ModelLibrary::open(GYREX_LIBRARY, RTLD_NOW | RTLD_LOCAL, error);
-  return sim::encodeState(library->api().getCheckSum(), library->api().getTypesCheckSum(), dump);
+  return sim::encode_state(library->api().getCheckSum(), library->api().getTypesCheckSum(), dump);
 }
 
 TEST_F(HarrowSim, StateFilesCarryAVersionAndAChecksumOfTheirBody) {
-  EXPECT_EQ(sim::stateChecksum("123456789", 9), 0xCBF43926u) << "the CRC-32 check value";
+  EXPECT_EQ(sim::state_checksum("123456789", 9), 0xCBF43926u) << "the CRC-32 check value";
 
   const std::string state = path("state.bin");
   ASSERT_EQ(
-      runSim({GYREX_LIBRARY, "-s", "joystickCmd=12", "-s", "onButtonIsPressed=1", "--save-state", state})
+      run_sim({GYREX_LIBRARY, "-s", "joystickCmd=12", "-s", "onButtonIsPressed=1", "--save-state", state})
           .status,
       0);
   std::ifstream in(state, std::ios::binary);
@@ -343,23 +343,23 @@ TEST_F(HarrowSim, StateFilesCarryAVersionAndAChecksumOfTheirBody) {
   std::string format1 = "HRWSTAT1" + good.substr(20, 64) + good.substr(sim::kStateHeaderSize);
   std::string format3 = good;
   format3[8] = 3;
-  std::vector<char> badBoolean = dump;
-  badBoolean[8] = 7;  // onButtonIsPressed
-  std::vector<char> badEnum = dump;
-  badEnum[modeOffset] = 9;
+  std::vector<char> bad_boolean = dump;
+  bad_boolean[8] = 7;  // onButtonIsPressed
+  std::vector<char> bad_enum = dump;
+  bad_enum[modeOffset] = 9;
   const Case cases[] = {
       {"good.bin", good, ""},
-      {"forged.bin", forgeState(dump), ""},
+      {"forged.bin", forge_state(dump), ""},
       {"flipped.bin", flipped, "flipped.bin is damaged: the checksum of its body does not match"},
       {"format1.bin", format1, "format1.bin is a state of the older format 1"},
       {"format3.bin", format3, "format3.bin is a state of format 3, this harrowSim reads format 2"},
-      {"boolean.bin", forgeState(badBoolean), "boolean.bin holds no valid value for onButtonIsPressed"},
-      {"enum.bin", forgeState(badEnum), "enum.bin holds no valid value for mode"},
+      {"boolean.bin", forge_state(bad_boolean), "boolean.bin holds no valid value for onButtonIsPressed"},
+      {"enum.bin", forge_state(bad_enum), "enum.bin holds no valid value for mode"},
       {"text.bin", "hello", "text.bin is not a saved harrowSim state"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const SimResult r = runSim({GYREX_LIBRARY, "--load-state", file(c.name, c.content), "-p", "gyrex"});
+    const SimResult r = run_sim({GYREX_LIBRARY, "--load-state", file(c.name, c.content), "-p", "gyrex"});
     if (c.message.empty()) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(lines(r.out).back(), "1,12");
@@ -389,9 +389,9 @@ TEST_F(HarrowSim, MalformedMappingTablesAreRefused) {
       SCOPED_TRACE(std::string(c.tables) + " " + option);
       SimRun run{{MALFORMED_LIBRARY, option}};
       run.env = {{"MALFORMED_TABLES", c.tables}};
-      run.timeoutSeconds = 30;
-      const SimResult r = runSim(run);
-      ASSERT_FALSE(r.timedOut);
+      run.timeout_seconds = 30;
+      const SimResult r = run_sim(run);
+      ASSERT_FALSE(r.timed_out);
       EXPECT_EQ(r.status, 1) << r.err;
       EXPECT_TRUE(contains(r.err, "the mapping tables are malformed")) << r.err;
       EXPECT_TRUE(contains(r.err, c.message)) << r.err;
@@ -402,7 +402,7 @@ TEST_F(HarrowSim, MalformedMappingTablesAreRefused) {
 TEST_F(HarrowSim, NamesAndValuesAreTrimmedAndProblemsNamed) {
   const std::string bom = file("bom.csv", "\xEF\xBB\xBFjoystickCmd , \" onButtonIsPressed\"\n 12 , true \n");
   const SimResult trimmed =
-      runSim({GYREX_LIBRARY, "-i", bom, "-p", " gyrex , mode", "-s", " joystickCmd = 3 "});
+      run_sim({GYREX_LIBRARY, "-i", bom, "-p", " gyrex , mode", "-s", " joystickCmd = 3 "});
   ASSERT_EQ(trimmed.status, 0) << trimmed.err;
   EXPECT_EQ(lines(trimmed.out), (std::vector<std::string>{"cycle,gyrex,mode", "1,12,Gyrex::nominal"}));
 
@@ -429,12 +429,12 @@ TEST_F(HarrowSim, NamesAndValuesAreTrimmedAndProblemsNamed) {
   if (!root)
     cases.push_back(
         {{GYREX_LIBRARY, "-i", unreadable}, 1, "cannot read " + unreadable + ": Permission denied"});
-  expectRefused(cases);
+  expect_refused(cases);
 }
 
 TEST_F(HarrowSim, OnlyInputsCanBeSetAndEachOnlyOnce) {
   const std::string rows = file("rows.csv", "joystickCmd\n1\n2\n3\n4\n5\n");
-  expectRefused({
+  expect_refused({
       {{GYREX_LIBRARY, "-i", file("dup.csv", "joystickCmd, joystickCmd\n1,2\n")},
        1,
        "dup.csv column 2 repeats joystickCmd (column 1)"},
@@ -446,9 +446,9 @@ TEST_F(HarrowSim, OnlyInputsCanBeSetAndEachOnlyOnce) {
       {{GYREX_LIBRARY, "-s", "gyrex=1"}, 1, "--set gyrex: gyrex is an output of the model"},
       {{GYREX_LIBRARY, "-s", "leftWarning=true"}, 1, "only inputs can be set"},
   });
-  const SimResult r = runSim({GYREX_LIBRARY, "-i", rows, "-n", "3", "-p", "joystickCmd"});
+  const SimResult r = run_sim({GYREX_LIBRARY, "-i", rows, "-n", "3", "-p", "joystickCmd"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(columnValues(r.out, 1), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(column_values(r.out, 1), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_TRUE(contains(r.err, "rows.csv has 5 rows; --cycles 3 runs only the first 3")) << r.err;
 }
 
@@ -459,8 +459,8 @@ TEST_F(HarrowSim, BareModelNamesAreLookedUpOnlyInTheModelFolders) {
   const std::string buildModels = fs::path(GYREX_LIBRARY).parent_path().lexically_normal().string();
   struct Case {
     std::string model;
-    std::string modelsFolder;  // $HARROW_MODELS; empty: unset
-    std::string message;       // empty: runs
+    std::string models_folder;  // $HARROW_MODELS; empty: unset
+    std::string message;        // empty: runs
   };
   const Case cases[] = {
       {"Gyrex__Gyrex", "", ""},
@@ -472,12 +472,12 @@ TEST_F(HarrowSim, BareModelNamesAreLookedUpOnlyInTheModelFolders) {
       {"Local__Model", path("models"), "looked in " + path("models") + ", " + buildModels},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.model + " " + c.modelsFolder);
+    SCOPED_TRACE(c.model + " " + c.models_folder);
     SimRun run{{c.model, "-p", "gyrex"}};
-    run.workingDirectory = dir.string();
-    if (!c.modelsFolder.empty())
-      run.env = {{"HARROW_MODELS", c.modelsFolder}};
-    const SimResult r = runSim(run);
+    run.working_directory = dir.string();
+    if (!c.models_folder.empty())
+      run.env = {{"HARROW_MODELS", c.models_folder}};
+    const SimResult r = run_sim(run);
     if (c.message.empty()) {
       EXPECT_EQ(r.status, 0) << r.err;
     } else {
@@ -486,14 +486,14 @@ TEST_F(HarrowSim, BareModelNamesAreLookedUpOnlyInTheModelFolders) {
       EXPECT_TRUE(contains(r.err, "$HARROW_MODELS")) << r.err;
     }
   }
-  EXPECT_TRUE(contains(runSim({"--help"}).out, "$HARROW_MODELS"));
+  EXPECT_TRUE(contains(run_sim({"--help"}).out, "$HARROW_MODELS"));
 }
 
 // What the tool prints it reads back: nan and inf too, and the real format's digits.
 TEST_F(HarrowSim, PrintedValuesReadBack) {
   struct Case {
     const char* text;
-    const char* realFormat;  // null: the model's
+    const char* real_format;  // null: the model's
     const char* printed;
   };
   const Case cases[] = {
@@ -513,19 +513,19 @@ TEST_F(HarrowSim, PrintedValuesReadBack) {
     SCOPED_TRACE(c.text);
     std::vector<std::string> args = {GYREX_LIBRARY, "-s", std::string("joystickCmd=") + c.text, "-p",
                                      "joystickCmd"};
-    if (c.realFormat != nullptr)
-      args.insert(args.end(), {"--real-format", c.realFormat});
-    const SimResult first = runSim(args);
+    if (c.real_format != nullptr)
+      args.insert(args.end(), {"--real-format", c.real_format});
+    const SimResult first = run_sim(args);
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string printed = column(lines(first.out).back(), 1);
     EXPECT_EQ(printed, c.printed);
     args[2] = "joystickCmd=" + printed;
-    const SimResult again = runSim(args);
+    const SimResult again = run_sim(args);
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(column(lines(again.out).back(), 1), printed) << "read back as printed";
   }
   // Arrays of reals are printed and read element by element.
-  const SimResult array = runSim({FUSION_LIBRARY, "-p", "_L2", "--real-format", "%.2f"});
+  const SimResult array = run_sim({FUSION_LIBRARY, "-p", "_L2", "--real-format", "%.2f"});
   ASSERT_EQ(array.status, 0) << array.err;
   EXPECT_EQ(lines(array.out).back(), "1,\"(326.20, 325.60, 638.30, 323.90)\"");
 }
@@ -553,7 +553,7 @@ TEST_F(HarrowSim, CyclesTimeAndInitialRowShapeTheTable) {
     std::vector<std::string> args(std::begin(base), std::end(base));
     args.insert(args.end(), c.options.begin(), c.options.end());
     SCOPED_TRACE(c.options.front());
-    const SimResult r = runSim(args);
+    const SimResult r = run_sim(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lines(r.out), c.expected);
   }
@@ -561,7 +561,7 @@ TEST_F(HarrowSim, CyclesTimeAndInitialRowShapeTheTable) {
 
 TEST_F(HarrowSim, OutputGoesToTheFileNamed) {
   const std::string csv = path("out.csv");
-  const SimResult r = runSim({GYREX_LIBRARY, "-s", "joystickCmd=-3", "-o", csv, "-p", "gyrex"});
+  const SimResult r = run_sim({GYREX_LIBRARY, "-s", "joystickCmd=-3", "-o", csv, "-p", "gyrex"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   std::ifstream in(csv);
@@ -570,7 +570,7 @@ TEST_F(HarrowSim, OutputGoesToTheFileNamed) {
 }
 
 TEST_F(HarrowSim, RealFormatMustBeOneRealConversion) {
-  expectRefused({
+  expect_refused({
       {{GYREX_LIBRARY, "--real-format", "%d"}, 2, "not a printf format with one e, f or g conversion"},
       {{GYREX_LIBRARY, "--real-format", "%s"}, 2, "not a printf format"},
       {{GYREX_LIBRARY, "--real-format", "%n"}, 2, "not a printf format"},
@@ -584,7 +584,7 @@ TEST_F(HarrowSim, RealFormatMustBeOneRealConversion) {
       {{GYREX_LIBRARY, "--real-format", "%"}, 2, "not a printf format"},
   });
   const SimResult r =
-      runSim({GYREX_LIBRARY, "-s", "joystickCmd=5", "-p", "gyrex", "--real-format", "%.2f%%"});
+      run_sim({GYREX_LIBRARY, "-s", "joystickCmd=5", "-p", "gyrex", "--real-format", "%.2f%%"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines(r.out).back(), "1,5.00%");
 }

@@ -40,56 +40,56 @@ PmiEntry instance(const char* name, const PmiScope* scope) {
 }
 
 // cycle: root -> A -> B -> A ...
-PmiScope cycleA;
-PmiScope cycleB;
-PmiEntry cycleAEntries[2];
-PmiEntry cycleBEntries[1];
+PmiScope cycle_a;
+PmiScope cycle_b;
+PmiEntry cycle_a_entries[2];
+PmiEntry cycle_b_entries[1];
 
 // fanout: level i has two instances of level i + 1; the last level holds one input.
 PmiScope fanout[kFanoutDepth + 1];
-PmiEntry fanoutEntries[kFanoutDepth][2];
-PmiEntry fanoutLeaf[1];
+PmiEntry fanout_entries[kFanoutDepth][2];
+PmiEntry fanout_leaf[1];
 
-PmiEntry nonameEntries[2];
+PmiEntry noname_entries[2];
 PmiScope noname;
-PmiScope nullEntries;
+PmiScope null_entries;
 
-PmiEntry rootEntry;
+PmiEntry root_entry;
 PmiScope top;
 
 const PmiScope* build() {
   const char* which = std::getenv("MALFORMED_TABLES");
   const PmiScope* root = &noname;
   if (which != nullptr && std::strcmp(which, "cycle") == 0) {
-    cycleAEntries[0] = input("a");
-    cycleAEntries[1] = instance("Pkg::B 1", &cycleB);
-    cycleA = PmiScope{"Pkg::A/ A", cycleAEntries, 2};
-    cycleBEntries[0] = instance("Pkg::A 1", &cycleA);
-    cycleB = PmiScope{"Pkg::B/ B", cycleBEntries, 1};
-    root = &cycleA;
+    cycle_a_entries[0] = input("a");
+    cycle_a_entries[1] = instance("Pkg::B 1", &cycle_b);
+    cycle_a = PmiScope{"Pkg::A/ A", cycle_a_entries, 2};
+    cycle_b_entries[0] = instance("Pkg::A 1", &cycle_a);
+    cycle_b = PmiScope{"Pkg::B/ B", cycle_b_entries, 1};
+    root = &cycle_a;
   } else if (which != nullptr && std::strcmp(which, "fanout") == 0) {
     for (int i = 0; i < kFanoutDepth; ++i) {
-      fanoutEntries[i][0] = instance("Pkg::L 1", &fanout[i + 1]);
-      fanoutEntries[i][1] = instance("Pkg::L 2", &fanout[i + 1]);
-      fanout[i] = PmiScope{"Pkg::L/ L", fanoutEntries[i], 2};
+      fanout_entries[i][0] = instance("Pkg::L 1", &fanout[i + 1]);
+      fanout_entries[i][1] = instance("Pkg::L 2", &fanout[i + 1]);
+      fanout[i] = PmiScope{"Pkg::L/ L", fanout_entries[i], 2};
     }
-    fanoutLeaf[0] = input("x");
-    fanout[kFanoutDepth] = PmiScope{"Pkg::L/ L", fanoutLeaf, 1};
+    fanout_leaf[0] = input("x");
+    fanout[kFanoutDepth] = PmiScope{"Pkg::L/ L", fanout_leaf, 1};
     root = &fanout[0];
   } else if (which != nullptr && std::strcmp(which, "nullentries") == 0) {
-    nullEntries = PmiScope{"Pkg::N/ N", nullptr, 3};
-    root = &nullEntries;
+    null_entries = PmiScope{"Pkg::N/ N", nullptr, 3};
+    root = &null_entries;
   } else {
-    nonameEntries[0] = input("a");
-    nonameEntries[1] = input(nullptr);
-    noname = PmiScope{"Pkg::Root/ Root", nonameEntries, 2};
+    noname_entries[0] = input("a");
+    noname_entries[1] = input(nullptr);
+    noname = PmiScope{"Pkg::Root/ Root", noname_entries, 2};
   }
-  rootEntry = PmiEntry{};
-  rootEntry.kind = PMI_ROOT_OPERATOR;
-  rootEntry.name = "Pkg::Root";
-  rootEntry.subScope = root;
-  rootEntry.flag = 1;
-  top = PmiScope{"", &rootEntry, 1};
+  root_entry = PmiEntry{};
+  root_entry.kind = PMI_ROOT_OPERATOR;
+  root_entry.name = "Pkg::Root";
+  root_entry.subScope = root;
+  root_entry.flag = 1;
+  top = PmiScope{"", &root_entry, 1};
   return &top;
 }
 

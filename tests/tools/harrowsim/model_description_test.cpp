@@ -13,7 +13,7 @@
 namespace harrow::sim::fmi {
 namespace {
 
-std::string counterDescription() {
+std::string counter_description() {
   std::ifstream in(COUNTER_DESCRIPTION);
   std::ostringstream s;
   s << in.rdbuf();
@@ -31,30 +31,30 @@ std::string edited(std::string text, const std::string& from, const std::string&
 
 TEST(ModelDescription, TheCounterDescriptionIsReadWhole) {
   std::string error;
-  const auto d = readModelDescription(counterDescription(), error);
+  const auto d = read_model_description(counter_description(), error);
   ASSERT_TRUE(d) << error;
   EXPECT_EQ(d->guid, "{3c0f7e52-harrow-tests-counter-1}");
-  EXPECT_EQ(d->modelIdentifier, "counter");
-  EXPECT_TRUE(d->canGetAndSetFMUstate && d->canSerializeFMUstate &&
-              d->canHandleVariableCommunicationStepSize);
-  EXPECT_FALSE(d->canBeInstantiatedOnlyOncePerProcess);
-  ASSERT_TRUE(d->stepSize);
-  EXPECT_EQ(*d->stepSize, 0.5);
+  EXPECT_EQ(d->model_identifier, "counter");
+  EXPECT_TRUE(d->can_get_and_set_fmu_state && d->can_serialize_fmu_state &&
+              d->can_handle_variable_communication_step_size);
+  EXPECT_FALSE(d->can_be_instantiated_only_once_per_process);
+  ASSERT_TRUE(d->step_size);
+  EXPECT_EQ(*d->step_size, 0.5);
   ASSERT_EQ(d->variables.size(), 7u);
   const ScalarVariable& parity = d->variables[5];
   EXPECT_EQ(parity.name, "parity");
-  EXPECT_EQ(parity.type, BaseType::enumeration);
-  EXPECT_EQ(parity.causality, Causality::output);
-  EXPECT_EQ(parity.initial, Initial::calculated);
+  EXPECT_EQ(parity.type, BaseType::kEnumeration);
+  EXPECT_EQ(parity.causality, Causality::kOutput);
+  EXPECT_EQ(parity.initial, Initial::kCalculated);
   ASSERT_EQ(parity.items.size(), 2u);
   EXPECT_EQ(parity.items[1].name, "Counter::odd");
   EXPECT_EQ(parity.items[1].value, 2);
-  EXPECT_EQ(d->variables[0].initial, Initial::exact) << "a parameter's default initial";
-  EXPECT_EQ(d->variables[1].initial, Initial::none) << "an input takes no initial";
+  EXPECT_EQ(d->variables[0].initial, Initial::kExact) << "a parameter's default initial";
+  EXPECT_EQ(d->variables[1].initial, Initial::kNone) << "an input takes no initial";
 }
 
 TEST(ModelDescription, EachRuleRefusesADescriptionThatBreaksIt) {
-  const std::string good = counterDescription();
+  const std::string good = counter_description();
   const std::string experiment = "<DefaultExperiment startTime=\"0\" stepSize=\"0.5\"/>";
   struct Case {
     const char* rule;
@@ -147,7 +147,7 @@ TEST(ModelDescription, EachRuleRefusesADescriptionThatBreaksIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     std::string error;
-    const auto d = readModelDescription(c.xml, error);
+    const auto d = read_model_description(c.xml, error);
     EXPECT_FALSE(d.has_value());
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }

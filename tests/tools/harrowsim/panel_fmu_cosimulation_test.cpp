@@ -24,8 +24,8 @@ class PanelCosimulation : public SimFolder {
  protected:
   SimResult run(std::vector<std::string> args) {
     SimRun r{args, {{"HARROW_HEADLESS", "1"}, {"LP_NUM_THREADS", "1"}}};
-    r.timeoutSeconds = 60;
-    return runSim(r);
+    r.timeout_seconds = 60;
+    return run_sim(r);
   }
 };
 
@@ -34,7 +34,7 @@ class PanelCosimulation : public SimFolder {
 TEST_F(PanelCosimulation, CounterFmuTurnsThePanelFmusScale) {
   struct Case {
     const char* increment;
-    const char* lastAngle;
+    const char* last_angle;
     bool turned;
   };
   for (const Case& c : {Case{"0", "0", false}, Case{"15", "90", true}}) {
@@ -46,7 +46,7 @@ TEST_F(PanelCosimulation, CounterFmuTurnsThePanelFmusScale) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> rows = lines(r.out);
     ASSERT_EQ(rows.size(), 7u) << r.out;
-    EXPECT_EQ(rows.back(), std::string("6,6,") + c.lastAngle);
+    EXPECT_EQ(rows.back(), std::string("6,6,") + c.last_angle);
     EXPECT_TRUE(contains(r.err, "snapshot of the last frame: " + snapshot)) << r.err;
     const testing::Frame f = testing::read_bitmap(snapshot);
     ASSERT_EQ(f.width, 768);

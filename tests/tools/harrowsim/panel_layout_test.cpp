@@ -29,13 +29,13 @@ TEST(PanelLayout, TheFieldTableMatchesTheControlPanelRecord) {
   ASSERT_EQ(std::size(record), std::size(sim::kPanelFields));
   for (const RecordField& f : record) {
     SCOPED_TRACE(f.name);
-    const sim::PanelField* field = sim::findPanelField(f.name);
+    const sim::PanelField* field = sim::find_panel_field(f.name);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->offset, f.offset);
-    EXPECT_EQ(field->type == sim::PanelFieldType::byte ? 1u : 4u, f.size);
+    EXPECT_EQ(field->type == sim::PanelFieldType::kByte ? 1u : 4u, f.size);
   }
-  EXPECT_EQ(sim::findPanelField("knobValue")->type, sim::PanelFieldType::float32);
-  EXPECT_EQ(sim::findPanelField("mode")->type, sim::PanelFieldType::int32);
+  EXPECT_EQ(sim::find_panel_field("knobValue")->type, sim::PanelFieldType::kFloat32);
+  EXPECT_EQ(sim::find_panel_field("mode")->type, sim::PanelFieldType::kInt32);
 }
 
 }  // namespace

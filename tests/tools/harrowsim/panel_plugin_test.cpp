@@ -64,7 +64,7 @@ std::uint32_t le32(const std::string& b, std::size_t at) {
          static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
 }
 
-std::optional<Picture> readBitmap(const std::string& path) {
+std::optional<Picture> read_bitmap(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || le32(b, 10) != 54 || (le32(b, 28) & 0xFFFF) != 32)
@@ -104,7 +104,7 @@ TEST_F(PanelPlugin, HeadlessSweepTurnsTheScaleAndLightsTheWarning) {
       {GYREX_LIBRARY, "--panel", PANEL_LIBRARY, "-i", file("sweep.csv", sweep), "--period", "10",
        "--snapshot", snapshot, "-p", "joystickCmd,gyrex,panel.scaleAngle,mode,panel.mode,rightWarning"},
       {{"HARROW_HEADLESS", "1"}, {"LP_NUM_THREADS", "1"}}};
-  const SimResult r = runSim(run);
+  const SimResult r = run_sim(run);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> rows = lines(r.out);
   ASSERT_EQ(rows.size(), 1u + 21u) << r.out;
@@ -123,10 +123,10 @@ TEST_F(PanelPlugin, HeadlessSweepTurnsTheScaleAndLightsTheWarning) {
   SimRun zero{{GYREX_LIBRARY, "--panel", PANEL_LIBRARY, "-s", "onButtonIsPressed=true", "-n", "5", "--period",
                "10", "--snapshot", still},
               {{"HARROW_HEADLESS", "1"}, {"LP_NUM_THREADS", "1"}}};
-  ASSERT_EQ(runSim(zero).status, 0);
+  ASSERT_EQ(run_sim(zero).status, 0);
 
-  const auto turned = readBitmap(snapshot);
-  const auto straight = readBitmap(still);
+  const auto turned = read_bitmap(snapshot);
+  const auto straight = read_bitmap(still);
   ASSERT_TRUE(turned && straight) << "two 32-bit bitmaps";
   ASSERT_EQ(turned->width, 768);
   ASSERT_EQ(turned->height, 400);
@@ -155,8 +155,8 @@ TEST_F(PanelPlugin, AFailedSnapshotKeepsTheEarlierPictureAndFailsTheRun) {
     SimRun run{{GYREX_LIBRARY, "--panel", PANEL_LIBRARY, "-n", "3", "--period", "10", "--snapshot", snapshot,
                 "-p", "gyrex"},
                {{"HARROW_HEADLESS", "1"}, {"LP_NUM_THREADS", "1"}}};
-    run.fileSizeLimit = limit;
-    const SimResult r = runSim(run);
+    run.file_size_limit = limit;
+    const SimResult r = run_sim(run);
     EXPECT_EQ(lines(r.out).size(), 4u) << r.out;
     if (limit > 0) {
       EXPECT_EQ(r.status, 1) << r.err;
@@ -170,7 +170,7 @@ TEST_F(PanelPlugin, AFailedSnapshotKeepsTheEarlierPictureAndFailsTheRun) {
       EXPECT_EQ(first, "earlier");
     } else {
       EXPECT_EQ(r.status, 0) << r.err;
-      const auto picture = readBitmap(snapshot);
+      const auto picture = read_bitmap(snapshot);
       ASSERT_TRUE(picture) << "a whole bitmap";
       EXPECT_EQ(picture->width, 768);
     }

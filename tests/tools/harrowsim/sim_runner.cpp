@@ -27,21 +27,21 @@ std::string slurp(const fs::path& path) {
 
 }  // namespace
 
-SimResult runSim(const SimRun& run) {
+SimResult run_sim(const SimRun& run) {
   const fs::path scratch = fs::temp_directory_path() /
                            ("harrowsim_run_" + std::to_string(getpid()) + "_" + std::to_string(std::rand()));
   fs::create_directories(scratch);
-  const fs::path outPath = run.stdoutFile.empty() ? scratch / "out" : fs::path(run.stdoutFile);
+  const fs::path outPath = run.stdout_file.empty() ? scratch / "out" : fs::path(run.stdout_file);
   const fs::path errPath = scratch / "err";
   std::vector<std::string> argv = {run.program};
   argv.insert(argv.end(), run.args.begin(), run.args.end());
   const pid_t child = fork();
   if (child == 0) {
-    if (!run.workingDirectory.empty() && chdir(run.workingDirectory.c_str()) != 0)
+    if (!run.working_directory.empty() && chdir(run.working_directory.c_str()) != 0)
       _exit(127);
     for (const auto& [name, value] : run.env)
       setenv(name.c_str(), value.c_str(), 1);
-    const int in = open(run.stdinFile.empty() ? "/dev/null" : run.stdinFile.c_str(), O_RDONLY);
+    const int in = open(run.stdin_file.empty() ? "/dev/null" : run.stdin_file.c_str(), O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0)
@@ -49,8 +49,8 @@ SimResult runSim(const SimRun& run) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    if (run.fileSizeLimit > 0) {
-      const rlimit limit{static_cast<rlim_t>(run.fileSizeLimit), static_cast<rlim_t>(run.fileSizeLimit)};
+    if (run.file_size_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(run.file_size_limit), static_cast<rlim_t>(run.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     std::vector<char*> raw;
@@ -63,10 +63,10 @@ SimResult runSim(const SimRun& run) {
   SimResult result{-1, "", "", false};
   if (child < 0)
     return result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(run.timeoutSeconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(run.timeout_seconds);
   const auto interruptAt =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(run.interruptAfterSeconds);
-  bool interrupted = run.interruptAfterSeconds <= 0;
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(run.interrupt_after_seconds);
+  bool interrupted = run.interrupt_after_seconds <= 0;
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (!interrupted && std::chrono::steady_clock::now() > interruptAt) {
@@ -76,14 +76,14 @@ SimResult runSim(const SimRun& run) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
-      result.timedOut = true;
+      result.timed_out = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (!result.timedOut && WIFEXITED(status))
+  if (!result.timed_out && WIFEXITED(status))
     result.status = WEXITSTATUS(status);
-  if (run.stdoutFile.empty())
+  if (run.stdout_file.empty())
     result.out = slurp(outPath);
   result.err = slurp(errPath);
   fs::remove_all(scratch);

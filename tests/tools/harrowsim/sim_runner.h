@@ -17,23 +17,23 @@ struct SimResult {
   int status;  // exit status; -1 when killed or not run
   std::string out;
   std::string err;
-  bool timedOut = false;
+  bool timed_out = false;
 };
 
 struct SimRun {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env = {};  // added to the test's environment
-  std::string stdinFile = {};                                 // empty: /dev/null
-  std::string stdoutFile = {};                                // empty: captured into `out`
-  std::string workingDirectory = {};                          // empty: the test's
-  double timeoutSeconds = 60;
-  double interruptAfterSeconds = 0;  // > 0: SIGINT is sent after that long
-  long fileSizeLimit = 0;            // > 0: the child's RLIMIT_FSIZE in bytes (as ulimit -f)
+  std::string stdin_file = {};                                // empty: /dev/null
+  std::string stdout_file = {};                               // empty: captured into `out`
+  std::string working_directory = {};                         // empty: the test's
+  double timeout_seconds = 60;
+  double interrupt_after_seconds = 0;  // > 0: SIGINT is sent after that long
+  long file_size_limit = 0;            // > 0: the child's RLIMIT_FSIZE in bytes (as ulimit -f)
   std::string program = HARROWSIM_PROGRAM;
 };
 
-SimResult runSim(const SimRun& run);
-inline SimResult runSim(const std::vector<std::string>& args) { return runSim(SimRun{args}); }
+SimResult run_sim(const SimRun& run);
+inline SimResult run_sim(const std::vector<std::string>& args) { return run_sim(SimRun{args}); }
 
 std::vector<std::string> lines(const std::string& text);
 std::vector<std::string> fields(const std::string& line);  // split at commas (no quoting)

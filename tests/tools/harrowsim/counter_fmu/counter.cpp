@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kGuid = "{3c0f7e52-harrow-tests-counter-1}";
 constexpr unsigned kStateMagic = 0x434f554e;  // "COUN"
 
-enum class Mode { instantiated, initialization, stepComplete, terminated, error };
+enum class Mode { kInstantiated, kInitialization, kStepComplete, kTerminated, kError };
 
 struct Values {
   unsigned magic;
@@ -24,7 +24,7 @@ struct Values {
   double offset;
   int enabled;
   int count;
-  double lastStep;
+  double last_step;
   double time;
   Mode mode;
 };
@@ -35,19 +35,19 @@ struct Counter {
   Values v;
 };
 
-Counter* counterOf(fmi2Component c) { return static_cast<Counter*>(c); }
+Counter* counter_of(fmi2Component c) { return static_cast<Counter*>(c); }
 
 fmi2Status refuse(Counter* c, const char* why) {
   if (c == nullptr)
     return fmi2Error;
   c->callbacks.logger(c->callbacks.componentEnvironment, c->name, fmi2Error, "logStatusError", "%s", why);
-  c->v.mode = Mode::error;
+  c->v.mode = Mode::kError;
   return fmi2Error;
 }
 
 bool readable(const Counter* c) {
-  return c->v.mode == Mode::initialization || c->v.mode == Mode::stepComplete ||
-         c->v.mode == Mode::terminated;
+  return c->v.mode == Mode::kInitialization || c->v.mode == Mode::kStepComplete ||
+         c->v.mode == Mode::kTerminated;
 }
 
 double angle(const Values& v) { return v.count * v.increment + v.offset; }
@@ -65,22 +65,22 @@ fmi2Status fmi2SetDebugLogging(fmi2Component c, fmi2Boolean, size_t, const fmi2S
   return c != nullptr ? fmi2OK : fmi2Error;
 }
 
-fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2String fmuGUID, fmi2String,
+fmi2Component fmi2Instantiate(fmi2String instance_name, fmi2Type fmu_type, fmi2String fmu_guid, fmi2String,
                               const fmi2CallbackFunctions* functions, fmi2Boolean, fmi2Boolean) {
   if (functions == nullptr || functions->logger == nullptr)
     return nullptr;
   const auto log = [&](const char* why) {
-    functions->logger(functions->componentEnvironment, instanceName, fmi2Error, "logStatusError", "%s", why);
+    functions->logger(functions->componentEnvironment, instance_name, fmi2Error, "logStatusError", "%s", why);
   };
-  if (instanceName == nullptr || *instanceName == '\0') {
+  if (instance_name == nullptr || *instance_name == '\0') {
     log("no instance name");
     return nullptr;
   }
-  if (fmuType != fmi2CoSimulation) {
+  if (fmu_type != fmi2CoSimulation) {
     log("the counter is a Co-Simulation FMU only");
     return nullptr;
   }
-  if (fmuGUID == nullptr || std::strcmp(fmuGUID, kGuid) != 0) {
+  if (fmu_guid == nullptr || std::strcmp(fmu_guid, kGuid) != 0) {
     log("the guid is not the counter's");
     return nullptr;
   }
@@ -88,56 +88,56 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
   if (c == nullptr)
     return nullptr;
   c->callbacks = *functions;
-  std::strncpy(c->name, instanceName, sizeof c->name - 1);
-  c->v = Values{kStateMagic, 1.5, 0.0, fmi2True, 0, 0.0, 0.0, Mode::instantiated};
+  std::strncpy(c->name, instance_name, sizeof c->name - 1);
+  c->v = Values{kStateMagic, 1.5, 0.0, fmi2True, 0, 0.0, 0.0, Mode::kInstantiated};
   return c;
 }
 
-void fmi2FreeInstance(fmi2Component c) { delete counterOf(c); }
+void fmi2FreeInstance(fmi2Component c) { delete counter_of(c); }
 
-fmi2Status fmi2SetupExperiment(fmi2Component c, fmi2Boolean, fmi2Real, fmi2Real startTime, fmi2Boolean,
+fmi2Status fmi2SetupExperiment(fmi2Component c, fmi2Boolean, fmi2Real, fmi2Real start_time, fmi2Boolean,
                                fmi2Real) {
-  Counter* counter = counterOf(c);
-  if (counter == nullptr || counter->v.mode != Mode::instantiated)
+  Counter* counter = counter_of(c);
+  if (counter == nullptr || counter->v.mode != Mode::kInstantiated)
     return refuse(counter, "fmi2SetupExperiment outside the instantiated state");
-  counter->v.time = startTime;
+  counter->v.time = start_time;
   return fmi2OK;
 }
 
 fmi2Status fmi2EnterInitializationMode(fmi2Component c) {
-  Counter* counter = counterOf(c);
-  if (counter == nullptr || counter->v.mode != Mode::instantiated)
+  Counter* counter = counter_of(c);
+  if (counter == nullptr || counter->v.mode != Mode::kInstantiated)
     return refuse(counter, "fmi2EnterInitializationMode outside the instantiated state");
-  counter->v.mode = Mode::initialization;
+  counter->v.mode = Mode::kInitialization;
   return fmi2OK;
 }
 
 fmi2Status fmi2ExitInitializationMode(fmi2Component c) {
-  Counter* counter = counterOf(c);
-  if (counter == nullptr || counter->v.mode != Mode::initialization)
+  Counter* counter = counter_of(c);
+  if (counter == nullptr || counter->v.mode != Mode::kInitialization)
     return refuse(counter, "fmi2ExitInitializationMode outside initialization mode");
-  counter->v.mode = Mode::stepComplete;
+  counter->v.mode = Mode::kStepComplete;
   return fmi2OK;
 }
 
 fmi2Status fmi2Terminate(fmi2Component c) {
-  Counter* counter = counterOf(c);
-  if (counter == nullptr || counter->v.mode != Mode::stepComplete)
+  Counter* counter = counter_of(c);
+  if (counter == nullptr || counter->v.mode != Mode::kStepComplete)
     return refuse(counter, "fmi2Terminate outside step mode");
-  counter->v.mode = Mode::terminated;
+  counter->v.mode = Mode::kTerminated;
   return fmi2OK;
 }
 
 fmi2Status fmi2Reset(fmi2Component c) {
-  Counter* counter = counterOf(c);
+  Counter* counter = counter_of(c);
   if (counter == nullptr)
     return fmi2Error;
-  counter->v = Values{kStateMagic, 1.5, 0.0, fmi2True, 0, 0.0, 0.0, Mode::instantiated};
+  counter->v = Values{kStateMagic, 1.5, 0.0, fmi2True, 0, 0.0, 0.0, Mode::kInstantiated};
   return fmi2OK;
 }
 
 fmi2Status fmi2GetReal(fmi2Component c, const fmi2ValueReference vr[], size_t nvr, fmi2Real value[]) {
-  Counter* counter = counterOf(c);
+  Counter* counter = counter_of(c);
   if (counter == nullptr || !readable(counter))
     return refuse(counter, "fmi2GetReal in a state that has no values");
   for (size_t i = 0; i < nvr; ++i) {
@@ -153,7 +153,7 @@ fmi2Status fmi2GetReal(fmi2Component c, const fmi2ValueReference vr[], size_t nv
         value[i] = angle(v);
         break;
       case 3:
-        value[i] = v.lastStep;
+        value[i] = v.last_step;
         break;
       default:
         return refuse(counter, "fmi2GetReal: no such Real value reference");
@@ -163,7 +163,7 @@ fmi2Status fmi2GetReal(fmi2Component c, const fmi2ValueReference vr[], size_t nv
 }
 
 fmi2Status fmi2GetInteger(fmi2Component c, const fmi2ValueReference vr[], size_t nvr, fmi2Integer value[]) {
-  Counter* counter = counterOf(c);
+  Counter* counter = counter_of(c);
   if (counter == nullptr || !readable(counter))
     return refuse(counter, "fmi2GetInteger in a state that has no values");
   for (size_t i = 0; i < nvr; ++i) {
@@ -178,7 +178,7 @@ fmi2Status fmi2GetInteger(fmi2Component c, const fmi2ValueReference vr[], size_t
 }
 
 fmi2Status fmi2GetBoolean(fmi2Component c, const fmi2ValueReference vr[], size_t nvr, fmi2Boolean value[]) {
-  Counter* counter = counterOf(c);
+  Counter* counter = counter_of(c);
   if (counter == nullptr || !readable(counter))
     return refuse(counter, "fmi2GetBoolean in a state that has no values");
   for (size_t i = 0; i < nvr; ++i) {
@@ -190,17 +190,17 @@ fmi2Status fmi2GetBoolean(fmi2Component c, const fmi2ValueReference vr[], size_t
 }
 
 fmi2Status fmi2GetString(fmi2Component c, const fmi2ValueReference[], size_t nvr, fmi2String[]) {
-  return nvr == 0 ? fmi2OK : refuse(counterOf(c), "the counter has no String variables");
+  return nvr == 0 ? fmi2OK : refuse(counter_of(c), "the counter has no String variables");
 }
 
 fmi2Status fmi2SetReal(fmi2Component c, const fmi2ValueReference vr[], size_t nvr, const fmi2Real value[]) {
-  Counter* counter = counterOf(c);
+  Counter* counter = counter_of(c);
   if (counter == nullptr)
     return fmi2Error;
   for (size_t i = 0; i < nvr; ++i) {
-    if (vr[i] == 0 && counter->v.mode == Mode::instantiated)
+    if (vr[i] == 0 && counter->v.mode == Mode::kInstantiated)
       counter->v.increment = value[i];
-    else if (vr[i] == 1 && counter->v.mode != Mode::terminated && counter->v.mode != Mode::error)
+    else if (vr[i] == 1 && counter->v.mode != Mode::kTerminated && counter->v.mode != Mode::kError)
       counter->v.offset = value[i];
     else
       return refuse(counter, "fmi2SetReal: that variable cannot be set now");
@@ -209,16 +209,16 @@ fmi2Status fmi2SetReal(fmi2Component c, const fmi2ValueReference vr[], size_t nv
 }
 
 fmi2Status fmi2SetInteger(fmi2Component c, const fmi2ValueReference[], size_t nvr, const fmi2Integer[]) {
-  return nvr == 0 ? fmi2OK : refuse(counterOf(c), "fmi2SetInteger: the counter's integers are outputs");
+  return nvr == 0 ? fmi2OK : refuse(counter_of(c), "fmi2SetInteger: the counter's integers are outputs");
 }
 
 fmi2Status fmi2SetBoolean(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,
                           const fmi2Boolean value[]) {
-  Counter* counter = counterOf(c);
+  Counter* counter = counter_of(c);
   if (counter == nullptr)
     return fmi2Error;
   for (size_t i = 0; i < nvr; ++i) {
-    if (vr[i] != 0 || counter->v.mode == Mode::terminated || counter->v.mode == Mode::error)
+    if (vr[i] != 0 || counter->v.mode == Mode::kTerminated || counter->v.mode == Mode::kError)
       return refuse(counter, "fmi2SetBoolean: that variable cannot be set now");
     counter->v.enabled = value[i] != 0 ? fmi2True : fmi2False;
   }
@@ -226,28 +226,28 @@ fmi2Status fmi2SetBoolean(fmi2Component c, const fmi2ValueReference vr[], size_t
 }
 
 fmi2Status fmi2SetString(fmi2Component c, const fmi2ValueReference[], size_t nvr, const fmi2String[]) {
-  return nvr == 0 ? fmi2OK : refuse(counterOf(c), "the counter has no String variables");
+  return nvr == 0 ? fmi2OK : refuse(counter_of(c), "the counter has no String variables");
 }
 
-fmi2Status fmi2DoStep(fmi2Component c, fmi2Real currentCommunicationPoint, fmi2Real communicationStepSize,
+fmi2Status fmi2DoStep(fmi2Component c, fmi2Real current_communication_point, fmi2Real communication_step_size,
                       fmi2Boolean) {
-  Counter* counter = counterOf(c);
-  if (counter == nullptr || counter->v.mode != Mode::stepComplete)
+  Counter* counter = counter_of(c);
+  if (counter == nullptr || counter->v.mode != Mode::kStepComplete)
     return refuse(counter, "fmi2DoStep outside step mode");
   Values& v = counter->v;
-  if (!(communicationStepSize > 0.0))
+  if (!(communication_step_size > 0.0))
     return refuse(counter, "fmi2DoStep: the step size is not positive");
-  if (std::fabs(currentCommunicationPoint - v.time) > 1e-9 * std::fmax(1.0, std::fabs(v.time)))
+  if (std::fabs(current_communication_point - v.time) > 1e-9 * std::fmax(1.0, std::fabs(v.time)))
     return refuse(counter, "fmi2DoStep: the step does not start where the last one ended");
   if (v.enabled != 0)
     ++v.count;
-  v.lastStep = communicationStepSize;
-  v.time = currentCommunicationPoint + communicationStepSize;
+  v.last_step = communication_step_size;
+  v.time = current_communication_point + communication_step_size;
   return fmi2OK;
 }
 
 fmi2Status fmi2GetFMUstate(fmi2Component c, fmi2FMUstate* state) {
-  Counter* counter = counterOf(c);
+  Counter* counter = counter_of(c);
   if (counter == nullptr || state == nullptr)
     return refuse(counter, "fmi2GetFMUstate without a place for the state");
   if (*state == nullptr)
@@ -259,7 +259,7 @@ fmi2Status fmi2GetFMUstate(fmi2Component c, fmi2FMUstate* state) {
 }
 
 fmi2Status fmi2SetFMUstate(fmi2Component c, fmi2FMUstate state) {
-  Counter* counter = counterOf(c);
+  Counter* counter = counter_of(c);
   if (counter == nullptr || state == nullptr)
     return refuse(counter, "fmi2SetFMUstate without a state");
   counter->v = *static_cast<const Values*>(state);
@@ -283,19 +283,19 @@ fmi2Status fmi2SerializedFMUstateSize(fmi2Component c, fmi2FMUstate, size_t* siz
 
 fmi2Status fmi2SerializeFMUstate(fmi2Component c, fmi2FMUstate state, fmi2Byte bytes[], size_t size) {
   if (c == nullptr || state == nullptr || size != sizeof(Values))
-    return refuse(counterOf(c), "fmi2SerializeFMUstate: wrong size");
+    return refuse(counter_of(c), "fmi2SerializeFMUstate: wrong size");
   std::memcpy(bytes, state, sizeof(Values));
   return fmi2OK;
 }
 
 fmi2Status fmi2DeSerializeFMUstate(fmi2Component c, const fmi2Byte bytes[], size_t size,
                                    fmi2FMUstate* state) {
-  Counter* counter = counterOf(c);
+  Counter* counter = counter_of(c);
   Values v{};
   if (counter == nullptr || state == nullptr || size != sizeof(Values))
     return refuse(counter, "fmi2DeSerializeFMUstate: not a state of the counter");
   std::memcpy(&v, bytes, sizeof v);
-  if (v.magic != kStateMagic || v.mode != Mode::stepComplete)
+  if (v.magic != kStateMagic || v.mode != Mode::kStepComplete)
     return refuse(counter, "fmi2DeSerializeFMUstate: not a state of the counter");
   fmi2FMUstate copy = nullptr;
   if (fmi2GetFMUstate(c, &copy) != fmi2OK)
@@ -307,21 +307,21 @@ fmi2Status fmi2DeSerializeFMUstate(fmi2Component c, const fmi2Byte bytes[], size
 
 fmi2Status fmi2GetDirectionalDerivative(fmi2Component c, const fmi2ValueReference[], size_t,
                                         const fmi2ValueReference[], size_t, const fmi2Real[], fmi2Real[]) {
-  return refuse(counterOf(c), "the counter provides no directional derivatives");
+  return refuse(counter_of(c), "the counter provides no directional derivatives");
 }
 
 fmi2Status fmi2SetRealInputDerivatives(fmi2Component c, const fmi2ValueReference[], size_t,
                                        const fmi2Integer[], const fmi2Real[]) {
-  return refuse(counterOf(c), "the counter cannot interpolate inputs");
+  return refuse(counter_of(c), "the counter cannot interpolate inputs");
 }
 
 fmi2Status fmi2GetRealOutputDerivatives(fmi2Component c, const fmi2ValueReference[], size_t,
                                         const fmi2Integer[], fmi2Real[]) {
-  return refuse(counterOf(c), "the counter has no output derivatives");
+  return refuse(counter_of(c), "the counter has no output derivatives");
 }
 
 fmi2Status fmi2CancelStep(fmi2Component c) {
-  return refuse(counterOf(c), "the counter never runs asynchronously");
+  return refuse(counter_of(c), "the counter never runs asynchronously");
 }
 
 fmi2Status fmi2GetStatus(fmi2Component c, const fmi2StatusKind, fmi2Status*) {
