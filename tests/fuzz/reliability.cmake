@@ -49,7 +49,8 @@ harrow_fuzzer(fuzz_harrowsim_state
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/harrowsim_state)
 
 find_package(pugixml REQUIRED)
-add_library(harrowsim_description_fuzzing STATIC ${PROJECT_SOURCE_DIR}/tools/harrowsim/model_description.cpp)
+add_library(harrowsim_description_fuzzing STATIC ${PROJECT_SOURCE_DIR}/tools/harrowsim/model_description.cpp
+  ${PROJECT_SOURCE_DIR}/tools/harrowsim/value_parser.cpp)
 target_include_directories(harrowsim_description_fuzzing PUBLIC ${PROJECT_SOURCE_DIR}/tools/harrowsim)
 target_link_libraries(harrowsim_description_fuzzing PUBLIC pugixml::pugixml)
 target_compile_options(harrowsim_description_fuzzing PRIVATE

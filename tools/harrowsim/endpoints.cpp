@@ -57,7 +57,7 @@ std::string Endpoints::why_not_writable(const Endpoint& e) const {
 std::string Endpoints::format(const Endpoint& e, const std::string& real_format) const {
   if (e.variable != nullptr)
     return model_.format(index(e), real_format);
-  return panel_->format(*e.field, real_format);
+  return format_panel_field(panel_->record(), *e.field, real_format);
 }
 
 void Endpoints::parse(const Endpoint& e, const std::string& text, const std::string& where,
@@ -68,13 +68,13 @@ void Endpoints::parse(const Endpoint& e, const std::string& text, const std::str
       throw Failure{where + ": " + error};
     return;
   }
-  unsigned char value[4] = {};
-  if (!parse_panel_value(*e.field, text, value)) {
+  // A check (before the panel is open, too) parses into a scratch record.
+  ControlPanelIo scratch{};
+  unsigned char* record = store ? panel_->record() : reinterpret_cast<unsigned char*>(&scratch);
+  if (!parse_panel_field(record, *e.field, text)) {
     throw Failure{where + ": \"" + shortened(trimmed(text)) + "\" is not a value of " + e.name + " (" +
                   panel_type_name(e.field->type) + ")"};
   }
-  if (store)
-    panel_->store(*e.field, value);
 }
 
 Family Endpoints::family(const Endpoint& e) const {
@@ -94,12 +94,12 @@ std::string Endpoints::type_name(const Endpoint& e) const {
 }
 
 Transfer Endpoints::read(const Endpoint& e) const {
-  return e.field != nullptr ? panel_->read(*e.field) : model_.read(index(e));
+  return e.field != nullptr ? read_panel_field(panel_->record(), *e.field) : model_.read(index(e));
 }
 
 void Endpoints::write(const Endpoint& e, const Transfer& value) const {
   if (e.field != nullptr)
-    panel_->write(*e.field, value);
+    write_panel_field(panel_->record(), *e.field, value);
   else
     model_.write(index(e), value);
 }

@@ -7,7 +7,7 @@
 // interface alike.
 
 #include "model.h"
-#include "panel_link.h"
+#include "panel.h"
 
 #include <string>
 
@@ -27,7 +27,7 @@ class Endpoints {
   Endpoints(Model& model, bool panel_given) : model_(model), panel_given_(panel_given) {}
 
   // Once the panel is open, its fields can be read and written.
-  void attach(PanelLink* panel) { panel_ = panel; }
+  void attach(Panel* panel) { panel_ = panel; }
   Model& model() { return model_; }
   const Model& model() const { return model_; }
 
@@ -57,7 +57,7 @@ class Endpoints {
 
   Model& model_;
   bool panel_given_;
-  PanelLink* panel_ = nullptr;
+  Panel* panel_ = nullptr;
 };
 
 }  // namespace harrow::sim

@@ -3,8 +3,6 @@
 #include "state_file.h"
 #include "value_text.h"
 
-#include <strings.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -103,46 +101,6 @@ Role role_of(const fmi::ScalarVariable& v) {
     default:
       return Role::kOther;
   }
-}
-
-std::optional<double> parse_real(std::string_view text) {
-  const std::string copy(trimmed(text));
-  bool negative = false;
-  std::string_view word = copy;
-  if (!word.empty() && (word.front() == '-' || word.front() == '+')) {
-    negative = word.front() == '-';
-    word.remove_prefix(1);
-  }
-  if (strcasecmp(std::string(word).c_str(), "nan") == 0)
-    return negative ? -NAN : NAN;
-  if (strcasecmp(std::string(word).c_str(), "inf") == 0 ||
-      strcasecmp(std::string(word).c_str(), "infinity") == 0)
-    return negative ? -INFINITY : INFINITY;
-  if (copy.empty() || copy.find_first_of("xXnN") != std::string::npos)
-    return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(copy.c_str(), &end);
-  if (end != copy.c_str() + copy.size())
-    return std::nullopt;
-  return value;
-}
-
-std::optional<std::int32_t> parse_integer(std::string_view text) {
-  text = trimmed(text);
-  std::int32_t value = 0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
-    return std::nullopt;
-  return value;
-}
-
-std::optional<fmi2Boolean> parse_boolean(std::string_view text) {
-  text = trimmed(text);
-  if (text == "true" || text == "1")
-    return fmi2True;
-  if (text == "false" || text == "0")
-    return fmi2False;
-  return std::nullopt;
 }
 
 }  // namespace
@@ -270,8 +228,9 @@ bool FmuModel::parse(std::size_t index, std::string_view text, bool store, std::
       break;
     case fmi::BaseType::kBoolean:
       if (const auto value = parse_boolean(text)) {
+        const fmi2Boolean b = *value ? fmi2True : fmi2False;
         if (store)
-          check(fmi.fmi2SetBoolean(c, &vr, 1, &*value), call);
+          check(fmi.fmi2SetBoolean(c, &vr, 1, &b), call);
         return true;
       }
       break;

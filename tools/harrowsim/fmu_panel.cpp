@@ -1,7 +1,6 @@
 #include "fmu_panel.h"
 
 #include "failure.h"
-#include "panel_link.h"
 
 #include <filesystem>
 

@@ -1,5 +1,7 @@
 #include "model_description.h"
 
+#include "value_parser.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -27,25 +29,9 @@ std::string quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-bool parse_boolean(std::string_view text, bool& value) {
-  if (text == "true" || text == "1" || text == "false" || text == "0") {
-    value = text == "true" || text == "1";
-    return true;
-  }
-  return false;
-}
-
-// A finite double written in full (no NaN or INF in a description).
-bool parse_real(const std::string& text, double& value) {
-  if (text.empty() || text.find_first_of("xXpP") != std::string::npos)
-    return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(value) && errno != ERANGE;
-}
-
-bool parse_integer(const std::string& text, long long low, long long high, long long& value) {
+// An index, an order or a value reference: a whole number from `low` to `high`. (Values, such
+// as start values and items, are read by harrowSim's one set of rules, value_parser.h.)
+bool parse_index(const std::string& text, long long low, long long high, long long& value) {
   if (text.empty() || text.find_first_not_of("+-0123456789") != std::string::npos)
     return false;
   char* end = nullptr;
@@ -73,18 +59,20 @@ std::string required(const pugi::xml_node& node, const char* name) {
 
 bool boolean_attribute(const pugi::xml_node& node, const char* name) {
   const pugi::xml_attribute a = node.attribute(name);
-  bool value = false;
-  if (a && !parse_boolean(a.value(), value))
+  std::optional<bool> value = false;
+  if (a)
+    value = sim::parse_boolean(a.value());
+  if (!value)
     fail(where(node) + " " + name + "=" + quoted(a.value()) + " is not a boolean (true, false, 1 or 0)");
-  return value;
+  return *value;
 }
 
 std::optional<double> real_attribute(const pugi::xml_node& node, const char* name) {
   const pugi::xml_attribute a = node.attribute(name);
   if (!a)
     return std::nullopt;
-  double value = 0.0;
-  if (!parse_real(a.value(), value))
+  const std::optional<double> value = sim::parse_real(a.value());
+  if (!value || !std::isfinite(*value))
     fail(where(node) + " " + name + "=" + quoted(a.value()) + " is not a finite real number");
   return value;
 }
@@ -288,7 +276,7 @@ class Reader {
         boolean_attribute(cs, "canBeInstantiatedOnlyOncePerProcess");
     if (const pugi::xml_attribute order = cs.attribute("maxOutputDerivativeOrder")) {
       long long value = 0;
-      if (!parse_integer(order.value(), 0, UINT32_MAX, value))
+      if (!parse_index(order.value(), 0, UINT32_MAX, value))
         fail("<CoSimulation> maxOutputDerivativeOrder=" + quoted(order.value()) +
              " is not an unsigned integer");
     }
@@ -350,16 +338,16 @@ class Reader {
     for (const pugi::xml_node& item : items(enumeration, "Item")) {
       const std::string name = required(item, "name");
       const std::string text = required(item, "value");
-      long long value = 0;
-      if (!parse_integer(text, INT32_MIN, INT32_MAX, value))
+      const std::optional<std::int32_t> value = sim::parse_integer(text);
+      if (!value)
         fail("item " + quoted(name) + " of " + quoted(type_name) + " has value " + quoted(text) +
              ", not a 32-bit integer");
       for (const EnumerationItem& other : found) {
-        if (other.value == value)
+        if (other.value == *value)
           fail("items " + quoted(other.name) + " and " + quoted(name) + " of " + quoted(type_name) +
                " have the same value " + text);
       }
-      found.push_back({name, static_cast<std::int32_t>(value)});
+      found.push_back({name, *value});
     }
     return found;
   }
@@ -416,7 +404,7 @@ class Reader {
       fail("variable name " + quoted(v.name) + " is empty or holds a line break or tab");
     const std::string reference = required(node, "valueReference");
     long long vr = 0;
-    if (!parse_integer(reference, 0, UINT32_MAX, vr))
+    if (!parse_index(reference, 0, UINT32_MAX, vr))
       fail("variable " + quoted(v.name) + " has valueReference " + quoted(reference) +
            ", not an unsigned integer");
     v.value_reference = static_cast<std::uint32_t>(vr);
@@ -496,26 +484,24 @@ class Reader {
   static void check_start(const ScalarVariable& v) {
     const std::string& text = *v.start;
     bool valid = true;
-    long long integer = 0;
-    double real = 0.0;
-    bool boolean = false;
     switch (v.type) {
       case BaseType::kReal:
-        valid = parse_real(text, real);
+        valid = sim::parse_real(text).has_value();
         break;
       case BaseType::kInteger:
-        valid = parse_integer(text, INT32_MIN, INT32_MAX, integer);
+        valid = sim::parse_integer(text).has_value();
         break;
       case BaseType::kBoolean:
-        valid = parse_boolean(text, boolean);
+        valid = sim::parse_boolean(text).has_value();
         break;
       case BaseType::kString:
         break;
-      case BaseType::kEnumeration:
-        valid = parse_integer(text, INT32_MIN, INT32_MAX, integer) &&
-                std::any_of(v.items.begin(), v.items.end(),
-                            [&](const EnumerationItem& i) { return i.value == integer; });
+      case BaseType::kEnumeration: {
+        const std::optional<std::int32_t> integer = sim::parse_integer(text);
+        valid = integer && std::any_of(v.items.begin(), v.items.end(),
+                                       [&](const EnumerationItem& i) { return i.value == *integer; });
         break;
+      }
     }
     if (!valid)
       fail("variable " + quoted(v.name) + " has start " + quoted(text) + ", not a value of its type");
@@ -528,7 +514,7 @@ class Reader {
     for (const pugi::xml_node& unknown : items(list, "Unknown")) {
       const std::string text = required(unknown, "index");
       long long index = 0;
-      if (!parse_integer(text, 1, count, index))
+      if (!parse_index(text, 1, count, index))
         fail(where(list) + " lists index " + quoted(text) + ", not a variable (1 to " +
              std::to_string(count) + ")");
       std::size_t dependencies = 0;
@@ -561,7 +547,7 @@ class Reader {
     const auto all = words(text);
     for (const std::string& word : all) {
       long long index = 0;
-      if (!parse_integer(word, 1, count, index) || index <= previous)
+      if (!parse_index(word, 1, count, index) || index <= previous)
         fail(where(list) + " dependencies " + quoted(text) + " are not ascending variable indices");
       previous = index;
     }
@@ -619,7 +605,7 @@ class Reader {
     if (!state)
       fail("<Derivatives> lists " + quoted(d_.variables[index - 1].name) + ", which is no derivative");
     long long state_index = 0;
-    if (!parse_integer(state.value(), 1, static_cast<long long>(d_.variables.size()), state_index))
+    if (!parse_index(state.value(), 1, static_cast<long long>(d_.variables.size()), state_index))
       fail("variable " + quoted(d_.variables[index - 1].name) + " is the derivative of no variable");
     states_.insert(static_cast<std::size_t>(state_index));
     return index;

@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 namespace harrow::sim {
@@ -16,8 +15,9 @@ const char* const kUsage =
     "exports, an FMI 2.0 Co-Simulation FMU (NAME.fmu) through the FMI functions. MODEL is a path,\n"
     "or a name such as Gyrex__Gyrex (looked up as NAME.so in $HARROW_MODELS when it is set, then\n"
     "in the models folder of the build) or Gyrex__Gyrex.fmu (in $HARROW_MODELS, then in the fmus\n"
-    "folder of the build). Values are read and written as the model prints and parses them;\n"
-    "booleans are true, false, 1 or 0, reals may be nan or inf.\n"
+    "folder of the build). Values are written as harrowSim prints them, the same for every\n"
+    "model and panel: booleans true, false, 1 or 0; integers in decimal (a leading 0 is no\n"
+    "octal); reals as decimal numbers, nan or inf; enumerations by name; arrays as (a, b, c).\n"
     "\n"
     "  -l, --list             list every variable (path, kind, type) and exit\n"
     "  -s, --set PATH=VALUE   set an input (or an FMU's parameter) before the first cycle\n"
@@ -150,14 +150,12 @@ bool apply(Options& options, std::string_view name, std::string_view v, std::str
     }
     options.period_ms = period;
   } else if (name == "step") {
-    const std::string text(trimmed(v));
-    char* end = nullptr;
-    const double step = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(step) || step <= 0.0) {
+    const auto step = parse_real(v);
+    if (!step || !std::isfinite(*step) || *step <= 0.0) {
       error = "--step expects a positive number of seconds, not \"" + shortened(v) + "\"";
       return false;
     }
-    options.step = step;
+    options.step = *step;
   } else if (name == "print") {
     std::size_t start = 0;
     while (true) {

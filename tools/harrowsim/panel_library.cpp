@@ -17,26 +17,6 @@ bool find_export(void* handle, const char* name, F& function, std::string& error
 
 }  // namespace
 
-const PanelField* find_panel_field(const std::string& name) {
-  for (const PanelField& f : kPanelFields) {
-    if (name == f.name)
-      return &f;
-  }
-  return nullptr;
-}
-
-const char* panel_type_name(PanelFieldType type) {
-  switch (type) {
-    case PanelFieldType::kByte:
-      return "byte";
-    case PanelFieldType::kInt32:
-      return "32-bit integer";
-    case PanelFieldType::kFloat32:
-      return "float";
-  }
-  return "?";
-}
-
 std::unique_ptr<PanelLibrary> PanelLibrary::open(const std::string& path, std::string& error) {
   void* const handle = open_shared_library(path, RTLD_NOW | RTLD_LOCAL, error);
   if (handle == nullptr)

@@ -3,52 +3,12 @@
 
 // The display plug-in as a simulator sees it: loaded with dlopen, driven through its seven
 // exports looked up with dlsym, its inputs and outputs written and read in the control_panel
-// record whose address one of the exports returns.
+// record whose address one of the exports returns (laid out as ControlPanelIo, panel.h).
 
-#include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace harrow::sim {
-
-// The head of the control_panel record that the panel shares with a simulator: its inputs,
-// then its outputs. The panel's own state follows; a simulator never touches it.
-struct ControlPanelIo {
-  std::uint8_t rightWarning;  // input
-  std::uint8_t leftWarning;   // input
-  std::int32_t mode;          // input
-  float scaleAngle;           // input, degrees
-  float knobValue;            // output
-  std::uint8_t toggleState;   // output
-};
-static_assert(offsetof(ControlPanelIo, rightWarning) == 0 && offsetof(ControlPanelIo, leftWarning) == 1 &&
-              offsetof(ControlPanelIo, mode) == 4 && offsetof(ControlPanelIo, scaleAngle) == 8 &&
-              offsetof(ControlPanelIo, knobValue) == 12 && offsetof(ControlPanelIo, toggleState) == 16);
-
-enum class PanelFieldType { kByte, kInt32, kFloat32 };
-
-struct PanelField {
-  const char* name;  // without the "panel." of the command line
-  std::size_t offset;
-  PanelFieldType type;
-  bool output;  // written by the panel, read by the simulator
-};
-
-inline constexpr PanelField kPanelFields[] = {
-    {"rightWarning", offsetof(ControlPanelIo, rightWarning), PanelFieldType::kByte, false},
-    {"leftWarning", offsetof(ControlPanelIo, leftWarning), PanelFieldType::kByte, false},
-    {"mode", offsetof(ControlPanelIo, mode), PanelFieldType::kInt32, false},
-    {"scaleAngle", offsetof(ControlPanelIo, scaleAngle), PanelFieldType::kFloat32, false},
-    {"knobValue", offsetof(ControlPanelIo, knobValue), PanelFieldType::kFloat32, true},
-    {"toggleState", offsetof(ControlPanelIo, toggleState), PanelFieldType::kByte, true},
-};
-
-// The field named NAME (without "panel."), or null.
-const PanelField* find_panel_field(const std::string& name);
-
-// "byte", "32-bit integer" or "float".
-const char* panel_type_name(PanelFieldType type);
 
 class PanelLibrary {
  public:

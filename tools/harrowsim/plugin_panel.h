@@ -7,8 +7,11 @@
 
 #include "files.h"
 #include "panel.h"
+#include "panel_library.h"
 
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace harrow::sim {
 

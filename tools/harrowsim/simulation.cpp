@@ -4,13 +4,14 @@
 #include "endpoints.h"
 #include "files.h"
 #include "fmu_model.h"
+#include "fmu_panel.h"
 #include "harrow/environment.h"
 #include "inputs.h"
 #include "lookup.h"
 #include "outputs.h"
 #include "pacing.h"
-#include "panel_link.h"
 #include "plugin_model.h"
+#include "plugin_panel.h"
 #include "value_text.h"
 
 #include <chrono>
@@ -42,6 +43,16 @@ bool window_expected() {
   return !harrow::headless_requested() && display != nullptr && *display != '\0';
 }
 
+// The panel at `path`: the panel FMU for a NAME.fmu (one communication step of `step_seconds`
+// per cycle, a window when a display is there), else the display plug-in (which decides about
+// its window itself). `snapshot`: where its last frame goes when it stops (empty: nowhere).
+std::unique_ptr<Panel> open_panel(const std::string& path, const std::string& snapshot, double step_seconds,
+                                  std::ostream& err) {
+  if (is_fmu_name(path))
+    return std::make_unique<FmuPanel>(path, snapshot, window_expected(), step_seconds, err);
+  return std::make_unique<PluginPanel>(path, snapshot);
+}
+
 class Run {
  public:
   Run(const Options& options, std::ostream& out, std::ostream& err)
@@ -59,8 +70,8 @@ class Run {
     prepare();
     start_model();
     if (cosimulation()) {
-      panel_ = std::make_unique<PanelLink>(panel_file_, options_.snapshot, window_expected(),
-                                           static_cast<double>(options_.period_ms) / 1000.0, err_);
+      panel_ =
+          open_panel(panel_file_, options_.snapshot, static_cast<double>(options_.period_ms) / 1000.0, err_);
       endpoints_->attach(panel_.get());
     }
     OutputTable output(stdout_, options_.output_file, printed_, options_.time, real_format_);
@@ -259,7 +270,7 @@ class Run {
   InputTable inputs_;
   std::vector<Link> links_;
   std::optional<FileReplacement> state_file_;
-  std::unique_ptr<PanelLink> panel_;
+  std::unique_ptr<Panel> panel_;
 };
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "value_types.h"
 
-#include <strings.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -113,50 +112,30 @@ std::optional<std::vector<std::string_view>> split_parenthesised(std::string_vie
   return parts;
 }
 
-// nan and inf as printf prints them, in either case and with a sign.
-std::optional<double> non_finite_real(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  const auto is = [text](const char* word) {
-    return text.size() == std::strlen(word) && strncasecmp(text.data(), word, text.size()) == 0;
-  };
-  if (is("nan"))
-    return negative ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
-  if (is("inf") || is("infinity"))
-    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-  return std::nullopt;
+template <class T>
+bool store(const std::optional<T>& value, unsigned char* at) {
+  if (value)
+    std::memcpy(at, &*value, sizeof(T));
+  return value.has_value();
 }
 
 bool parse(const Slot& slot, std::string_view text, unsigned char* at, int depth) {
   if (slot.type == nullptr || slot.size <= 0)
     return false;
   text = trimmed(text);
+  // The predefined scalar types by harrowSim's own rules (value_parser.h); the types the model
+  // defines (enumerations, characters) by its type utilities.
   const std::string signature = pmi::typeSignature(slot.type);
   if (signature == "B" && slot.size == 1) {
-    if (text == "true" || text == "1") {
-      *at = 1;
-      return true;
-    }
-    if (text == "false" || text == "0") {
-      *at = 0;
-      return true;
-    }
-    return false;
+    const auto value = parse_boolean(text);
+    if (value)
+      *at = *value ? 1 : 0;
+    return value.has_value();
   }
-  if (is_real(slot, signature)) {
-    if (const auto value = non_finite_real(text)) {
-      if (slot.size == 8) {
-        std::memcpy(at, &*value, 8);
-      } else {
-        const float f = static_cast<float>(*value);
-        std::memcpy(at, &f, 4);
-      }
-      return true;
-    }
-  }
+  if (signature == "I" && slot.size == 4)
+    return store(parse_integer(text), at);
+  if (is_real(slot, signature))
+    return slot.size == 8 ? store(parse_real(text), at) : store(parse_float(text), at);
   if (depth < 16) {
     const auto elements = elements_of(slot);
     if (!elements.empty()) {
@@ -184,13 +163,6 @@ bool parse(const Slot& slot, std::string_view text, unsigned char* at, int depth
 }
 
 }  // namespace
-
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos)
-    return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::string shortened(std::string_view text) {
   if (text.size() <= kMessageValueLength)

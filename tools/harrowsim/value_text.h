@@ -4,8 +4,10 @@
 // Values of model variables as text. Reals are printed with a printf format (the model's
 // default one unless the user chose another), booleans and enumerations by the model's type
 // utilities, arrays element by element as "(a, b, c)". Reading accepts what printing gives:
-// booleans as true, false, 1 or 0, reals also as nan and inf.
+// booleans, integers and reals by harrowSim's one set of rules (value_parser.h), enumerations
+// and characters by the model's type utilities.
 
+#include "value_parser.h"
 #include "variables.h"
 
 #include <optional>
@@ -35,9 +37,6 @@ bool check_real_format(const std::string& format, std::string& error);
 
 // `text` cut to a length fit for a message.
 std::string shortened(std::string_view text);
-
-// `text` without blanks (spaces, tabs) at either end.
-std::string_view trimmed(std::string_view text);
 
 }  // namespace harrow::sim
 

@@ -1,7 +1,7 @@
 // harrowSim addresses the display plug-in's control_panel record through its own table of
 // fields; the table must agree with the panel's record in the plug-in build.
 
-#include "panel_library.h"
+#include "panel.h"
 
 #include <gtest/gtest.h>
 #include <harrow/panel/control_panel.h>
