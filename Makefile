@@ -5,7 +5,7 @@ CMAKE ?= cmake
 CTEST ?= ctest
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test soak deps build build-sanitize build-fuzz build-tsan test-default test-sanitize test-fuzz test-tsan clean
+.PHONY: run test lint soak deps build build-sanitize build-fuzz build-tsan test-default test-sanitize test-fuzz test-tsan clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -43,6 +43,11 @@ test-tsan: build-tsan
 # then the fuzz targets for a short fixed number of runs, then the threaded tests under the
 # thread sanitizer.
 test: test-default test-sanitize test-fuzz test-tsan
+
+# The naming rule of the tree (.clang-tidy), checked by clang-tidy over every source file of the
+# default build: the names that break it, and a failure when there is one.
+lint: build
+	@./scripts/lint.sh build/default
 
 # The long reliability runs (not part of `make test`): 100,000 headless frames of the panel in
 # each build, the display plug-in loaded and unloaded 200 times, and 200 seeds of hosts that end

@@ -16,19 +16,20 @@ extern "C" {
 typedef struct Application Application;
 
 struct PanelBody {
-  std::uint32_t size;  // sizeof(PanelBody) of the body: a front and body from different builds refuse each other
+  std::uint32_t
+      size;  // sizeof(PanelBody) of the body: a front and body from different builds refuse each other
   // The panel's record, its preferences file beside the module that `moduleAddress` lies in.
-  Application* (*allocate)(const void* moduleAddress);
+  Application* (*allocate)(const void* module_address);
   // Frees the record without waiting for its drawing thread (safe under the loader's lock).
   void (*release)(Application* application);
-  void* (*layerContext)(Application* application, std::uint32_t index);
+  void* (*layer_context)(Application* application, std::uint32_t index);
   std::uint32_t (*cancelled)(Application* application);
   int (*draw)(Application* application);
   // Opens the window (or headless drawable) with system events on.
   int (*open)(Application* application);
-  void (*enterIO)(Application* application);
-  void (*endIO)(Application* application);
-  int (*refreshCallback)(Application* application, void (*function)());
+  void (*enter_io)(Application* application);
+  void (*end_io)(Application* application);
+  int (*refresh_callback)(Application* application, void (*function)());
 };
 
 typedef const PanelBody* (*PanelBodyEntry)();

@@ -78,7 +78,7 @@ extern "C" {
 
 std::uintptr_t PNL1_harrowPanel_L_control_panel() {
   Application* a = application();
-  return a != nullptr ? reinterpret_cast<std::uintptr_t>(g_body->layerContext(a, 0)) : 0;
+  return a != nullptr ? reinterpret_cast<std::uintptr_t>(g_body->layer_context(a, 0)) : 0;
 }
 
 int PNL1_harrowPanel__cancelled() {
@@ -91,7 +91,7 @@ int PNL1_harrowPanel__draw() {
   if (a == nullptr) {
     return 0;
   }
-  g_body->endIO(a);
+  g_body->end_io(a);
   return g_body->draw(a);
 }
 
@@ -102,19 +102,19 @@ int PNL1_harrowPanel__init() {
 
 int PNL1_harrowPanel__lockio() {
   if (Application* a = application(); a != nullptr) {
-    g_body->enterIO(a);
+    g_body->enter_io(a);
   }
   return 0;
 }
 
 int PNL1_harrowPanel__refreshCallback(void (*function)()) {
   Application* a = application();
-  return a != nullptr ? g_body->refreshCallback(a, function) : 1;
+  return a != nullptr ? g_body->refresh_callback(a, function) : 1;
 }
 
 int PNL1_harrowPanel__unlockio() {
   if (Application* a = application(); a != nullptr) {
-    g_body->endIO(a);
+    g_body->end_io(a);
   }
   return 0;
 }

@@ -9,6 +9,8 @@
 
 #include "harrow/export.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the display plug-in's exports
+
 extern "C" {
 
 // Address of the control_panel record, the same for the library's whole life; 0 when the
@@ -32,4 +34,5 @@ HARROW_API int PNL1_harrowPanel__unlockio();
 
 }  // extern "C"
 
+// NOLINTEND(readability-identifier-naming)
 #endif

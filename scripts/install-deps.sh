@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  clang-tidy  # make lint: the naming rule
   libgl-dev libegl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libx11-dev libxext-dev libxrandr-dev xvfb xauth xdotool x11-utils
   libfreetype-dev fonts-liberation

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::unique_ptr<harrow::sim::ModelLibrary> openModel(benchmark::State& state, const char* path) {
+std::unique_ptr<harrow::sim::ModelLibrary> open_model(benchmark::State& state, const char* path) {
   std::string error;
   auto library = harrow::sim::ModelLibrary::open(path, RTLD_NOW | RTLD_LOCAL, error);
   if (!library)
@@ -23,19 +23,19 @@ std::unique_ptr<harrow::sim::ModelLibrary> openModel(benchmark::State& state, co
   return library;
 }
 
-void setRateInput(GyrexInputs& in, std::int64_t i) {
+void set_rate_input(GyrexInputs& in, std::int64_t i) {
   in.joystickCmd = static_cast<double>(i % 81 - 40);
   in.onButtonIsPressed = 1;
 }
 
-void setFusionInput(ProbeInputs& in, std::int64_t i) {
+void set_fusion_input(ProbeInputs& in, std::int64_t i) {
   for (int k = 0; k < 10; ++k)
     in.input1[k] = static_cast<rtk_int>((i * 7 + k * 13) % 97);
 }
 
 template <class Inputs, void (*SetInput)(Inputs&, std::int64_t)>
-void pmiStep(benchmark::State& state, const char* path) {
-  auto library = openModel(state, path);
+void pmi_step(benchmark::State& state, const char* path) {
+  auto library = open_model(state, path);
   if (!library)
     return;
   auto* in = library->data<Inputs>("inputs_ctx");
@@ -49,15 +49,15 @@ void pmiStep(benchmark::State& state, const char* path) {
   }
 }
 
-void BM_PmiStep_Gyrex(benchmark::State& state) { pmiStep<GyrexInputs, setRateInput>(state, GYREX_LIBRARY); }
+void BM_PmiStep_Gyrex(benchmark::State& state) { pmi_step<GyrexInputs, set_rate_input>(state, GYREX_LIBRARY); }
 void BM_PmiStep_Fusion(benchmark::State& state) {
-  pmiStep<ProbeInputs, setFusionInput>(state, FUSION_LIBRARY);
+  pmi_step<ProbeInputs, set_fusion_input>(state, FUSION_LIBRARY);
 }
 
 // The root cycle on records of this process, static like the library's own.
 template <class Inputs, class Context, void (*Init)(Context*), void (*Cycle)(const Inputs*, Context*),
           void (*SetInput)(Inputs&, std::int64_t)>
-void directCycle(benchmark::State& state) {
+void direct_cycle(benchmark::State& state) {
   static Inputs in;
   static Context ctx;
   Init(&ctx);
@@ -70,14 +70,14 @@ void directCycle(benchmark::State& state) {
 }
 
 void BM_DirectCycle_Gyrex(benchmark::State& state) {
-  directCycle<GyrexInputs, GyrexContext, Gyrex_init_Gyrex, Gyrex_Gyrex, setRateInput>(state);
+  direct_cycle<GyrexInputs, GyrexContext, Gyrex_init_Gyrex, Gyrex_Gyrex, set_rate_input>(state);
 }
 void BM_DirectCycle_Fusion(benchmark::State& state) {
-  directCycle<ProbeInputs, ProbeContext, probe_init_FUSION, probe_FUSION, setFusionInput>(state);
+  direct_cycle<ProbeInputs, ProbeContext, probe_init_FUSION, probe_FUSION, set_fusion_input>(state);
 }
 
-void gatherRestore(benchmark::State& state, const char* path) {
-  auto library = openModel(state, path);
+void gather_restore(benchmark::State& state, const char* path) {
+  auto library = open_model(state, path);
   if (!library)
     return;
   PmiSimulator simulator{};
@@ -94,8 +94,8 @@ void gatherRestore(benchmark::State& state, const char* path) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()) * 2);
 }
 
-void BM_DumpGatherRestore_Gyrex(benchmark::State& state) { gatherRestore(state, GYREX_LIBRARY); }
-void BM_DumpGatherRestore_Fusion(benchmark::State& state) { gatherRestore(state, FUSION_LIBRARY); }
+void BM_DumpGatherRestore_Gyrex(benchmark::State& state) { gather_restore(state, GYREX_LIBRARY); }
+void BM_DumpGatherRestore_Fusion(benchmark::State& state) { gather_restore(state, FUSION_LIBRARY); }
 
 BENCHMARK(BM_PmiStep_Gyrex);
 BENCHMARK(BM_DirectCycle_Gyrex);

@@ -12,7 +12,7 @@
 
 namespace {
 
-void textAppend(benchmark::State& state) {
+void text_append(benchmark::State& state) {
   const auto pieces = static_cast<int>(state.range(0));
   for (auto _ : state) {
     SimString s;
@@ -24,9 +24,9 @@ void textAppend(benchmark::State& state) {
   }
   state.SetComplexityN(pieces);
 }
-BENCHMARK(textAppend)->RangeMultiplier(8)->Range(8, 1 << 15)->Complexity(benchmark::oN);
+BENCHMARK(text_append)->RangeMultiplier(8)->Range(8, 1 << 15)->Complexity(benchmark::oN);
 
-void listAppend(benchmark::State& state) {
+void list_append(benchmark::State& state) {
   const auto items = static_cast<int>(state.range(0));
   for (auto _ : state) {
     SimStringList l;
@@ -38,30 +38,30 @@ void listAppend(benchmark::State& state) {
   }
   state.SetComplexityN(items);
 }
-BENCHMARK(listAppend)->RangeMultiplier(8)->Range(8, 1 << 15)->Complexity(benchmark::oN);
+BENCHMARK(list_append)->RangeMultiplier(8)->Range(8, 1 << 15)->Complexity(benchmark::oN);
 
-int32_t keepLast(const char* text, void* user) {
+int32_t keep_last(const char* text, void* user) {
   *static_cast<std::string*>(user) = text;
   return 1;
 }
 
-void realRoundTrip(benchmark::State& state) {
+void real_round_trip(benchmark::State& state) {
   double value = 0.1;
   std::string text;
   for (auto _ : state) {
-    rtk_real_to_string(&value, keepLast, &text);
+    rtk_real_to_string(&value, keep_last, &text);
     string_to_rtk_real(text.c_str(), &value, nullptr);
     value *= 1.0000001;
   }
 }
-BENCHMARK(realRoundTrip);
+BENCHMARK(real_round_trip);
 
 int32_t append(const char* text, void* user) {
   static_cast<std::string*>(user)->append(text);
   return 1;
 }
 
-void intArrayRoundTrip(benchmark::State& state) {
+void int_array_round_trip(benchmark::State& state) {
   std::array<int32_t, 10> values{1, -2, 3, -4, 5, -6, 7, -8, 9, -10};
   std::string text;
   for (auto _ : state) {
@@ -71,7 +71,7 @@ void intArrayRoundTrip(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(values);
 }
-BENCHMARK(intArrayRoundTrip);
+BENCHMARK(int_array_round_trip);
 
 }  // namespace
 

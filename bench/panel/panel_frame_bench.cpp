@@ -109,10 +109,15 @@
 #include "vgl/frame.h"
 
 extern "C" {
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void* __libc_malloc(std::size_t size);
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void* __libc_calloc(std::size_t count, std::size_t size);
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void* __libc_realloc(void* pointer, std::size_t size);
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void* __libc_memalign(std::size_t alignment, std::size_t size);
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void __libc_free(void* pointer);
 }
 
@@ -269,85 +274,103 @@ VGL_GL_FUNCTIONS(HARROW_OBSERVED_ENTRY)
 
 std::array<float, 4> rgba(float r, float g, float b, float a) { return {r, g, b, a}; }
 
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
   set_seen(kColor, g_seen->color, rgba(r, g, b, a));
   observed_Color4f(r, g, b, a);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_Color4fv(const GLfloat* v) {
   set_seen(kColor, g_seen->color, rgba(v[0], v[1], v[2], v[3]));
   observed_Color4fv(v);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_Color4ub(GLubyte r, GLubyte g, GLubyte b, GLubyte a) {
   set_seen(kColor, g_seen->color, rgba(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f));
   observed_Color4ub(r, g, b, a);
 }
 bool fixed_sequence_capability(GLenum cap) { return cap == GL_ALPHA_TEST; }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_Enable(GLenum cap) {
   if (!fixed_sequence_capability(cap)) {
     set_seen(kEnable, g_seen->enabled[cap & 0xFFFFu], true);
   }
   observed_Enable(cap);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_Disable(GLenum cap) {
   if (!fixed_sequence_capability(cap)) {
     set_seen(kEnable, g_seen->enabled[cap & 0xFFFFu], false);
   }
   observed_Disable(cap);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_EnableClientState(GLenum array) {
   set_seen(kClientArray, g_seen->client_arrays[(array - GL_VERTEX_ARRAY) & 15u], true);
   observed_EnableClientState(array);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_DisableClientState(GLenum array) {
   set_seen(kClientArray, g_seen->client_arrays[(array - GL_VERTEX_ARRAY) & 15u], false);
   observed_DisableClientState(array);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_BindTexture(GLenum target, GLuint texture) {
   set_seen(kTexture, g_seen->texture, texture);
   observed_BindTexture(target, texture);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_LineWidth(GLfloat width) {
   set_seen(kLineWidth, g_seen->line_width, width);
   observed_LineWidth(width);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_PointSize(GLfloat size) {
   set_seen(kPointSize, g_seen->point_size, size);
   observed_PointSize(size);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_ShadeModel(GLenum mode) {
   set_seen(kShadeModel, g_seen->shade_model, mode);
   observed_ShadeModel(mode);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_BlendFunc(GLenum s, GLenum d) {
   set_seen(kBlend, g_seen->blend, std::pair<GLenum, GLenum>(s, d));
   observed_BlendFunc(s, d);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_TexEnvi(GLenum target, GLenum name, GLint value) {
   if (name == GL_TEXTURE_ENV_MODE) {
     set_seen(kTextureEnv, g_seen->texture_env_mode, value);
   }
   observed_TexEnvi(target, name, value);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_TexEnvf(GLenum target, GLenum name, GLfloat value) {
   if (name == GL_TEXTURE_ENV_MODE) {
     set_seen(kTextureEnv, g_seen->texture_env_mode, static_cast<GLint>(value));
   }
   observed_TexEnvf(target, name, value);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_NewList(GLuint list, GLenum mode) {
   g_compiling = mode == GL_COMPILE;
   observed_NewList(list, mode);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_EndList() {
   g_compiling = false;
   observed_EndList();
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_CallList(GLuint list) {
   observed_CallList(list);
   if (!g_compiling) {
     g_seen->forget();
   }
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 void state_DeleteTextures(GLsizei n, const GLuint* textures) {
   observed_DeleteTextures(n, textures);
   g_seen->texture.reset();  // a deleted bound texture leaves 0 bound
@@ -710,6 +733,7 @@ std::uint64_t g_swaps = 0;
 }  // namespace
 
 // Every buffer swap of the process, the plug-in's included, passes here on its way to EGL.
+// NOLINTNEXTLINE(readability-identifier-naming): named after the C library or GL function it stands in for
 extern "C" HARROW_BENCH_EXPORT unsigned int eglSwapBuffers(void* display, void* surface) {
   using Swap = unsigned int (*)(void*, void*);
   static const auto real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "eglSwapBuffers"));

@@ -126,45 +126,53 @@ bool draw_now() {
   return true;
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming): named after the GL function it stands in for
 void filtered_DrawArrays(GLenum mode, GLint first, GLsizei count) {
   if (draw_now()) {
     g_vertices += count;
     vgl_gl_system.DrawArrays(mode, first, count);
   }
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the GL function it stands in for
 void filtered_Begin(GLenum mode) {
   g_skipping_primitive = !draw_now();
   if (!g_skipping_primitive) {
     vgl_gl_system.Begin(mode);
   }
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the GL function it stands in for
 void filtered_End() {
   if (!g_skipping_primitive) {
     vgl_gl_system.End();
   }
   g_skipping_primitive = false;
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the GL function it stands in for
 void filtered_Vertex2f(GLfloat x, GLfloat y) {
   if (!g_skipping_primitive) {
     ++g_vertices;
     vgl_gl_system.Vertex2f(x, y);
   }
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the GL function it stands in for
 void filtered_TexCoord2f(GLfloat s, GLfloat t) {
   if (!g_skipping_primitive) {
     vgl_gl_system.TexCoord2f(s, t);
   }
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the GL function it stands in for
 void filtered_Clear(GLbitfield mask) {
   if (draw_now()) {
     vgl_gl_system.Clear(mask);
   }
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the GL function it stands in for
 void filtered_DrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) {
   if (draw_now()) {
     vgl_gl_system.DrawPixels(width, height, format, type, pixels);
   }
 }
+// NOLINTNEXTLINE(readability-identifier-naming): named after the GL function it stands in for
 void filtered_CallList(GLuint list) {
   if (draw_now()) {
     vgl_gl_system.CallList(list);
@@ -229,6 +237,7 @@ HARROW_BENCH_EXPORT void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei h
   g_read_back_ms += ms_since(finished);
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming): named after the GL function it stands in for
 HARROW_BENCH_EXPORT unsigned int eglSwapBuffers(void* display, void* surface) {
   static const auto real = next_symbol<unsigned int (*)(void*, void*)>("eglSwapBuffers");
   const auto start = Clock::now();

@@ -14,13 +14,13 @@ namespace {
 constexpr rtk_bool kTrue = 1;
 
 template <class E, int N>
-void copyArray(const E (&from)[N], E (&to)[N]) {
+void copy_array(const E (&from)[N], E (&to)[N]) {
   std::copy(from, from + N, to);
 }
 
 // Pairwise minimum, strict: on a tie, or a NaN on either side, the element is taken.
 template <class E>
-void min2Cycle(E acc, E element, FusionMin2Context<E>* c) {
+void min2_cycle(E acc, E element, FusionMin2Context<E>* c) {
   c->_L1 = acc;
   c->_L2 = element;
   c->_L3 = c->_L1 < c->_L2;
@@ -31,7 +31,7 @@ void min2Cycle(E acc, E element, FusionMin2Context<E>* c) {
 }
 
 template <class E>
-void min2Init(FusionMin2Context<E>* c) {
+void min2_init(FusionMin2Context<E>* c) {
   c->acc_out = 0;
   c->_L1 = 0;
   c->_L2 = 0;
@@ -42,60 +42,60 @@ void min2Init(FusionMin2Context<E>* c) {
 }
 
 template <class E>
-void min2Reset(FusionMin2Context<E>*) {}
+void min2_reset(FusionMin2Context<E>*) {}
 
 // Fold over all N elements, element 0 first compared with itself.
 template <class E, int N>
-void minCycle(const E (&in)[N], FusionMinContext<E, N>* c) {
+void min_cycle(const E (&in)[N], FusionMinContext<E, N>* c) {
   c->_L9 = in[0];
-  copyArray(in, c->_L8);
+  copy_array(in, c->_L8);
   c->_L7 = c->_L9;
   for (int i = 0; i < N; ++i) {
-    min2Cycle(c->_L7, c->_L8[i], &c->fold[i]);
+    min2_cycle(c->_L7, c->_L8[i], &c->fold[i]);
     c->_L7 = c->fold[i].acc_out;
   }
   c->m = c->_L7;
 }
 
 template <class E, int N>
-void minInit(FusionMinContext<E, N>* c) {
+void min_init(FusionMinContext<E, N>* c) {
   c->m = 0;
   c->_L7 = 0;
   std::fill(c->_L8, c->_L8 + N, E{0});
   c->_L9 = 0;
   for (FusionMin2Context<E>& step : c->fold)
-    min2Init(&step);
+    min2_init(&step);
 }
 
 template <class E, int N>
-void minReset(FusionMinContext<E, N>* c) {
+void min_reset(FusionMinContext<E, N>* c) {
   for (FusionMin2Context<E>& step : c->fold)
-    min2Reset(&step);
+    min2_reset(&step);
 }
 
 template <class E, int N>
-void medianCycle(const E (&in)[N], FusionMedianContext<E, N>* c) {
-  copyArray(in, c->_L5);
-  minCycle(c->_L5, &c->min);
+void median_cycle(const E (&in)[N], FusionMedianContext<E, N>* c) {
+  copy_array(in, c->_L5);
+  min_cycle(c->_L5, &c->min);
   c->_L6 = c->min.m;
   c->median = c->_L6;
 }
 
 template <class E, int N>
-void medianInit(FusionMedianContext<E, N>* c) {
+void median_init(FusionMedianContext<E, N>* c) {
   c->median = 0;
   c->_L6 = 0;
   std::fill(c->_L5, c->_L5 + N, E{0});
-  minInit(&c->min);
+  min_init(&c->min);
 }
 
 template <class E, int N>
-void medianReset(FusionMedianContext<E, N>* c) {
-  minReset(&c->min);
+void median_reset(FusionMedianContext<E, N>* c) {
+  min_reset(&c->min);
 }
 
 // Sum in 32-bit two's complement (wrapping), then halve truncating toward zero.
-rtk_int wrappingSum(rtk_int a, rtk_int b) {
+rtk_int wrapping_sum(rtk_int a, rtk_int b) {
   return static_cast<rtk_int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
@@ -104,40 +104,44 @@ rtk_int wrappingSum(rtk_int a, rtk_int b) {
 extern "C" {
 
 HARROW_API void min_2_FUSION_int(rtk_int acc, rtk_int element, Min2Context_int* c) {
-  min2Cycle(acc, element, c);
+  min2_cycle(acc, element, c);
 }
-HARROW_API void min_2_init_FUSION_int(Min2Context_int* c) { min2Init(c); }
-HARROW_API void min_2_reset_FUSION_int(Min2Context_int* c) { min2Reset(c); }
+HARROW_API void min_2_init_FUSION_int(Min2Context_int* c) { min2_init(c); }
+HARROW_API void min_2_reset_FUSION_int(Min2Context_int* c) { min2_reset(c); }
 HARROW_API void min_2_FUSION_real(rtk_real acc, rtk_real element, Min2Context_real* c) {
-  min2Cycle(acc, element, c);
+  min2_cycle(acc, element, c);
 }
-HARROW_API void min_2_init_FUSION_real(Min2Context_real* c) { min2Init(c); }
-HARROW_API void min_2_reset_FUSION_real(Min2Context_real* c) { min2Reset(c); }
+HARROW_API void min_2_init_FUSION_real(Min2Context_real* c) { min2_init(c); }
+HARROW_API void min_2_reset_FUSION_real(Min2Context_real* c) { min2_reset(c); }
 
-HARROW_API void min_FUSION_int_10(const array_int_10* in, MinContext_int_10* c) { minCycle(*in, c); }
-HARROW_API void min_init_FUSION_int_10(MinContext_int_10* c) { minInit(c); }
-HARROW_API void min_reset_FUSION_int_10(MinContext_int_10* c) { minReset(c); }
-HARROW_API void min_FUSION_int_6(const array_int_6* in, MinContext_int_6* c) { minCycle(*in, c); }
-HARROW_API void min_init_FUSION_int_6(MinContext_int_6* c) { minInit(c); }
-HARROW_API void min_reset_FUSION_int_6(MinContext_int_6* c) { minReset(c); }
-HARROW_API void min_FUSION_real_4(const array_real_4* in, MinContext_real_4* c) { minCycle(*in, c); }
-HARROW_API void min_init_FUSION_real_4(MinContext_real_4* c) { minInit(c); }
-HARROW_API void min_reset_FUSION_real_4(MinContext_real_4* c) { minReset(c); }
+HARROW_API void min_FUSION_int_10(const array_int_10* in, MinContext_int_10* c) { min_cycle(*in, c); }
+HARROW_API void min_init_FUSION_int_10(MinContext_int_10* c) { min_init(c); }
+HARROW_API void min_reset_FUSION_int_10(MinContext_int_10* c) { min_reset(c); }
+HARROW_API void min_FUSION_int_6(const array_int_6* in, MinContext_int_6* c) { min_cycle(*in, c); }
+HARROW_API void min_init_FUSION_int_6(MinContext_int_6* c) { min_init(c); }
+HARROW_API void min_reset_FUSION_int_6(MinContext_int_6* c) { min_reset(c); }
+HARROW_API void min_FUSION_real_4(const array_real_4* in, MinContext_real_4* c) { min_cycle(*in, c); }
+HARROW_API void min_init_FUSION_real_4(MinContext_real_4* c) { min_init(c); }
+HARROW_API void min_reset_FUSION_real_4(MinContext_real_4* c) { min_reset(c); }
 
-HARROW_API void median_FUSION_int_10(const array_int_10* in, MedianContext_int_10* c) { medianCycle(*in, c); }
-HARROW_API void median_init_FUSION_int_10(MedianContext_int_10* c) { medianInit(c); }
-HARROW_API void median_reset_FUSION_int_10(MedianContext_int_10* c) { medianReset(c); }
-HARROW_API void median_FUSION_int_6(const array_int_6* in, MedianContext_int_6* c) { medianCycle(*in, c); }
-HARROW_API void median_init_FUSION_int_6(MedianContext_int_6* c) { medianInit(c); }
-HARROW_API void median_reset_FUSION_int_6(MedianContext_int_6* c) { medianReset(c); }
-HARROW_API void median_FUSION_real_4(const array_real_4* in, MedianContext_real_4* c) { medianCycle(*in, c); }
-HARROW_API void median_init_FUSION_real_4(MedianContext_real_4* c) { medianInit(c); }
-HARROW_API void median_reset_FUSION_real_4(MedianContext_real_4* c) { medianReset(c); }
+HARROW_API void median_FUSION_int_10(const array_int_10* in, MedianContext_int_10* c) {
+  median_cycle(*in, c);
+}
+HARROW_API void median_init_FUSION_int_10(MedianContext_int_10* c) { median_init(c); }
+HARROW_API void median_reset_FUSION_int_10(MedianContext_int_10* c) { median_reset(c); }
+HARROW_API void median_FUSION_int_6(const array_int_6* in, MedianContext_int_6* c) { median_cycle(*in, c); }
+HARROW_API void median_init_FUSION_int_6(MedianContext_int_6* c) { median_init(c); }
+HARROW_API void median_reset_FUSION_int_6(MedianContext_int_6* c) { median_reset(c); }
+HARROW_API void median_FUSION_real_4(const array_real_4* in, MedianContext_real_4* c) {
+  median_cycle(*in, c);
+}
+HARROW_API void median_init_FUSION_real_4(MedianContext_real_4* c) { median_init(c); }
+HARROW_API void median_reset_FUSION_real_4(MedianContext_real_4* c) { median_reset(c); }
 
 HARROW_API void meanInt_FUSION(rtk_int a, rtk_int b, MeanIntContext* c) {
   c->_L1 = a;
   c->_L2 = b;
-  c->_L3 = wrappingSum(a, b);
+  c->_L3 = wrapping_sum(a, b);
   c->_L5 = 2;
   c->_L4 = c->_L3 / c->_L5;
   c->m = c->_L4;
@@ -159,17 +163,17 @@ HARROW_API void meanReal_init_FUSION(MeanRealContext* c) { *c = MeanRealContext{
 HARROW_API void meanReal_reset_FUSION(MeanRealContext*) {}
 
 HARROW_API void probe_FUSION(const ProbeInputs* in, ProbeContext* c) {
-  copyArray(AIRSPEED_SENSORS_FUSION, c->_L2);
+  copy_array(AIRSPEED_SENSORS_FUSION, c->_L2);
   median_FUSION_real_4(&c->_L2, &c->median3);
   c->_L7 = c->median3.median;
   c->output1 = c->_L7;
 
-  copyArray(DISTANCE_SENSORS_FUSION, c->_L4);
+  copy_array(DISTANCE_SENSORS_FUSION, c->_L4);
   median_FUSION_int_6(&c->_L4, &c->median4);
   c->_L8 = c->median4.median;
   c->output2 = c->_L8;
 
-  copyArray(in->input1, c->_L10);
+  copy_array(in->input1, c->_L10);
   median_FUSION_int_10(&c->_L10, &c->median5);
   c->_L9 = c->median5.median;
   c->output3 = c->_L9;

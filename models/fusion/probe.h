@@ -11,6 +11,8 @@
 
 #include <cstddef>
 
+// NOLINTBEGIN(readability-identifier-naming): the sensor-voting model's interface
+
 using array_int_10 = rtk_int[10];
 using array_int_6 = rtk_int[6];
 using array_real_4 = rtk_real[4];
@@ -201,4 +203,5 @@ HARROW_API void meanReal_FUSION(rtk_real a, rtk_real b, MeanRealContext* ctx);
 
 }  // extern "C"
 
+// NOLINTEND(readability-identifier-naming)
 #endif

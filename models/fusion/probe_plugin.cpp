@@ -18,13 +18,13 @@ HARROW_API ProbeContext outputs_ctx;
 namespace {
 
 // The ten input words one by one, as the generated code copies them.
-void copyInputs(ProbeInputs& to, const ProbeInputs& from) {
+void copy_inputs(ProbeInputs& to, const ProbeInputs& from) {
   for (int i = 0; i < 10; ++i)
     to.input1[i] = from.input1[i];
 }
 
 constexpr harrow::pmi::ModelDescription<ProbeInputs, ProbeContext> fusionModel{
-    inputs_ctx, outputs_ctx, copyInputs, probe_init_FUSION, probe_reset_FUSION, probe_FUSION,
+    inputs_ctx, outputs_ctx, copy_inputs, probe_init_FUSION, probe_reset_FUSION, probe_FUSION,
 };
 
 static_assert(sizeof(ProbeInputs) + sizeof(ProbeContext) == 1240, "dump size of the sensor-voting model");
@@ -49,24 +49,25 @@ namespace types = harrow::models::probe_types;
 
 // The record of an element type: the arrays hold reals or integers.
 template <class E>
-consteval const TypeUtils* elementType() {
+consteval const TypeUtils* element_type() {
   static_assert(std::is_same_v<E, rtk_real> || std::is_same_v<E, rtk_int>);
   return std::is_same_v<E, rtk_real> ? types::real : types::integer;
 }
 
-constexpr PmiIterator array10 = iterator("array", 10);
-constexpr PmiIterator array6 = iterator("array", 6);
-constexpr PmiIterator array4 = iterator("array", 4);
-constexpr PmiIterator fold10 = iterator("fold", 10);
-constexpr PmiIterator fold6 = iterator("fold", 6);
-constexpr PmiIterator fold4 = iterator("fold", 4);
+constexpr PmiIterator kArray10 = iterator("array", 10);
+constexpr PmiIterator kArray6 = iterator("array", 6);
+constexpr PmiIterator kArray4 = iterator("array", 4);
+constexpr PmiIterator kFold10 = iterator("fold", 10);
+constexpr PmiIterator kFold6 = iterator("fold", 6);
+constexpr PmiIterator kFold4 = iterator("fold", 4);
 
-constexpr auto arrayInt10Entries = scopeEntries<1>({arrayElement(&array10, sizeof(rtk_int), types::integer)});
-constexpr auto arrayInt6Entries = scopeEntries<1>({arrayElement(&array6, sizeof(rtk_int), types::integer)});
-constexpr auto arrayReal4Entries = scopeEntries<1>({arrayElement(&array4, sizeof(rtk_real), types::real)});
-constexpr PmiScope arrayInt10Scope = scope("array_int_10", arrayInt10Entries);
-constexpr PmiScope arrayInt6Scope = scope("array_int_6", arrayInt6Entries);
-constexpr PmiScope arrayReal4Scope = scope("array_real_4", arrayReal4Entries);
+constexpr auto kArrayInt10Entries =
+    scopeEntries<1>({arrayElement(&kArray10, sizeof(rtk_int), types::integer)});
+constexpr auto kArrayInt6Entries = scopeEntries<1>({arrayElement(&kArray6, sizeof(rtk_int), types::integer)});
+constexpr auto kArrayReal4Entries = scopeEntries<1>({arrayElement(&kArray4, sizeof(rtk_real), types::real)});
+constexpr PmiScope kArrayInt10Scope = scope("array_int_10", kArrayInt10Entries);
+constexpr PmiScope kArrayInt6Scope = scope("array_int_6", kArrayInt6Entries);
+constexpr PmiScope kArrayReal4Scope = scope("array_real_4", kArrayReal4Entries);
 
 // An array type as the reduction and selector rows use it: its record, its element scope and
 // the fold iterator of a reduction over it.
@@ -75,14 +76,14 @@ struct ArrayType {
   const PmiScope* scope;
   const PmiIterator* fold;
 };
-constexpr ArrayType arrayInt10{types::arrayInt10, &arrayInt10Scope, &fold10};
-constexpr ArrayType arrayInt6{types::arrayInt6, &arrayInt6Scope, &fold6};
-constexpr ArrayType arrayReal4{types::arrayReal4, &arrayReal4Scope, &fold4};
+constexpr ArrayType kArrayInt10{types::arrayInt10, &kArrayInt10Scope, &kFold10};
+constexpr ArrayType kArrayInt6{types::arrayInt6, &kArrayInt6Scope, &kFold6};
+constexpr ArrayType kArrayReal4{types::arrayReal4, &kArrayReal4Scope, &kFold4};
 
 template <class E>
-consteval std::array<PmiEntry, 7> min2Entries() {
+consteval std::array<PmiEntry, 7> min2_entries() {
   using C = FusionMin2Context<E>;
-  const TypeUtils* const e = elementType<E>();
+  const TypeUtils* const e = element_type<E>();
   return scopeEntries<7>({
       variable(PMI_LOCAL, "_L1", 0, offset(offsetof(C, _L1)), sizeof(E), e),
       variable(PMI_LOCAL, "_L2", 1, offset(offsetof(C, _L2)), sizeof(E), e),
@@ -95,11 +96,11 @@ consteval std::array<PmiEntry, 7> min2Entries() {
 }
 
 template <class E, int N>
-consteval std::array<PmiEntry, 5> minEntries(const ArrayType& array, const PmiScope* min2Scope) {
+consteval std::array<PmiEntry, 5> min_entries(const ArrayType& array, const PmiScope* min2_scope) {
   using C = FusionMinContext<E, N>;
-  const TypeUtils* const e = elementType<E>();
+  const TypeUtils* const e = element_type<E>();
   return scopeEntries<5>({
-      instance("FUSION::min_2 1", 0, offset(offsetof(C, fold)), sizeof(FusionMin2Context<E>), min2Scope,
+      instance("FUSION::min_2 1", 0, offset(offsetof(C, fold)), sizeof(FusionMin2Context<E>), min2_scope,
                array.fold),
       variable(PMI_LOCAL, "_L7", 1, offset(offsetof(C, _L7)), sizeof(E), e),
       variable(PMI_LOCAL, "_L8", 2, offset(offsetof(C, _L8)), sizeof(E) * N, array.record, array.scope),
@@ -109,37 +110,37 @@ consteval std::array<PmiEntry, 5> minEntries(const ArrayType& array, const PmiSc
 }
 
 template <class E, int N>
-consteval std::array<PmiEntry, 4> medianEntries(const ArrayType& array, const PmiScope* minScope) {
+consteval std::array<PmiEntry, 4> median_entries(const ArrayType& array, const PmiScope* min_scope) {
   using C = FusionMedianContext<E, N>;
-  const TypeUtils* const e = elementType<E>();
+  const TypeUtils* const e = element_type<E>();
   return scopeEntries<4>({
-      instance("FUSION::min 1", 0, offset(offsetof(C, min)), sizeof(FusionMinContext<E, N>), minScope),
+      instance("FUSION::min 1", 0, offset(offsetof(C, min)), sizeof(FusionMinContext<E, N>), min_scope),
       variable(PMI_LOCAL, "_L6", 1, offset(offsetof(C, _L6)), sizeof(E), e),
       variable(PMI_LOCAL, "_L5", 2, offset(offsetof(C, _L5)), sizeof(E) * N, array.record, array.scope),
       variable(PMI_OUTPUT, "median", 3, offset(offsetof(C, median)), sizeof(E), e),
   });
 }
 
-constexpr auto min2IntEntries = min2Entries<rtk_int>();
-constexpr auto min2RealEntries = min2Entries<rtk_real>();
-constexpr PmiScope min2IntScope = scope("FUSION::min_2/ min_2_FUSION_int", min2IntEntries);
-constexpr PmiScope min2RealScope = scope("FUSION::min_2/ min_2_FUSION_real", min2RealEntries);
+constexpr auto kMin2IntEntries = min2_entries<rtk_int>();
+constexpr auto kMin2RealEntries = min2_entries<rtk_real>();
+constexpr PmiScope kMin2IntScope = scope("FUSION::min_2/ min_2_FUSION_int", kMin2IntEntries);
+constexpr PmiScope kMin2RealScope = scope("FUSION::min_2/ min_2_FUSION_real", kMin2RealEntries);
 
-constexpr auto minInt10Entries = minEntries<rtk_int, 10>(arrayInt10, &min2IntScope);
-constexpr auto minInt6Entries = minEntries<rtk_int, 6>(arrayInt6, &min2IntScope);
-constexpr auto minReal4Entries = minEntries<rtk_real, 4>(arrayReal4, &min2RealScope);
-constexpr PmiScope minInt10Scope = scope("FUSION::min/ min_FUSION_int_10", minInt10Entries);
-constexpr PmiScope minInt6Scope = scope("FUSION::min/ min_FUSION_int_6", minInt6Entries);
-constexpr PmiScope minReal4Scope = scope("FUSION::min/ min_FUSION_real_4", minReal4Entries);
+constexpr auto kMinInt10Entries = min_entries<rtk_int, 10>(kArrayInt10, &kMin2IntScope);
+constexpr auto kMinInt6Entries = min_entries<rtk_int, 6>(kArrayInt6, &kMin2IntScope);
+constexpr auto kMinReal4Entries = min_entries<rtk_real, 4>(kArrayReal4, &kMin2RealScope);
+constexpr PmiScope kMinInt10Scope = scope("FUSION::min/ min_FUSION_int_10", kMinInt10Entries);
+constexpr PmiScope kMinInt6Scope = scope("FUSION::min/ min_FUSION_int_6", kMinInt6Entries);
+constexpr PmiScope kMinReal4Scope = scope("FUSION::min/ min_FUSION_real_4", kMinReal4Entries);
 
-constexpr auto medianInt10Entries = medianEntries<rtk_int, 10>(arrayInt10, &minInt10Scope);
-constexpr auto medianInt6Entries = medianEntries<rtk_int, 6>(arrayInt6, &minInt6Scope);
-constexpr auto medianReal4Entries = medianEntries<rtk_real, 4>(arrayReal4, &minReal4Scope);
-constexpr PmiScope medianInt10Scope = scope("FUSION::median/ median_FUSION_int_10", medianInt10Entries);
-constexpr PmiScope medianInt6Scope = scope("FUSION::median/ median_FUSION_int_6", medianInt6Entries);
-constexpr PmiScope medianReal4Scope = scope("FUSION::median/ median_FUSION_real_4", medianReal4Entries);
+constexpr auto kMedianInt10Entries = median_entries<rtk_int, 10>(kArrayInt10, &kMinInt10Scope);
+constexpr auto kMedianInt6Entries = median_entries<rtk_int, 6>(kArrayInt6, &kMinInt6Scope);
+constexpr auto kMedianReal4Entries = median_entries<rtk_real, 4>(kArrayReal4, &kMinReal4Scope);
+constexpr PmiScope kMedianInt10Scope = scope("FUSION::median/ median_FUSION_int_10", kMedianInt10Entries);
+constexpr PmiScope kMedianInt6Scope = scope("FUSION::median/ median_FUSION_int_6", kMedianInt6Entries);
+constexpr PmiScope kMedianReal4Scope = scope("FUSION::median/ median_FUSION_real_4", kMedianReal4Entries);
 
-constexpr auto meanIntEntries = scopeEntries<6>({
+constexpr auto kMeanIntEntries = scopeEntries<6>({
     variable(PMI_LOCAL, "_L1", 0, offset(offsetof(MeanIntContext, _L1)), sizeof(rtk_int), types::integer),
     variable(PMI_LOCAL, "_L2", 1, offset(offsetof(MeanIntContext, _L2)), sizeof(rtk_int), types::integer),
     variable(PMI_LOCAL, "_L3", 2, offset(offsetof(MeanIntContext, _L3)), sizeof(rtk_int), types::integer),
@@ -147,9 +148,9 @@ constexpr auto meanIntEntries = scopeEntries<6>({
     variable(PMI_LOCAL, "_L5", 4, offset(offsetof(MeanIntContext, _L5)), sizeof(rtk_int), types::integer),
     variable(PMI_OUTPUT, "m", 5, offset(offsetof(MeanIntContext, m)), sizeof(rtk_int), types::integer),
 });
-constexpr PmiScope meanIntScope = scope("FUSION::meanInt/ meanInt_FUSION", meanIntEntries);
+constexpr PmiScope kMeanIntScope = scope("FUSION::meanInt/ meanInt_FUSION", kMeanIntEntries);
 
-constexpr auto meanRealEntries = scopeEntries<6>({
+constexpr auto kMeanRealEntries = scopeEntries<6>({
     variable(PMI_LOCAL, "_L1", 0, offset(offsetof(MeanRealContext, _L1)), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L2", 1, offset(offsetof(MeanRealContext, _L2)), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L3", 2, offset(offsetof(MeanRealContext, _L3)), sizeof(rtk_real), types::real),
@@ -157,28 +158,28 @@ constexpr auto meanRealEntries = scopeEntries<6>({
     variable(PMI_LOCAL, "_L6", 4, offset(offsetof(MeanRealContext, _L6)), sizeof(rtk_real), types::real),
     variable(PMI_OUTPUT, "m", 5, offset(offsetof(MeanRealContext, m)), sizeof(rtk_real), types::real),
 });
-constexpr PmiScope meanRealScope = scope("FUSION::meanReal/ meanReal_FUSION", meanRealEntries);
+constexpr PmiScope kMeanRealScope = scope("FUSION::meanReal/ meanReal_FUSION", kMeanRealEntries);
 
-constexpr auto rootEntries = scopeEntries<23>({
+constexpr auto kRootEntries = scopeEntries<23>({
     instance("FUSION::median 3", 0, address(&outputs_ctx.median3), sizeof(MedianContext_real_4),
-             &medianReal4Scope),
+             &kMedianReal4Scope),
     instance("FUSION::median 4", 1, address(&outputs_ctx.median4), sizeof(MedianContext_int_6),
-             &medianInt6Scope),
+             &kMedianInt6Scope),
     instance("FUSION::median 5", 2, address(&outputs_ctx.median5), sizeof(MedianContext_int_10),
-             &medianInt10Scope),
+             &kMedianInt10Scope),
     instance("FUSION::meanReal@FUSION::mean 3", 3, address(&outputs_ctx.meanReal), sizeof(MeanRealContext),
-             &meanRealScope),
+             &kMeanRealScope),
     instance("FUSION::meanInt@FUSION::mean 4", 4, address(&outputs_ctx.meanInt), sizeof(MeanIntContext),
-             &meanIntScope),
+             &kMeanIntScope),
     variable(PMI_LOCAL, "_L2", 5, address(&outputs_ctx._L2), sizeof(array_real_4), types::arrayReal4,
-             &arrayReal4Scope),
+             &kArrayReal4Scope),
     variable(PMI_LOCAL, "_L4", 6, address(&outputs_ctx._L4), sizeof(array_int_6), types::arrayInt6,
-             &arrayInt6Scope),
+             &kArrayInt6Scope),
     variable(PMI_LOCAL, "_L7", 7, address(&outputs_ctx._L7), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L8", 8, address(&outputs_ctx._L8), sizeof(rtk_int), types::integer),
     variable(PMI_LOCAL, "_L9", 9, address(&outputs_ctx._L9), sizeof(rtk_int), types::integer),
     variable(PMI_LOCAL, "_L10", 10, address(&outputs_ctx._L10), sizeof(array_int_10), types::arrayInt10,
-             &arrayInt10Scope),
+             &kArrayInt10Scope),
     variable(PMI_LOCAL, "_L16", 11, address(&outputs_ctx._L16), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L13", 12, address(&outputs_ctx._L13), sizeof(rtk_int), types::integer),
     variable(PMI_LOCAL, "_L12", 13, address(&outputs_ctx._L12), sizeof(rtk_int), types::integer),
@@ -191,16 +192,16 @@ constexpr auto rootEntries = scopeEntries<23>({
     variable(PMI_OUTPUT, "output5", 20, address(&outputs_ctx.output5), sizeof(rtk_int), types::integer),
     variable(PMI_OUTPUT, "output4", 21, address(&outputs_ctx.output4), sizeof(rtk_real), types::real),
     variable(PMI_INPUT, "input1", 22, address(&inputs_ctx.input1), sizeof(array_int_10), types::arrayInt10,
-             &arrayInt10Scope),
+             &kArrayInt10Scope),
 });
-constexpr PmiScope rootScope = scope("FUSION::probe/ probe_FUSION", rootEntries);
+constexpr PmiScope kRootScope = scope("FUSION::probe/ probe_FUSION", kRootEntries);
 
-constexpr auto topEntries = scopeEntries<1>({rootOperator("FUSION::probe", &rootScope)});
+constexpr auto kTopEntries = scopeEntries<1>({rootOperator("FUSION::probe", &kRootScope)});
 
 }  // namespace
 
 namespace harrow::pmi {
-constinit const PmiScope modelTopScope = scope("", topEntries);
+constinit const PmiScope modelTopScope = scope("", kTopEntries);
 
 constinit const TypeName modelTypeNames[] = {
     {types::arrayInt10, "array_int_10"},

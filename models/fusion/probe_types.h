@@ -7,6 +7,8 @@
 #include "probe.h"
 #include "type_family.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the sensor-voting model's types, named as the model names them
+
 HARROW_DECLARE_ARRAY_TYPE(array_int_10)
 HARROW_DECLARE_ARRAY_TYPE(array_int_6)
 HARROW_DECLARE_ARRAY_TYPE(array_real_4)
@@ -22,4 +24,5 @@ inline constexpr const TypeUtils* arrayReal4 = &_Type_array_real_4_Utils;
 
 }  // namespace harrow::models::probe_types
 
+// NOLINTEND(readability-identifier-naming)
 #endif

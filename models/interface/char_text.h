@@ -15,7 +15,7 @@ using CharText = std::array<char, 5>;
 // NUL, tab, line feed and carriage return as \0 \t \n \r; other control bytes and bytes from
 // 0x7F upwards as \xhh; anything else as itself. In a character array (quoted text) the
 // backslash and the double quote are escaped too.
-inline CharText printedChar(uint8_t byte, bool inQuotedText) {
+inline CharText printed_char(uint8_t byte, bool in_quoted_text) {
   CharText text{};
   switch (byte) {
     case '\0':
@@ -33,7 +33,7 @@ inline CharText printedChar(uint8_t byte, bool inQuotedText) {
     default:
       break;
   }
-  if (inQuotedText && (byte == '\\' || byte == '"')) {
+  if (in_quoted_text && (byte == '\\' || byte == '"')) {
     text = {'\\', static_cast<char>(byte)};
   } else if (byte < 0x20 || byte >= 0x7F) {
     std::snprintf(text.data(), text.size(), "\\x%.2x", static_cast<unsigned>(byte));

@@ -20,21 +20,23 @@ struct Slot {
   const TypeUtils* utils;
 };
 
-void* offsetAddress(void* base, int64_t offset) { return base ? static_cast<char*>(base) + offset : nullptr; }
-const void* offsetAddress(const void* base, int64_t offset) {
+void* offset_address(void* base, int64_t offset) {
+  return base ? static_cast<char*>(base) + offset : nullptr;
+}
+const void* offset_address(const void* base, int64_t offset) {
   return static_cast<const char*>(base) + offset;
 }
 
-bool isNotApplicable(const char* value, size_t length) {
+bool is_not_applicable(const char* value, size_t length) {
   return length == 3 && std::memcmp(value, "n/a", 3) == 0;
 }
 
 // Decimal index of an indexed array; false unless it names one of the count elements.
-bool readIndex(const char* p, int32_t count, int32_t* index, const char** after) {
-  if (!isDecimalDigit(*p))
+bool read_index(const char* p, int32_t count, int32_t* index, const char** after) {
+  if (!is_decimal_digit(*p))
     return false;
   int64_t value = 0;
-  for (; isDecimalDigit(*p); ++p) {
+  for (; is_decimal_digit(*p); ++p) {
     if (value < count)
       value = value * 10 + (*p - '0');  // stops growing once too large
   }
@@ -46,10 +48,10 @@ bool readIndex(const char* p, int32_t count, int32_t* index, const char** after)
 }
 
 // Member name of a named structure: up to ":", a blank or the end, matched exactly.
-bool readMember(const char* p, const MemberDescription* members, int32_t count, int32_t* index,
-                const char** after) {
+bool read_member(const char* p, const MemberDescription* members, int32_t count, int32_t* index,
+                 const char** after) {
   const char* stop = p;
-  while (*stop != '\0' && *stop != ':' && !isBlank(*stop))
+  while (*stop != '\0' && *stop != ':' && !is_blank(*stop))
     ++stop;
   const size_t length = static_cast<size_t>(stop - p);
   for (int32_t i = 0; i < count; ++i) {
@@ -66,17 +68,17 @@ bool readMember(const char* p, const MemberDescription* members, int32_t count, 
 // Shared walk of "(" positional ")" and "{" key ":" value "}" texts. slotAt(i) locates the
 // i-th element; readKey reads an index or a member name into an element number.
 template <typename SlotAt, typename ReadKey>
-int32_t parseComposite(const char* text, int32_t count, SlotAt slotAt, ReadKey readKey, const char** end) {
-  const char* p = skipBlanks(text);
+int32_t parse_composite(const char* text, int32_t count, SlotAt slot_at, ReadKey read_key, const char** end) {
+  const char* p = skip_blanks(text);
   const bool positional = *p == '(';
   if (!positional && *p != '{')
     return 0;
   ++p;
-  auto parseValue = [&](int32_t i) {
-    const Slot slot = slotAt(i);
+  auto parse_value = [&](int32_t i) {
+    const Slot slot = slot_at(i);
     if (!StringToType(p, slot.address, slot.utils, &p))
       return false;
-    p = skipBlanks(p);
+    p = skip_blanks(p);
     return true;
   };
   if (positional) {
@@ -86,31 +88,31 @@ int32_t parseComposite(const char* text, int32_t count, SlotAt slotAt, ReadKey r
           return 0;
         ++p;
       }
-      if (!parseValue(i))
+      if (!parse_value(i))
         return 0;
     }
   } else {
     for (;;) {
-      p = skipBlanks(p);
+      p = skip_blanks(p);
       int32_t i = 0;
-      if (!readKey(p, &i, &p) || *p != ':')
+      if (!read_key(p, &i, &p) || *p != ':')
         return 0;
       ++p;
-      if (!parseValue(i))
+      if (!parse_value(i))
         return 0;
       if (*p != ',')
         break;
       ++p;
     }
   }
-  p = skipBlanks(p);
+  p = skip_blanks(p);
   if (*p != (positional ? ')' : '}'))
     return 0;
-  setEnd(end, p + 1);
+  set_end(end, p + 1);
   return 1;
 }
 
-int32_t collectName(const char* text, void* list) {
+int32_t collect_name(const char* text, void* list) {
   return SimStringListAppend(text, static_cast<SimStringList*>(list));
 }
 
@@ -135,7 +137,7 @@ class DifferenceNames {
   DifferenceNames& operator=(const DifferenceNames&) = delete;
 
   // prefix (when given), separator, suffix: "v" "[2]", "s" "." "speed".
-  const char* elementName(const char* prefix, const char* separator, const char* suffix) {
+  const char* element_name(const char* prefix, const char* separator, const char* suffix) {
     if (!active_)
       return nullptr;
     SimStringReset(&name_);
@@ -144,7 +146,7 @@ class DifferenceNames {
     SimStringAppend(suffix, &name_);
     return SimStringGet(&name_);
   }
-  EmitFunction emit() const { return active_ ? &collectName : nullptr; }
+  EmitFunction emit() const { return active_ ? &collect_name : nullptr; }
   void* user() { return active_ ? &names_ : nullptr; }
 
   // When some element was equal, name each differing one; when none was, name the whole.
@@ -179,17 +181,17 @@ const ConverterTable converter = {
 const char* NextToken(const char* text) {
   if (!text)
     return nullptr;
-  enum class Mode { Normal, String, Character } mode = Mode::Normal;
+  enum class Mode { kNormal, kString, kCharacter } mode = Mode::kNormal;
   int64_t depth = 0;
   const char* p = text;
   for (; *p != '\0'; ++p) {
     const char c = *p;
     switch (mode) {
-      case Mode::Normal:
+      case Mode::kNormal:
         if (c == '"') {
-          mode = Mode::String;
+          mode = Mode::kString;
         } else if (c == '\'') {
-          mode = Mode::Character;
+          mode = Mode::kCharacter;
           if (p[1] == '\0')
             return p + 1;  // the terminator is never taken literally
           ++p;
@@ -203,18 +205,18 @@ const char* NextToken(const char* text) {
           return p;
         }
         break;
-      case Mode::String:
+      case Mode::kString:
         if (c == '\\') {
           if (p[1] == '\0')
             return p + 1;
           ++p;
         } else if (c == '"') {
-          mode = Mode::Normal;
+          mode = Mode::kNormal;
         }
         break;
-      case Mode::Character:
+      case Mode::kCharacter:
         if (c == '\'')
-          mode = Mode::Normal;
+          mode = Mode::kNormal;
         break;
     }
   }
@@ -224,18 +226,18 @@ const char* NextToken(const char* text) {
 int32_t StringToType(const char* text, void* value, const TypeUtils* utils, const char** end) {
   if (!text || !utils || !utils->fromText)
     return 0;
-  const char* start = skipBlanks(text);
+  const char* start = skip_blanks(text);
   const char* stop = NextToken(start);
   if (!stop)
     return 0;
   // Blanks may follow a value as well as precede it; they are not part of it.
-  while (stop > start && isBlank(stop[-1]))
+  while (stop > start && is_blank(stop[-1]))
     --stop;
   if (stop == start)
     return 0;
   const size_t length = static_cast<size_t>(stop - start);
-  if (isNotApplicable(start, length)) {
-    setEnd(end, stop);
+  if (is_not_applicable(start, length)) {
+    set_end(end, stop);
     return 1;
   }
   char* copy = static_cast<char*>(std::malloc(length + 1));
@@ -253,53 +255,57 @@ int32_t StringToType(const char* text, void* value, const TypeUtils* utils, cons
       return 0;
     }
   }
-  const char* parsedEnd = nullptr;
-  const int32_t ok = utils->fromText(copy, value ? value : scratch, &parsedEnd);
+  const char* parsed_end = nullptr;
+  const int32_t ok = utils->fromText(copy, value ? value : scratch, &parsed_end);
   if (ok) {
-    const bool stoppedInside = parsedEnd && parsedEnd >= copy && parsedEnd < copy + length;
-    setEnd(end, stoppedInside ? start + (parsedEnd - copy) : stop);
+    const bool stoppedInside = parsed_end && parsed_end >= copy && parsed_end < copy + length;
+    set_end(end, stoppedInside ? start + (parsed_end - copy) : stop);
   }
   std::free(scratch);
   std::free(copy);
   return ok ? 1 : 0;
 }
 
-int32_t ArrayToString(const void* array, ToTextFunction elementToText, int32_t count, int32_t elementSize,
+int32_t ArrayToString(const void* array, ToTextFunction element_to_text, int32_t count, int32_t element_size,
                       EmitFunction emit, void* user) {
-  if (!array || !elementToText || !emit || count < 0 || elementSize < 0)
+  if (!array || !element_to_text || !emit || count < 0 || element_size < 0)
     return 0;
   emit("(", user);
   for (int32_t i = 0; i < count; ++i) {
     if (i > 0)
       emit(", ", user);
-    elementToText(offsetAddress(array, int64_t{i} * elementSize), emit, user);
+    element_to_text(offset_address(array, int64_t{i} * element_size), emit, user);
   }
   emit(")", user);
   return 1;
 }
 
-int32_t StringToArray(const char* text, void* array, const TypeUtils* elementUtils, int32_t count,
+int32_t StringToArray(const char* text, void* array, const TypeUtils* element_utils, int32_t count,
                       int32_t elementSize, const char** end) {
-  if (!text || !elementUtils || count < 0 || elementSize < 0)
+  if (!text || !element_utils || count < 0 || elementSize < 0)
     return 0;
-  auto slotAt = [&](int32_t i) { return Slot{offsetAddress(array, int64_t{i} * elementSize), elementUtils}; };
-  auto readKey = [&](const char* p, int32_t* i, const char** after) { return readIndex(p, count, i, after); };
-  return parseComposite(text, count, slotAt, readKey, end);
+  auto slot_at = [&](int32_t i) {
+    return Slot{offset_address(array, int64_t{i} * elementSize), element_utils};
+  };
+  auto read_key = [&](const char* p, int32_t* i, const char** after) {
+    return read_index(p, count, i, after);
+  };
+  return parse_composite(text, count, slot_at, read_key, end);
 }
 
-void ArrayComparison(int32_t* flags, const void* a, const void* b, CompareFunction elementCompare,
-                     int32_t count, int32_t elementSize, const RealTolerance* tolerance, const char* name,
+void ArrayComparison(int32_t* flags, const void* a, const void* b, CompareFunction element_compare,
+                     int32_t count, int32_t element_size, const RealTolerance* tolerance, const char* name,
                      EmitFunction emit, void* user) {
-  if (!a || !b || !elementCompare || count < 0 || elementSize < 0)
+  if (!a || !b || !element_compare || count < 0 || element_size < 0)
     return;
   DifferenceNames names(emit != nullptr);
   int32_t local = 0;
   for (int32_t i = 0; i < count; ++i) {
     char index[16];
     std::snprintf(index, sizeof index, "[%d]", i);
-    const int64_t offset = int64_t{i} * elementSize;
-    elementCompare(&local, offsetAddress(a, offset), offsetAddress(b, offset), tolerance,
-                   names.elementName(name, "", index), names.emit(), names.user());
+    const int64_t offset = int64_t{i} * element_size;
+    element_compare(&local, offset_address(a, offset), offset_address(b, offset), tolerance,
+                    names.element_name(name, "", index), names.emit(), names.user());
   }
   names.report(local, name, emit, user);
   if (flags)
@@ -318,7 +324,7 @@ int32_t StructureToString(const void* structure, const MemberDescription* member
   for (int32_t i = 0; i < count; ++i) {
     if (i > 0)
       emit(", ", user);
-    members[i].utils->toText(offsetAddress(structure, members[i].offset), emit, user);
+    members[i].utils->toText(offset_address(structure, members[i].offset), emit, user);
   }
   emit(")", user);
   return 1;
@@ -328,13 +334,13 @@ int32_t StringToStructure(const char* text, void* structure, const MemberDescrip
                           const char** end) {
   if (!text || count < 0 || (count > 0 && !members))
     return 0;
-  auto slotAt = [&](int32_t i) {
-    return Slot{offsetAddress(structure, members[i].offset), members[i].utils};
+  auto slot_at = [&](int32_t i) {
+    return Slot{offset_address(structure, members[i].offset), members[i].utils};
   };
-  auto readKey = [&](const char* p, int32_t* i, const char** after) {
-    return readMember(p, members, count, i, after);
+  auto read_key = [&](const char* p, int32_t* i, const char** after) {
+    return read_member(p, members, count, i, after);
   };
-  return parseComposite(text, count, slotAt, readKey, end);
+  return parse_composite(text, count, slot_at, read_key, end);
 }
 
 void StructureComparison(int32_t* flags, const void* a, const void* b, const MemberDescription* members,
@@ -348,8 +354,8 @@ void StructureComparison(int32_t* flags, const void* a, const void* b, const Mem
     const MemberDescription& member = members[i];
     if (!member.utils || !member.utils->compare)
       continue;
-    member.utils->compare(&local, offsetAddress(a, member.offset), offsetAddress(b, member.offset), tolerance,
-                          names.elementName(name, ".", member.name), names.emit(), names.user());
+    member.utils->compare(&local, offset_address(a, member.offset), offset_address(b, member.offset),
+                          tolerance, names.element_name(name, ".", member.name), names.emit(), names.user());
   }
   names.report(local, name, emit, user);
   if (flags)

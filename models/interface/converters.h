@@ -16,6 +16,8 @@
 
 #include "value_types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the simulator interface's converters
+
 extern "C" {
 
 typedef int32_t (*ArrayToStringFunction)(const void* array, ToTextFunction elementToText, int32_t count,
@@ -106,4 +108,5 @@ int32_t HexaToChar(const char* text);
 static_assert(offsetof(ConverterTable, realFormat) == 10 * sizeof(void*));
 static_assert(sizeof(ConverterTable) == 88);
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -11,7 +11,7 @@ using namespace harrow::models;
 
 namespace harrow::models::custom {
 
-bool emitTextOf(const TypeConversionTable* table, const void* value, EmitFunction emit, void* user) {
+bool emit_text_of(const TypeConversionTable* table, const void* value, EmitFunction emit, void* user) {
   if (!emit || !supports(table, 1, 0) || !table->convert)
     return false;
   const auto* text = static_cast<const char* const*>(table->convert(CONVERT_TEXT, value));
@@ -21,11 +21,11 @@ bool emitTextOf(const TypeConversionTable* table, const void* value, EmitFunctio
   return true;
 }
 
-Comparison compareWith(const TypeConversionTable* table, int32_t* flags, const void* a, const void* b) {
+Comparison compare_with(const TypeConversionTable* table, int32_t* flags, const void* a, const void* b) {
   if (!table || table->version < 1 || !table->compare)
     return {false, 0};
   FlagWord word(flags);
-  if (seesStoredValues(*table))
+  if (sees_stored_values(*table))
     return {true, table->compare(word.get(), a, b)};
   int32_t result = 0;
   table->compare(&result, a, b);
@@ -33,10 +33,10 @@ Comparison compareWith(const TypeConversionTable* table, int32_t* flags, const v
   return {true, result};
 }
 
-Comparison compareWithTolerance(const TypeConversionTable* table, int32_t* flags, const void* a,
-                                const void* b, const RealTolerance* tolerance) {
+Comparison compare_with_tolerance(const TypeConversionTable* table, int32_t* flags, const void* a,
+                                  const void* b, const RealTolerance* tolerance) {
   // Older tables end before the tolerance field: never read it from them.
-  if (!table || !tolerance || !seesStoredValues(*table) || !table->compareWithTolerance) {
+  if (!table || !tolerance || !sees_stored_values(*table) || !table->compareWithTolerance) {
     return {false, 0};
   }
   FlagWord word(flags);
@@ -48,7 +48,7 @@ Comparison compareWithTolerance(const TypeConversionTable* table, int32_t* flags
 namespace {
 
 // Reads the converted value of a numeric kind as a double.
-bool readConverted(int32_t kind, const void* converted, double* out) {
+bool read_converted(int32_t kind, const void* converted, double* out) {
   if (!converted)
     return false;
   switch (kind) {
@@ -82,7 +82,7 @@ int32_t VTable_to_double(const void* value, const TypeConversionTable* table, do
     if (!custom::supports(table, 0, kind))
       continue;
     double converted = 0.0;
-    if (!readConverted(kind, table->convert(kind, value), &converted))
+    if (!read_converted(kind, table->convert(kind, value), &converted))
       return 0;
     *out = converted;
     return 1;
@@ -123,7 +123,7 @@ int32_t string_to_VTable(const char* text, const TypeConversionTable* table, voi
   const char* cursor = text;
   if (!table->fromText(1, &cursor, out))
     return 0;
-  setEnd(end, text + std::strlen(text));  // the table consumes the whole text
+  set_end(end, text + std::strlen(text));  // the table consumes the whole text
   return 1;
 }
 

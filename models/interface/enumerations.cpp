@@ -25,24 +25,24 @@ int32_t StringToEnum(const char* text, int32_t* value, const NameValuePair* tabl
                      const char** end) {
   if (!text || !table || count < 0)
     return 0;
-  const char* start = skipBlanks(text);
+  const char* start = skip_blanks(text);
   const NameValuePair* best = nullptr;
-  size_t bestLength = 0;
+  size_t best_length = 0;
   for (int32_t i = 0; i < count; ++i) {
     const char* name = table[i].name;
     if (!name || *name == '\0')
       continue;  // an empty name would match any text
     const size_t length = std::strlen(name);
-    if (length > bestLength && std::strncmp(start, name, length) == 0) {
+    if (length > best_length && std::strncmp(start, name, length) == 0) {
       best = &table[i];
-      bestLength = length;
+      best_length = length;
     }
   }
   if (!best)
     return 0;
   if (value)
     *value = best->value;
-  setEnd(end, start + bestLength);
+  set_end(end, start + best_length);
   return 1;
 }
 

@@ -28,7 +28,7 @@ void raise(int32_t* flags, int32_t bits) {
     *flags |= bits;
 }
 
-int32_t equalityResult(int32_t* flags, bool equal) {
+int32_t equality_result(int32_t* flags, bool equal) {
   raise(flags, equal ? COMPARE_EQUAL : COMPARE_DIFFERENT);
   return equal ? 0 : -1;
 }
@@ -36,7 +36,7 @@ int32_t equalityResult(int32_t* flags, bool equal) {
 // True for a format with exactly one e, f or g conversion of a double (flags, width,
 // precision and an "l" allowed) and nothing else but text and "%%": anything else given to
 // the formatted output would read arguments that are not there.
-bool isSingleRealFormat(const char* format) {
+bool is_single_real_format(const char* format) {
   if (!format)
     return false;
   int conversions = 0;
@@ -48,11 +48,11 @@ bool isSingleRealFormat(const char* format) {
       continue;
     while (*p != '\0' && std::strchr("-+ #0", *p))
       ++p;
-    while (isDecimalDigit(*p))
+    while (is_decimal_digit(*p))
       ++p;
     if (*p == '.') {
       ++p;
-      while (isDecimalDigit(*p))
+      while (is_decimal_digit(*p))
         ++p;
     }
     if (*p == 'l')
@@ -65,24 +65,24 @@ bool isSingleRealFormat(const char* format) {
 }
 
 // The white space the C library's number conversions skip.
-const char* skipWhiteSpace(const char* p) {
-  while (isBlank(*p) || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
+const char* skip_white_space(const char* p) {
+  while (is_blank(*p) || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
     ++p;
   return p;
 }
 
-int digitValue(char c, int base) {
-  const int value = hexDigitValue(c);
+int digit_value(char c, int base) {
+  const int value = hex_digit_value(c);
   return value >= 0 && value < base ? value : -1;
 }
 
 // Digits of the base at p, as an unsigned value that stops growing past `limit`. False when
 // there is no digit.
-bool readDigits(const char* p, int base, uint64_t limit, uint64_t* value, const char** after) {
-  if (digitValue(*p, base) < 0)
+bool read_digits(const char* p, int base, uint64_t limit, uint64_t* value, const char** after) {
+  if (digit_value(*p, base) < 0)
     return false;
   uint64_t v = 0;
-  for (int d; (d = digitValue(*p, base)) >= 0; ++p) {
+  for (int d; (d = digit_value(*p, base)) >= 0; ++p) {
     if (v <= limit)
       v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
   }
@@ -93,11 +93,11 @@ bool readDigits(const char* p, int base, uint64_t limit, uint64_t* value, const 
 
 // A range error of the decimal conversion that is no failure: a subnormal result, which the
 // C library flags although the value is exact enough to read back what it printed.
-bool isSubnormalResult(double value) {
+bool is_subnormal_result(double value) {
   return std::isfinite(value) && value != 0.0 && std::fabs(value) <= DBL_MIN;
 }
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 
@@ -114,14 +114,14 @@ void updateCompareResult(int32_t cmp, int32_t* flags) {
 }
 
 int32_t predef_compare_rtk_bool(int32_t* flags, rtk_bool a, rtk_bool b) {
-  return equalityResult(flags, a == b);
+  return equality_result(flags, a == b);
 }
 
 int32_t predef_compare_rtk_char(int32_t* flags, rtk_char a, rtk_char b) {
-  return equalityResult(flags, a == b);
+  return equality_result(flags, a == b);
 }
 
-int32_t predef_compare_enum(int32_t* flags, int32_t a, int32_t b) { return equalityResult(flags, a == b); }
+int32_t predef_compare_enum(int32_t* flags, int32_t a, int32_t b) { return equality_result(flags, a == b); }
 
 int32_t predef_compare_rtk_int(int32_t* flags, rtk_int a, rtk_int b) {
   const int32_t result = a < b ? -1 : (a > b ? 1 : 0);
@@ -154,7 +154,7 @@ int32_t predef_compare_rtk_real(int32_t* flags, rtk_real a, rtk_real b, const Re
 int32_t predef_string_to_rtk_bool(const char* text, rtk_bool* out, const char** end) {
   if (!text || !out)
     return 0;
-  const char* p = skipBlanks(text);
+  const char* p = skip_blanks(text);
   rtk_bool value;
   if (*p == 'T' || *p == 't') {
     value = 1;
@@ -164,10 +164,10 @@ int32_t predef_string_to_rtk_bool(const char* text, rtk_bool* out, const char** 
     return 0;
   }
   ++p;
-  while (isAsciiLetter(*p))
+  while (is_ascii_letter(*p))
     ++p;
   *out = value;
-  setEnd(end, p);
+  set_end(end, p);
   return 1;
 }
 
@@ -176,7 +176,7 @@ int32_t predef_string_to_rtk_char_helper(const char* text, rtk_char* out, const 
     return 0;
   if (*text != '\\') {
     *out = static_cast<rtk_char>(*text);
-    setEnd(end, text + 1);
+    set_end(end, text + 1);
     return 1;
   }
   char value;
@@ -210,7 +210,7 @@ int32_t predef_string_to_rtk_char_helper(const char* text, rtk_char* out, const 
       return 0;
   }
   *out = static_cast<rtk_char>(value);
-  setEnd(end, after);
+  set_end(end, after);
   return 1;
 }
 
@@ -218,7 +218,7 @@ int32_t predef_string_to_rtk_char_helper(const char* text, rtk_char* out, const 
 int32_t predef_string_to_rtk_char(const char* text, rtk_char* out, const char** end) {
   if (!text || !out)
     return 0;
-  const char* p = skipBlanks(text);
+  const char* p = skip_blanks(text);
   const bool quoted = *p == '\'';
   if (quoted)
     ++p;
@@ -232,7 +232,7 @@ int32_t predef_string_to_rtk_char(const char* text, rtk_char* out, const char** 
     ++after;
   }
   *out = value;
-  setEnd(end, after);
+  set_end(end, after);
   return 1;
 }
 
@@ -242,7 +242,7 @@ int32_t predef_string_to_rtk_char(const char* text, rtk_char* out, const char** 
 int32_t predef_string_to_rtk_int(const char* text, rtk_int* out, const char** end) {
   if (!text || !out)
     return 0;
-  const char* p = skipWhiteSpace(text);
+  const char* p = skip_white_space(text);
   int base = 10;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
     base = 16;
@@ -258,7 +258,7 @@ int32_t predef_string_to_rtk_int(const char* text, rtk_int* out, const char** en
   const char* after = p;
   int32_t value = 0;
   if (base != 10) {
-    if (!readDigits(p, base, UINT32_MAX, &magnitude, &after) || magnitude > UINT32_MAX)
+    if (!read_digits(p, base, UINT32_MAX, &magnitude, &after) || magnitude > UINT32_MAX)
       return 0;
     value = static_cast<int32_t>(static_cast<uint32_t>(magnitude));
   } else {
@@ -266,13 +266,13 @@ int32_t predef_string_to_rtk_int(const char* text, rtk_int* out, const char** en
     if (*p == '-' || *p == '+')
       ++p;
     const uint64_t limit = negative ? uint64_t{1} << 31 : INT32_MAX;
-    if (!readDigits(p, 10, limit, &magnitude, &after) || magnitude > limit)
+    if (!read_digits(p, 10, limit, &magnitude, &after) || magnitude > limit)
       return 0;
     const int64_t signedValue = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
     value = static_cast<int32_t>(signedValue);
   }
   *out = value;
-  setEnd(end, after);
+  set_end(end, after);
   return 1;
 }
 
@@ -289,7 +289,7 @@ int32_t predef_string_to_rtk_real(const char* text, rtk_real* out, const char** 
   errno = savedErrno;
   if (stop == text)
     return 0;
-  if (rangeError && !isSubnormalResult(value))
+  if (rangeError && !is_subnormal_result(value))
     return 0;
   if (value > DBL_MAX || value < -DBL_MAX)
     return 0;
@@ -298,16 +298,16 @@ int32_t predef_string_to_rtk_real(const char* text, rtk_real* out, const char** 
   if (std::isnan(value) && stop[0] == '.' && stop[1] == '0')
     stop += 2;
   *out = value;
-  setEnd(end, stop);
+  set_end(end, stop);
   return 1;
 }
 
 void predef_rtk_bool_to_string(rtk_bool value, EmitFunction emit, void* user) {
-  emitText(emit, value == 1 ? "true" : "false", user);
+  emit_text(emit, value == 1 ? "true" : "false", user);
 }
 
 void predef_rtk_char_to_string_helper(rtk_char value, EmitFunction emit, void* user) {
-  emitText(emit, printedChar(static_cast<uint8_t>(value), false).data(), user);
+  emit_text(emit, printed_char(static_cast<uint8_t>(value), false).data(), user);
 }
 
 void predef_rtk_char_to_string(rtk_char value, EmitFunction emit, void* user) {
@@ -321,7 +321,7 @@ void predef_rtk_char_to_string(rtk_char value, EmitFunction emit, void* user) {
 void predef_rtk_int_to_string(rtk_int value, EmitFunction emit, void* user) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%d", value);
-  emitText(emit, buffer, user);
+  emit_text(emit, buffer, user);
 }
 
 // Zero prints unsigned; a text without "." or exponent ("1", "inf") gets ".0" so that it
@@ -332,7 +332,7 @@ void predef_rtk_real_to_string(rtk_real value, const char* format, EmitFunction 
     return;
   if (value == 0.0)
     value = 0.0;
-  if (!isSingleRealFormat(format))
+  if (!is_single_real_format(format))
     format = kDefaultRealFormat;
   char buffer[kLongestRealText + 3];  // the text, ".0" and the terminator
   int length = std::snprintf(buffer, kLongestRealText + 1, format, value);

@@ -22,11 +22,11 @@ template <typename V>
 struct PlainValue {
   using Value = V;
   using Standard = V;
-  static constexpr bool comparesWithTolerance = false;
-  static Standard toStandard(Value v) { return v; }
-  static Value fromStandard(Standard s) { return s; }
-  static double toDouble(Value v) { return v; }
-  static bool toLong(Value v, int32_t* out) {
+  static constexpr bool kComparesWithTolerance = false;
+  static Standard to_standard(Value v) { return v; }
+  static Value from_standard(Standard s) { return s; }
+  static double to_double(Value v) { return v; }
+  static bool to_long(Value v, int32_t* out) {
     *out = v;
     return true;
   }
@@ -35,17 +35,17 @@ struct PlainValue {
 struct BoolTraits {
   using Value = rtk_bool;
   using Standard = int32_t;  // 1 when the byte is 1, else 0
-  static constexpr const char* signature = "B";
-  static constexpr bool comparesWithTolerance = false;
+  static constexpr const char* kSignature = "B";
+  static constexpr bool kComparesWithTolerance = false;
   static TypeConversionTable* table() { return pSimBoolVTable; }
-  static Standard toStandard(Value v) { return v == 1 ? 1 : 0; }
-  static Value fromStandard(Standard s) { return s == 1 ? 1 : 0; }
+  static Standard to_standard(Value v) { return v == 1 ? 1 : 0; }
+  static Value from_standard(Standard s) { return s == 1 ? 1 : 0; }
   static void print(Value v, EmitFunction emit, void* user) { predef_rtk_bool_to_string(v, emit, user); }
   static int32_t parse(const char* text, Value* out, const char** end) {
     return predef_string_to_rtk_bool(text, out, end);
   }
-  static double toDouble(Value v) { return v == 1 ? 1.0 : 0.0; }
-  static bool toLong(Value v, int32_t* out) {
+  static double to_double(Value v) { return v == 1 ? 1.0 : 0.0; }
+  static bool to_long(Value v, int32_t* out) {
     *out = v == 1 ? 1 : 0;
     return true;
   }
@@ -55,7 +55,7 @@ struct BoolTraits {
 };
 
 struct CharTraits : PlainValue<rtk_char> {
-  static constexpr const char* signature = "C";
+  static constexpr const char* kSignature = "C";
   static TypeConversionTable* table() { return pSimCharVTable; }
   static void print(Value v, EmitFunction emit, void* user) { predef_rtk_char_to_string(v, emit, user); }
   static int32_t parse(const char* text, Value* out, const char** end) {
@@ -67,7 +67,7 @@ struct CharTraits : PlainValue<rtk_char> {
 };
 
 struct IntTraits : PlainValue<rtk_int> {
-  static constexpr const char* signature = "I";
+  static constexpr const char* kSignature = "I";
   static TypeConversionTable* table() { return pSimLongVTable; }
   static void print(Value v, EmitFunction emit, void* user) { predef_rtk_int_to_string(v, emit, user); }
   static int32_t parse(const char* text, Value* out, const char** end) {
@@ -79,8 +79,8 @@ struct IntTraits : PlainValue<rtk_int> {
 };
 
 struct RealTraits : PlainValue<rtk_real> {
-  static constexpr const char* signature = "R";
-  static constexpr bool comparesWithTolerance = true;
+  static constexpr const char* kSignature = "R";
+  static constexpr bool kComparesWithTolerance = true;
   static TypeConversionTable* table() { return pSimDoubleVTable; }
   static void print(Value v, EmitFunction emit, void* user) {
     predef_rtk_real_to_string(v, converter.realFormat, emit, user);
@@ -89,7 +89,7 @@ struct RealTraits : PlainValue<rtk_real> {
     return predef_string_to_rtk_real(text, out, end);
   }
   // Truncates toward zero; NaN and values outside the 32-bit range have no integer.
-  static bool toLong(Value v, int32_t* out) {
+  static bool to_long(Value v, int32_t* out) {
     if (!(v > -2147483649.0 && v < 2147483648.0))
       return false;
     *out = static_cast<int32_t>(v);
@@ -104,16 +104,16 @@ template <typename Traits>
 struct ScalarFamily {
   using Value = typename Traits::Value;
   using Standard = typename Traits::Standard;
-  static constexpr int32_t size = sizeof(Value);
+  static constexpr int32_t kSize = sizeof(Value);
 
   // What a custom table is handed: the stored value from version 2 on, else a standard copy.
   class TableArgument {
    public:
     TableArgument(const TypeConversionTable& table, const void* stored) {
-      if (custom::seesStoredValues(table)) {
+      if (custom::sees_stored_values(table)) {
         pointer_ = stored;
       } else {
-        copy_ = Traits::toStandard(loadValue<Value>(stored));
+        copy_ = Traits::to_standard(load_value<Value>(stored));
         pointer_ = &copy_;
       }
     }
@@ -126,110 +126,110 @@ struct ScalarFamily {
     const void* pointer_ = nullptr;
   };
 
-  static void toText(const void* value, EmitFunction emit, void* user) {
+  static void to_text(const void* value, EmitFunction emit, void* user) {
     if (!value || !emit)
       return;
     if (const TypeConversionTable* table = Traits::table()) {
       const TableArgument argument(*table, value);
-      if (custom::emitTextOf(table, argument.get(), emit, user))
+      if (custom::emit_text_of(table, argument.get(), emit, user))
         return;
     }
-    Traits::print(loadValue<Value>(value), emit, user);
+    Traits::print(load_value<Value>(value), emit, user);
   }
 
-  static int32_t fromText(const char* text, void* value, const char** end) {
+  static int32_t from_text(const char* text, void* value, const char** end) {
     if (!text || !value)
       return 0;
-    text = skipBlanks(text);
-    if (fromTextWithTable(text, value, end))
+    text = skip_blanks(text);
+    if (from_text_with_table(text, value, end))
       return 1;
     Value parsed{};
     if (!Traits::parse(text, &parsed, end))
       return 0;
-    storeValue(value, parsed);
+    store_value(value, parsed);
     return 1;
   }
 
   static int32_t check(const char* text, const char** end) {
     Value scratch{};
-    return fromText(text, &scratch, end);
+    return from_text(text, &scratch, end);
   }
 
-  static int32_t doubleAllowed() { return custom::doubleAllowed(Traits::table(), 1); }
+  static int32_t double_allowed() { return custom::double_allowed(Traits::table(), 1); }
 
-  static int32_t longAllowed() { return custom::longAllowed(Traits::table(), 1); }
+  static int32_t long_allowed() { return custom::long_allowed(Traits::table(), 1); }
 
-  static int32_t toDouble(const void* value, double* out) {
+  static int32_t to_double(const void* value, double* out) {
     if (!value || !out)
       return 0;
     if (const TypeConversionTable* table = Traits::table()) {
       const TableArgument argument(*table, value);
       return VTable_to_double(argument.get(), table, out);
     }
-    *out = Traits::toDouble(loadValue<Value>(value));
+    *out = Traits::to_double(load_value<Value>(value));
     return 1;
   }
 
-  static int32_t toLong(const void* value, int32_t* out) {
+  static int32_t to_long(const void* value, int32_t* out) {
     if (!value || !out)
       return 0;
     if (const TypeConversionTable* table = Traits::table()) {
       const TableArgument argument(*table, value);
       return VTable_to_long(argument.get(), table, out);
     }
-    return Traits::toLong(loadValue<Value>(value), out) ? 1 : 0;
+    return Traits::to_long(load_value<Value>(value), out) ? 1 : 0;
   }
 
   static void compare(int32_t* flags, const void* a, const void* b, const RealTolerance* tolerance,
                       const char* name, EmitFunction emit, void* user) {
     if (!a || !b)
       return;
-    custom::Comparison c = compareWithTable(flags, a, b, tolerance);
+    custom::Comparison c = compare_with_table(flags, a, b, tolerance);
     if (!c.applied) {
-      c.result = Traits::compare(flags, loadValue<Value>(a), loadValue<Value>(b), tolerance);
+      c.result = Traits::compare(flags, load_value<Value>(a), load_value<Value>(b), tolerance);
     }
-    custom::reportDifference(c.result, name, emit, user);
+    custom::report_difference(c.result, name, emit, user);
   }
 
-  static void signature(EmitFunction emit, void* user) { emitText(emit, Traits::signature, user); }
+  static void signature(EmitFunction emit, void* user) { emit_text(emit, Traits::kSignature, user); }
 
-  static int32_t setDefault(void* value) {
+  static int32_t set_default(void* value) {
     if (!value)
       return 0;
-    storeValue(value, Value{});
+    store_value(value, Value{});
     return 1;
   }
 
  private:
   // Below version 2 the table parses into a standard copy, which is then stored.
-  static bool fromTextWithTable(const char* text, void* value, const char** end) {
+  static bool from_text_with_table(const char* text, void* value, const char** end) {
     const TypeConversionTable* table = Traits::table();
     if (!table)
       return false;
-    if (custom::seesStoredValues(*table))
+    if (custom::sees_stored_values(*table))
       return string_to_VTable(text, table, value, end);
-    Standard copy = Traits::toStandard(loadValue<Value>(value));
+    Standard copy = Traits::to_standard(load_value<Value>(value));
     if (!string_to_VTable(text, table, &copy, end))
       return false;
-    storeValue(value, Traits::fromStandard(copy));
+    store_value(value, Traits::from_standard(copy));
     return true;
   }
 
   // A table's comparison with tolerance (reals, version 2 on, tolerance given) comes first;
   // otherwise its plain comparison, which for reals only applies without a tolerance.
-  static custom::Comparison compareWithTable(int32_t* flags, const void* a, const void* b,
-                                             const RealTolerance* tolerance) {
+  static custom::Comparison compare_with_table(int32_t* flags, const void* a, const void* b,
+                                               const RealTolerance* tolerance) {
     const TypeConversionTable* table = Traits::table();
     if (!table)
       return {false, 0};
-    if constexpr (Traits::comparesWithTolerance) {
-      const custom::Comparison c = custom::compareWithTolerance(table, flags, a, b, tolerance);
+    if constexpr (Traits::kComparesWithTolerance) {
+      const custom::Comparison c = custom::compare_with_tolerance(table, flags, a, b, tolerance);
       if (c.applied || tolerance)
         return c;
     }
     const TableArgument first(*table, a);
     const TableArgument second(*table, b);
-    return custom::compareWith(table, flags, first.get(), second.get());
+    return custom::compare_with(table, flags, first.get(), second.get());
   }
 };
 
@@ -240,5 +240,5 @@ HARROW_DEFINE_TYPE_FUNCTIONS(rtk_char, ScalarFamily<CharTraits>)
 HARROW_DEFINE_TYPE_FUNCTIONS(rtk_int, ScalarFamily<IntTraits>)
 HARROW_DEFINE_TYPE_FUNCTIONS(rtk_real, ScalarFamily<RealTraits>)
 
-static_assert(ScalarFamily<BoolTraits>::size == 1 && ScalarFamily<CharTraits>::size == 1);
-static_assert(ScalarFamily<IntTraits>::size == 4 && ScalarFamily<RealTraits>::size == 8);
+static_assert(ScalarFamily<BoolTraits>::kSize == 1 && ScalarFamily<CharTraits>::kSize == 1);
+static_assert(ScalarFamily<IntTraits>::kSize == 4 && ScalarFamily<RealTraits>::kSize == 8);

@@ -12,11 +12,11 @@ constexpr int64_t kLargestCapacity = INT32_MAX - 1;  // capacity + 1 must fit th
 
 const char kEmptyText[] = "";
 
-SimAllocFunction allocOrDefault(SimAllocFunction alloc) { return alloc ? alloc : &std::calloc; }
-SimReleaseFunction releaseOrDefault(SimReleaseFunction release) { return release ? release : &std::free; }
+SimAllocFunction alloc_or_default(SimAllocFunction alloc) { return alloc ? alloc : &std::calloc; }
+SimReleaseFunction release_or_default(SimReleaseFunction release) { return release ? release : &std::free; }
 
 // Smallest doubling of `capacity` that exceeds `needed`, or -1 beyond the 32-bit field.
-int64_t doubledCapacity(int64_t capacity, int64_t needed) {
+int64_t doubled_capacity(int64_t capacity, int64_t needed) {
   int64_t grown = std::max<int64_t>(capacity, 1);
   while (grown <= needed)
     grown *= 2;
@@ -27,14 +27,14 @@ int64_t doubledCapacity(int64_t capacity, int64_t needed) {
 
 extern "C" {
 
-void* SimRealloc(void* old, size_t oldSize, size_t newSize, SimAllocFunction alloc,
+void* SimRealloc(void* old, size_t old_size, size_t new_size, SimAllocFunction alloc,
                  SimReleaseFunction release) {
-  void* block = allocOrDefault(alloc)(newSize, 1);
+  void* block = alloc_or_default(alloc)(new_size, 1);
   if (!block)
     return nullptr;
   if (old) {
-    std::memcpy(block, old, std::min(oldSize, newSize));
-    releaseOrDefault(release)(old);
+    std::memcpy(block, old, std::min(old_size, new_size));
+    release_or_default(release)(old);
   }
   return block;
 }
@@ -44,8 +44,8 @@ void SimStringAlloc(SimString* s) { SimStringAllocEx(s, nullptr, nullptr); }
 void SimStringAllocEx(SimString* s, SimAllocFunction alloc, SimReleaseFunction release) {
   if (!s)
     return;
-  s->alloc = allocOrDefault(alloc);
-  s->release = releaseOrDefault(release);
+  s->alloc = alloc_or_default(alloc);
+  s->release = release_or_default(release);
   s->buffer = static_cast<char*>(s->alloc(kInitialTextCapacity + 1, 1));
   s->capacity = s->buffer ? kInitialTextCapacity : 0;
   SimStringReset(s);
@@ -73,7 +73,7 @@ int32_t SimStringAppend(const char* text, SimString* s) {
   const auto bufferAddress = reinterpret_cast<uintptr_t>(s->buffer);
   const bool ownText = textAddress >= bufferAddress && textAddress <= bufferAddress + s->length;
   if (needed >= s->capacity) {
-    const int64_t capacity = doubledCapacity(s->capacity, needed);
+    const int64_t capacity = doubled_capacity(s->capacity, needed);
     if (capacity < 0)
       return 0;
     void* moved = SimRealloc(s->buffer, static_cast<size_t>(s->length) + 1, static_cast<size_t>(capacity) + 1,
@@ -95,7 +95,7 @@ const char* SimStringGet(const SimString* s) { return (s && s->buffer) ? s->buff
 void SimStringFree(SimString* s) {
   if (!s || !s->buffer)
     return;
-  releaseOrDefault(s->release)(s->buffer);
+  release_or_default(s->release)(s->buffer);
   s->buffer = nullptr;
   s->length = 0;
   s->capacity = 0;
@@ -106,8 +106,8 @@ void SimStringListAlloc(SimStringList* l) { SimStringListAllocEx(l, nullptr, nul
 void SimStringListAllocEx(SimStringList* l, SimAllocFunction alloc, SimReleaseFunction release) {
   if (!l)
     return;
-  l->alloc = allocOrDefault(alloc);
-  l->release = releaseOrDefault(release);
+  l->alloc = alloc_or_default(alloc);
+  l->release = release_or_default(release);
   l->count = 0;
   l->items = static_cast<char**>(l->alloc(kInitialListCapacity, sizeof(char*)));
   l->capacity = l->items ? kInitialListCapacity : 0;
@@ -119,7 +119,7 @@ void SimStringListReset(SimStringList* l) {
     return;
   if (l->items) {
     for (int32_t i = 0; i < l->count; ++i)
-      releaseOrDefault(l->release)(l->items[i]);
+      release_or_default(l->release)(l->items[i]);
   }
   l->count = 0;
 }
@@ -141,7 +141,7 @@ int32_t SimStringListAppend(const char* text, SimStringList* l) {
     l->items = static_cast<char**>(moved);
     l->capacity = static_cast<int32_t>(capacity);
   }
-  char* copy = static_cast<char*>(allocOrDefault(l->alloc)(n + 1, 1));
+  char* copy = static_cast<char*>(alloc_or_default(l->alloc)(n + 1, 1));
   if (!copy)
     return 0;
   std::memcpy(copy, text, n + 1);
@@ -158,7 +158,7 @@ void SimStringListFree(SimStringList* l) {
     return;
   SimStringListReset(l);
   if (l->items)
-    releaseOrDefault(l->release)(l->items);
+    release_or_default(l->release)(l->items);
   l->items = nullptr;
   l->capacity = 0;
 }

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// NOLINTBEGIN(readability-identifier-naming): the simulator interface's string functions
+
 extern "C" {
 
 typedef void* (*SimAllocFunction)(size_t count, size_t size);
@@ -65,4 +67,5 @@ static_assert(offsetof(SimString, capacity) == 28 && sizeof(SimString) == 32);
 static_assert(offsetof(SimStringList, items) == 16 && offsetof(SimStringList, count) == 24);
 static_assert(offsetof(SimStringList, capacity) == 28 && sizeof(SimStringList) == 32);
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -7,18 +7,18 @@
 
 namespace harrow::models {
 
-constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-inline const char* skipBlanks(const char* p) {
-  while (isBlank(*p))
+inline const char* skip_blanks(const char* p) {
+  while (is_blank(*p))
     ++p;
   return p;
 }
 
-constexpr bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Value of a hexadecimal digit, -1 for any other character.
-constexpr int hexDigitValue(char c) {
+constexpr int hex_digit_value(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
   if (c >= 'a' && c <= 'f')
@@ -29,12 +29,12 @@ constexpr int hexDigitValue(char c) {
 }
 
 // Parsers may be given a null end pointer.
-inline void setEnd(const char** end, const char* at) {
+inline void set_end(const char** end, const char* at) {
   if (end)
     *end = at;
 }
 
-inline void emitText(EmitFunction emit, const char* text, void* user) {
+inline void emit_text(EmitFunction emit, const char* text, void* user) {
   if (emit)
     emit(text, user);
 }

@@ -34,14 +34,14 @@
 namespace harrow::models {
 
 template <typename T>
-T loadValue(const void* address) {
+T load_value(const void* address) {
   T value;
   std::memcpy(&value, address, sizeof value);
   return value;
 }
 
 template <typename T>
-void storeValue(void* address, T value) {
+void store_value(void* address, T value) {
   std::memcpy(address, &value, sizeof value);
 }
 
@@ -49,70 +49,70 @@ void storeValue(void* address, T value) {
 // count, table() (the type's custom-conversion pointer).
 template <typename Traits>
 struct EnumFamily {
-  static constexpr int32_t size = sizeof(int32_t);
+  static constexpr int32_t kSize = sizeof(int32_t);
 
-  static void toText(const void* value, EmitFunction emit, void* user) {
+  static void to_text(const void* value, EmitFunction emit, void* user) {
     if (!value || !emit)
       return;
-    if (custom::emitTextOf(Traits::table(), value, emit, user))
+    if (custom::emit_text_of(Traits::table(), value, emit, user))
       return;
-    EnumToString(loadValue<int32_t>(value), Traits::values, Traits::count, emit, user);
+    EnumToString(load_value<int32_t>(value), Traits::values, Traits::count, emit, user);
   }
   // Stores only on success.
-  static int32_t fromText(const char* text, void* value, const char** end) {
+  static int32_t from_text(const char* text, void* value, const char** end) {
     if (!text)
       return 0;
-    text = skipBlanks(text);
+    text = skip_blanks(text);
     if (value && string_to_VTable(text, Traits::table(), value, end))
       return 1;
     int32_t parsed = 0;
     if (!StringToEnum(text, &parsed, Traits::values, Traits::count, end))
       return 0;
     if (value)
-      storeValue(value, parsed);
+      store_value(value, parsed);
     return 1;
   }
   static int32_t check(const char* text, const char** end) {
     int32_t scratch = 0;
-    return fromText(text, &scratch, end);
+    return from_text(text, &scratch, end);
   }
-  static int32_t doubleAllowed() { return custom::doubleAllowed(Traits::table(), 1); }
-  static int32_t longAllowed() { return custom::longAllowed(Traits::table(), 1); }
-  static int32_t toDouble(const void* value, double* out) {
+  static int32_t double_allowed() { return custom::double_allowed(Traits::table(), 1); }
+  static int32_t long_allowed() { return custom::long_allowed(Traits::table(), 1); }
+  static int32_t to_double(const void* value, double* out) {
     if (!value || !out)
       return 0;
     if (const TypeConversionTable* table = Traits::table()) {
       return VTable_to_double(value, table, out);
     }
-    *out = loadValue<int32_t>(value);
+    *out = load_value<int32_t>(value);
     return 1;
   }
-  static int32_t toLong(const void* value, int32_t* out) {
+  static int32_t to_long(const void* value, int32_t* out) {
     if (!value || !out)
       return 0;
     if (const TypeConversionTable* table = Traits::table()) {
       return VTable_to_long(value, table, out);
     }
-    *out = loadValue<int32_t>(value);
+    *out = load_value<int32_t>(value);
     return 1;
   }
   static void compare(int32_t* flags, const void* a, const void* b, const RealTolerance*, const char* name,
                       EmitFunction emit, void* user) {
     if (!a || !b)
       return;
-    custom::Comparison c = custom::compareWith(Traits::table(), flags, a, b);
+    custom::Comparison c = custom::compare_with(Traits::table(), flags, a, b);
     if (!c.applied) {
-      c.result = predef_compare_enum(flags, loadValue<int32_t>(a), loadValue<int32_t>(b));
+      c.result = predef_compare_enum(flags, load_value<int32_t>(a), load_value<int32_t>(b));
     }
-    custom::reportDifference(c.result, name, emit, user);
+    custom::report_difference(c.result, name, emit, user);
   }
   static void signature(EmitFunction emit, void* user) {
     get_enum_signature(Traits::values, Traits::count, emit, user);
   }
-  static int32_t setDefault(void* value) {
+  static int32_t set_default(void* value) {
     if (!value)
       return 0;
-    storeValue<int32_t>(value, 0);
+    store_value<int32_t>(value, 0);
     return 1;
   }
 };
@@ -122,48 +122,48 @@ struct EnumFamily {
 template <typename Traits>
 struct ArrayFamily {
   using Element = typename Traits::ElementType;
-  static constexpr int32_t elementSize = sizeof(Element);
-  static constexpr int32_t size = elementSize * Traits::count;
+  static constexpr int32_t kElementSize = sizeof(Element);
+  static constexpr int32_t kSize = kElementSize * Traits::count;
 
-  static void toText(const void* value, EmitFunction emit, void* user) {
+  static void to_text(const void* value, EmitFunction emit, void* user) {
     if (!value || !emit)
       return;
-    if (custom::emitTextOf(Traits::table(), value, emit, user))
+    if (custom::emit_text_of(Traits::table(), value, emit, user))
       return;
-    ArrayToString(value, Traits::element().toText, Traits::count, elementSize, emit, user);
+    ArrayToString(value, Traits::element().toText, Traits::count, kElementSize, emit, user);
   }
   // Elements already parsed keep their new values when a later one fails.
-  static int32_t fromText(const char* text, void* value, const char** end) {
+  static int32_t from_text(const char* text, void* value, const char** end) {
     if (!text)
       return 0;
-    text = skipBlanks(text);
+    text = skip_blanks(text);
     if (value && string_to_VTable(text, Traits::table(), value, end))
       return 1;
-    return StringToArray(text, value, &Traits::element(), Traits::count, elementSize, end);
+    return StringToArray(text, value, &Traits::element(), Traits::count, kElementSize, end);
   }
   static int32_t check(const char* text, const char** end) {
     Element scratch[Traits::count]{};
-    return fromText(text, scratch, end);
+    return from_text(text, scratch, end);
   }
-  static int32_t doubleAllowed() { return custom::doubleAllowed(Traits::table(), 0); }
-  static int32_t longAllowed() { return custom::longAllowed(Traits::table(), 0); }
-  static int32_t toDouble(const void* value, double* out) {
+  static int32_t double_allowed() { return custom::double_allowed(Traits::table(), 0); }
+  static int32_t long_allowed() { return custom::long_allowed(Traits::table(), 0); }
+  static int32_t to_double(const void* value, double* out) {
     return VTable_to_double(value, Traits::table(), out);  // arrays are no numbers
   }
-  static int32_t toLong(const void* value, int32_t* out) {
+  static int32_t to_long(const void* value, int32_t* out) {
     return VTable_to_long(value, Traits::table(), out);
   }
   static void compare(int32_t* flags, const void* a, const void* b, const RealTolerance* tolerance,
                       const char* name, EmitFunction emit, void* user) {
     if (!a || !b)
       return;
-    const custom::Comparison c = custom::compareWith(Traits::table(), flags, a, b);
+    const custom::Comparison c = custom::compare_with(Traits::table(), flags, a, b);
     if (c.applied) {
-      custom::reportDifference(c.result, name, emit, user);
+      custom::report_difference(c.result, name, emit, user);
       return;
     }
-    ArrayComparison(flags, a, b, Traits::element().compare, Traits::count, elementSize, tolerance, name, emit,
-                    user);
+    ArrayComparison(flags, a, b, Traits::element().compare, Traits::count, kElementSize, tolerance, name,
+                    emit, user);
   }
   static void signature(EmitFunction emit, void* user) {
     if (!emit)
@@ -176,11 +176,11 @@ struct ArrayFamily {
     }
     emit(")", user);
   }
-  static int32_t setDefault(void* value) {
+  static int32_t set_default(void* value) {
     if (!value)
       return 0;
     for (int32_t i = 0; i < Traits::count; ++i) {
-      Traits::element().setDefault(static_cast<char*>(value) + int64_t{i} * elementSize);
+      Traits::element().setDefault(static_cast<char*>(value) + int64_t{i} * kElementSize);
     }
     return 1;
   }
@@ -189,39 +189,39 @@ struct ArrayFamily {
 }  // namespace harrow::models
 
 // Defines the ten exported functions of type Name as calls into Family, and the record.
-#define HARROW_DEFINE_TYPE_FUNCTIONS(Name, Family)                                                          \
-  extern "C" {                                                                                              \
-  HARROW_API void Name##_to_string(const void* value, EmitFunction emit, void* user) {                      \
-    Family::toText(value, emit, user);                                                                      \
-  }                                                                                                         \
-  HARROW_API int32_t check_##Name##_string(const char* text, const char** end) {                            \
-    return Family::check(text, end);                                                                        \
-  }                                                                                                         \
-  HARROW_API int32_t string_to_##Name(const char* text, void* value, const char** end) {                    \
-    return Family::fromText(text, value, end);                                                              \
-  }                                                                                                         \
-  HARROW_API int32_t is_##Name##_double_conversion_allowed(void) { return Family::doubleAllowed(); }        \
-  HARROW_API int32_t Name##_to_double(const void* value, double* out) {                                     \
-    return Family::toDouble(value, out);                                                                    \
-  }                                                                                                         \
-  HARROW_API int32_t is_##Name##_long_convertion_allowed(void) { return Family::longAllowed(); }            \
-  HARROW_API int32_t Name##_to_long(const void* value, int32_t* out) { return Family::toLong(value, out); } \
-  HARROW_API void compare_##Name(int32_t* flags, const void* a, const void* b,                              \
-                                 const RealTolerance* tolerance, const char* name, EmitFunction emit,       \
-                                 void* user) {                                                              \
-    Family::compare(flags, a, b, tolerance, name, emit, user);                                              \
-  }                                                                                                         \
-  HARROW_API void get_##Name##_signature(EmitFunction emit, void* user) { Family::signature(emit, user); }  \
-  HARROW_API int32_t set_##Name##_default_value(void* value) { return Family::setDefault(value); }          \
-  HARROW_API extern const TypeUtils _Type_##Name##_Utils;                                                   \
-  const TypeUtils _Type_##Name##_Utils = {                                                                  \
-      Name##_to_string,       check_##Name##_string,                                                        \
-      string_to_##Name,       is_##Name##_double_conversion_allowed,                                        \
-      Name##_to_double,       is_##Name##_long_convertion_allowed,                                          \
-      Name##_to_long,         compare_##Name,                                                               \
-      get_##Name##_signature, set_##Name##_default_value,                                                   \
-      Family::size,                                                                                         \
-  };                                                                                                        \
+#define HARROW_DEFINE_TYPE_FUNCTIONS(Name, Family)                                                           \
+  extern "C" {                                                                                               \
+  HARROW_API void Name##_to_string(const void* value, EmitFunction emit, void* user) {                       \
+    Family::to_text(value, emit, user);                                                                      \
+  }                                                                                                          \
+  HARROW_API int32_t check_##Name##_string(const char* text, const char** end) {                             \
+    return Family::check(text, end);                                                                         \
+  }                                                                                                          \
+  HARROW_API int32_t string_to_##Name(const char* text, void* value, const char** end) {                     \
+    return Family::from_text(text, value, end);                                                              \
+  }                                                                                                          \
+  HARROW_API int32_t is_##Name##_double_conversion_allowed(void) { return Family::double_allowed(); }        \
+  HARROW_API int32_t Name##_to_double(const void* value, double* out) {                                      \
+    return Family::to_double(value, out);                                                                    \
+  }                                                                                                          \
+  HARROW_API int32_t is_##Name##_long_convertion_allowed(void) { return Family::long_allowed(); }            \
+  HARROW_API int32_t Name##_to_long(const void* value, int32_t* out) { return Family::to_long(value, out); } \
+  HARROW_API void compare_##Name(int32_t* flags, const void* a, const void* b,                               \
+                                 const RealTolerance* tolerance, const char* name, EmitFunction emit,        \
+                                 void* user) {                                                               \
+    Family::compare(flags, a, b, tolerance, name, emit, user);                                               \
+  }                                                                                                          \
+  HARROW_API void get_##Name##_signature(EmitFunction emit, void* user) { Family::signature(emit, user); }   \
+  HARROW_API int32_t set_##Name##_default_value(void* value) { return Family::set_default(value); }          \
+  HARROW_API extern const TypeUtils _Type_##Name##_Utils;                                                    \
+  const TypeUtils _Type_##Name##_Utils = {                                                                   \
+      Name##_to_string,       check_##Name##_string,                                                         \
+      string_to_##Name,       is_##Name##_double_conversion_allowed,                                         \
+      Name##_to_double,       is_##Name##_long_convertion_allowed,                                           \
+      Name##_to_long,         compare_##Name,                                                                \
+      get_##Name##_signature, set_##Name##_default_value,                                                    \
+      Family::kSize,                                                                                         \
+  };                                                                                                         \
   }
 
 // Declarations for headers: the family functions, the record and the custom-conversion pointer.

@@ -12,6 +12,8 @@
 
 #include "value_types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the simulator interface's type utilities
+
 // Declares the ten family functions of a type named Name (Name_to_string, string_to_Name, ...)
 // and its utilities record _Type_Name_Utils.
 #define HARROW_DECLARE_TYPE_FUNCTIONS(Name)                                                           \
@@ -89,4 +91,5 @@ HARROW_API void get_structure_signature(const MemberDescription* members, int32_
 
 }  // extern "C"
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// NOLINTBEGIN(readability-identifier-naming): the simulator interface's records
+
 extern "C" {
 
 typedef uint8_t rtk_bool;  // 0 false, 1 true; any other byte reads as false
@@ -120,4 +122,5 @@ static_assert(offsetof(MemberDescription, offset) == 8 && offsetof(MemberDescrip
 static_assert(sizeof(MemberDescription) == 24);
 static_assert(offsetof(NameValuePair, value) == 8 && sizeof(NameValuePair) == 16);
 
+// NOLINTEND(readability-identifier-naming)
 #endif

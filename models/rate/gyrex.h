@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// NOLINTBEGIN(readability-identifier-naming): the rate model's interface
+
 enum teRollMode_Gyrex : std::int32_t {
   off_Gyrex = 0,
   nominal_Gyrex = 1,
@@ -174,4 +176,5 @@ HARROW_API void GyrexWarning_Gyrex(rtk_real rate, GyrexWarningContext* ctx);
 
 }  // extern "C"
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -16,13 +16,13 @@ HARROW_API GyrexContext outputs_ctx;
 namespace {
 
 // The input fields one by one, as the generated code copies them.
-void copyInputs(GyrexInputs& to, const GyrexInputs& from) {
+void copy_inputs(GyrexInputs& to, const GyrexInputs& from) {
   to.joystickCmd = from.joystickCmd;
   to.onButtonIsPressed = from.onButtonIsPressed;
 }
 
 constexpr harrow::pmi::ModelDescription<GyrexInputs, GyrexContext> rateModel{
-    inputs_ctx, outputs_ctx, copyInputs, Gyrex_init_Gyrex, Gyrex_reset_Gyrex, Gyrex_Gyrex,
+    inputs_ctx, outputs_ctx, copy_inputs, Gyrex_init_Gyrex, Gyrex_reset_Gyrex, Gyrex_Gyrex,
 };
 
 static_assert(sizeof(GyrexInputs) + sizeof(GyrexContext) == 368, "dump size of the rate model");
@@ -45,38 +45,38 @@ namespace {
 using namespace harrow::pmi::mapping;
 namespace types = harrow::models::gyrex_types;
 
-constexpr std::size_t inLimiter(std::size_t member) {
+constexpr std::size_t in_limiter(std::size_t member) {
   return offsetof(GyrexCalculateContext, limiter) + member;
 }
-constexpr std::size_t inAbs(std::size_t member) { return offsetof(GyrexModeContext, abs) + member; }
+constexpr std::size_t in_abs(std::size_t member) { return offsetof(GyrexModeContext, abs) + member; }
 
-constexpr auto limiterEntries = scopeEntries<10>({
-    variable(PMI_OUTPUT, "LS_Output", 0, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, LS_Output))),
+constexpr auto kLimiterEntries = scopeEntries<10>({
+    variable(PMI_OUTPUT, "LS_Output", 0, offset(in_limiter(offsetof(GyrexLimiterSymmetrical, LS_Output))),
              sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "Upper_limit", 1, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, Upper_limit))),
+    variable(PMI_LOCAL, "Upper_limit", 1, offset(in_limiter(offsetof(GyrexLimiterSymmetrical, Upper_limit))),
              sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "Lower_limit", 2, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, Lower_limit))),
+    variable(PMI_LOCAL, "Lower_limit", 2, offset(in_limiter(offsetof(GyrexLimiterSymmetrical, Lower_limit))),
              sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "_L1", 3, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L1))), sizeof(rtk_bool),
-             types::boolean),
-    variable(PMI_LOCAL, "_L10", 4, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L10))),
+    variable(PMI_LOCAL, "_L1", 3, offset(in_limiter(offsetof(GyrexLimiterSymmetrical, _L1))),
+             sizeof(rtk_bool), types::boolean),
+    variable(PMI_LOCAL, "_L10", 4, offset(in_limiter(offsetof(GyrexLimiterSymmetrical, _L10))),
              sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "_L2", 5, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L2))), sizeof(rtk_bool),
-             types::boolean),
-    variable(PMI_LOCAL, "_L5", 6, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L5))), sizeof(rtk_real),
-             types::real),
-    variable(PMI_LOCAL, "_L7", 7, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L7))), sizeof(rtk_real),
-             types::real),
-    variable(PMI_LOCAL, "_L8", 8, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L8))), sizeof(rtk_real),
-             types::real),
-    variable(PMI_LOCAL, "_L9", 9, offset(inLimiter(offsetof(GyrexLimiterSymmetrical, _L9))), sizeof(rtk_real),
-             types::real),
+    variable(PMI_LOCAL, "_L2", 5, offset(in_limiter(offsetof(GyrexLimiterSymmetrical, _L2))),
+             sizeof(rtk_bool), types::boolean),
+    variable(PMI_LOCAL, "_L5", 6, offset(in_limiter(offsetof(GyrexLimiterSymmetrical, _L5))),
+             sizeof(rtk_real), types::real),
+    variable(PMI_LOCAL, "_L7", 7, offset(in_limiter(offsetof(GyrexLimiterSymmetrical, _L7))),
+             sizeof(rtk_real), types::real),
+    variable(PMI_LOCAL, "_L8", 8, offset(in_limiter(offsetof(GyrexLimiterSymmetrical, _L8))),
+             sizeof(rtk_real), types::real),
+    variable(PMI_LOCAL, "_L9", 9, offset(in_limiter(offsetof(GyrexLimiterSymmetrical, _L9))),
+             sizeof(rtk_real), types::real),
 });
-constexpr PmiScope limiterScope =
-    scope("Gyrex::GyrexCalculate/ GyrexCalculate_Gyrexslopekit::LimiterSymmetrical 1/", limiterEntries);
+constexpr PmiScope kLimiterScope =
+    scope("Gyrex::GyrexCalculate/ GyrexCalculate_Gyrexslopekit::LimiterSymmetrical 1/", kLimiterEntries);
 
-constexpr auto calculateEntries = scopeEntries<5>({
-    expandedInstance("slopekit::LimiterSymmetrical 1", 0, &limiterScope),
+constexpr auto kCalculateEntries = scopeEntries<5>({
+    expandedInstance("slopekit::LimiterSymmetrical 1", 0, &kLimiterScope),
     variable(PMI_LOCAL, "_L1", 1, offset(offsetof(GyrexCalculateContext, _L1)), sizeof(rtk_real),
              types::real),
     variable(PMI_LOCAL, "_L2", 2, offset(offsetof(GyrexCalculateContext, _L2)), sizeof(rtk_real),
@@ -86,21 +86,21 @@ constexpr auto calculateEntries = scopeEntries<5>({
     variable(PMI_OUTPUT, "gyrex", 4, offset(offsetof(GyrexCalculateContext, gyrex)), sizeof(rtk_real),
              types::real),
 });
-constexpr PmiScope calculateScope = scope("Gyrex::GyrexCalculate/ GyrexCalculate_Gyrex", calculateEntries);
+constexpr PmiScope kCalculateScope = scope("Gyrex::GyrexCalculate/ GyrexCalculate_Gyrex", kCalculateEntries);
 
-constexpr auto absEntries = scopeEntries<6>({
-    variable(PMI_OUTPUT, "A_Output", 0, offset(inAbs(offsetof(GyrexAbs, A_Output))), sizeof(rtk_real),
+constexpr auto kAbsEntries = scopeEntries<6>({
+    variable(PMI_OUTPUT, "A_Output", 0, offset(in_abs(offsetof(GyrexAbs, A_Output))), sizeof(rtk_real),
              types::real),
-    variable(PMI_LOCAL, "_L1", 1, offset(inAbs(offsetof(GyrexAbs, _L1))), sizeof(rtk_bool), types::boolean),
-    variable(PMI_LOCAL, "_L2", 2, offset(inAbs(offsetof(GyrexAbs, _L2))), sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "_L3", 3, offset(inAbs(offsetof(GyrexAbs, _L3))), sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "_L5", 4, offset(inAbs(offsetof(GyrexAbs, _L5))), sizeof(rtk_real), types::real),
-    variable(PMI_LOCAL, "_L8", 5, offset(inAbs(offsetof(GyrexAbs, _L8))), sizeof(rtk_real), types::real),
+    variable(PMI_LOCAL, "_L1", 1, offset(in_abs(offsetof(GyrexAbs, _L1))), sizeof(rtk_bool), types::boolean),
+    variable(PMI_LOCAL, "_L2", 2, offset(in_abs(offsetof(GyrexAbs, _L2))), sizeof(rtk_real), types::real),
+    variable(PMI_LOCAL, "_L3", 3, offset(in_abs(offsetof(GyrexAbs, _L3))), sizeof(rtk_real), types::real),
+    variable(PMI_LOCAL, "_L5", 4, offset(in_abs(offsetof(GyrexAbs, _L5))), sizeof(rtk_real), types::real),
+    variable(PMI_LOCAL, "_L8", 5, offset(in_abs(offsetof(GyrexAbs, _L8))), sizeof(rtk_real), types::real),
 });
-constexpr PmiScope absScope = scope("Gyrex::GyrexMode/ GyrexMode_Gyrexmath::Abs 1/", absEntries);
+constexpr PmiScope kAbsScope = scope("Gyrex::GyrexMode/ GyrexMode_Gyrexmath::Abs 1/", kAbsEntries);
 
-constexpr auto modeEntries = scopeEntries<12>({
-    expandedInstance("math::Abs 1", 0, &absScope),
+constexpr auto kModeEntries = scopeEntries<12>({
+    expandedInstance("math::Abs 1", 0, &kAbsScope),
     variable(PMI_LOCAL, "_L1", 1, offset(offsetof(GyrexModeContext, _L1)), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L2", 2, offset(offsetof(GyrexModeContext, _L2)), sizeof(rtk_bool), types::boolean),
     variable(PMI_LOCAL, "_L3", 3, offset(offsetof(GyrexModeContext, _L3)), sizeof(rtk_real), types::real),
@@ -119,9 +119,9 @@ constexpr auto modeEntries = scopeEntries<12>({
     variable(PMI_OUTPUT, "mode", 11, offset(offsetof(GyrexModeContext, mode)), sizeof(teRollMode_Gyrex),
              types::rollMode),
 });
-constexpr PmiScope modeScope = scope("Gyrex::GyrexMode/ GyrexMode_Gyrex", modeEntries);
+constexpr PmiScope kModeScope = scope("Gyrex::GyrexMode/ GyrexMode_Gyrex", kModeEntries);
 
-constexpr auto warningEntries = scopeEntries<8>({
+constexpr auto kWarningEntries = scopeEntries<8>({
     variable(PMI_LOCAL, "_L1", 0, offset(offsetof(GyrexWarningContext, _L1)), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L2", 1, offset(offsetof(GyrexWarningContext, _L2)), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L3", 2, offset(offsetof(GyrexWarningContext, _L3)), sizeof(rtk_real), types::real),
@@ -135,15 +135,15 @@ constexpr auto warningEntries = scopeEntries<8>({
     variable(PMI_OUTPUT, "rightWarning", 7, offset(offsetof(GyrexWarningContext, rightWarning)),
              sizeof(rtk_bool), types::boolean),
 });
-constexpr PmiScope warningScope = scope("Gyrex::GyrexWarning/ GyrexWarning_Gyrex", warningEntries);
+constexpr PmiScope kWarningScope = scope("Gyrex::GyrexWarning/ GyrexWarning_Gyrex", kWarningEntries);
 
-constexpr auto rootEntries = scopeEntries<15>({
+constexpr auto kRootEntries = scopeEntries<15>({
     instance("Gyrex::GyrexCalculate 1", 0, address(&outputs_ctx.limiterInstance),
-             sizeof(GyrexCalculateContext), &calculateScope),
+             sizeof(GyrexCalculateContext), &kCalculateScope),
     instance("Gyrex::GyrexWarning 1", 1, address(&outputs_ctx.warningInstance), sizeof(GyrexWarningContext),
-             &warningScope),
+             &kWarningScope),
     instance("Gyrex::GyrexMode 1", 2, address(&outputs_ctx.modeInstance), sizeof(GyrexModeContext),
-             &modeScope),
+             &kModeScope),
     variable(PMI_LOCAL, "_L1", 3, address(&outputs_ctx._L1), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L2", 4, address(&outputs_ctx._L2), sizeof(rtk_bool), types::boolean),
     variable(PMI_LOCAL, "_L3", 5, address(&outputs_ctx._L3), sizeof(rtk_real), types::real),
@@ -160,14 +160,14 @@ constexpr auto rootEntries = scopeEntries<15>({
     variable(PMI_INPUT, "onButtonIsPressed", 14, address(&inputs_ctx.onButtonIsPressed), sizeof(rtk_bool),
              types::boolean),
 });
-constexpr PmiScope rootScope = scope("Gyrex::Gyrex/ Gyrex_Gyrex", rootEntries);
+constexpr PmiScope kRootScope = scope("Gyrex::Gyrex/ Gyrex_Gyrex", kRootEntries);
 
-constexpr auto topEntries = scopeEntries<1>({rootOperator("Gyrex::Gyrex", &rootScope)});
+constexpr auto kTopEntries = scopeEntries<1>({rootOperator("Gyrex::Gyrex", &kRootScope)});
 
 }  // namespace
 
 namespace harrow::pmi {
-constinit const PmiScope modelTopScope = scope("", topEntries);
+constinit const PmiScope modelTopScope = scope("", kTopEntries);
 
 constinit const TypeName modelTypeNames[] = {{types::rollMode, "teRollMode_Gyrex"}};
 const std::size_t modelTypeNameCount = std::size(modelTypeNames);

@@ -7,6 +7,8 @@
 #include "gyrex.h"
 #include "type_family.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the rate model's types, named as the model names them
+
 HARROW_DECLARE_ENUM_TYPE(teRollMode_Gyrex)
 
 namespace harrow::models::gyrex_types {
@@ -17,4 +19,5 @@ inline constexpr const TypeUtils* rollMode = &_Type_teRollMode_Gyrex_Utils;
 
 }  // namespace harrow::models::gyrex_types
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -109,9 +109,9 @@ void HARROW_PANEL(keyboard)(std::int32_t id, std::uint8_t* pressed, std::uint8_t
   put<std::uint32_t>(modifiers, copy != nullptr ? copy->modifiers : 0);
 }
 
-void HARROW_PANEL(cursor)(std::uint32_t pointerId, float x, float y) {
+void HARROW_PANEL(cursor)(std::uint32_t pointer_id, float x, float y) {
   if (cursor_pos_request_cb != nullptr)
-    cursor_pos_request_cb(cursor_pos_request_data, pointerId, x, y);
+    cursor_pos_request_cb(cursor_pos_request_data, pointer_id, x, y);
 }
 
 }  // extern "C"

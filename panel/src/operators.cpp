@@ -77,14 +77,14 @@ void ToggleButton(const ToggleButton_inputs* in, ToggleButton_memory* m) {
 #endif
 }
 
-void wrapper_ToggleButton(std::uint32_t behaviour, std::uint8_t pointerInside, std::uint8_t pressed,
-                          std::uint8_t released, std::uint32_t button, std::uint8_t initialState,
-                          std::uint8_t forceInitialState, std::uint8_t* clicked, std::uint8_t* state,
+void wrapper_ToggleButton(std::uint32_t behaviour, std::uint8_t pointer_inside, std::uint8_t pressed,
+                          std::uint8_t released, std::uint32_t button, std::uint8_t initial_state,
+                          std::uint8_t force_initial_state, std::uint8_t* clicked, std::uint8_t* state,
                           ToggleButton_memory* memory) {
   if (memory == nullptr)
     return;
-  const ToggleButton_inputs inputs{behaviour, pointerInside, pressed,          released,
-                                   button,    initialState,  forceInitialState};
+  const ToggleButton_inputs inputs{behaviour,     pointer_inside,     pressed, released, button,
+                                   initial_state, force_initial_state};
   ToggleButton(&inputs, memory);
   if (clicked != nullptr)
     *clicked = memory->clicked;
@@ -200,19 +200,19 @@ void InfiniteKnob(const InfiniteKnob_inputs* in, InfiniteKnob_memory* m) {
 }
 
 void wrapper_InfiniteKnob(std::uint8_t enabled, std::uint8_t pressed, std::uint8_t released,
-                          std::uint8_t hovered, float angle, float valuePerTurn, std::uint32_t* displayState,
-                          std::uint32_t* grabState, float* knobAngle, float* value,
-                          InfiniteKnob_memory* memory) {
+                          std::uint8_t hovered, float angle, float value_per_turn,
+                          std::uint32_t* display_state, std::uint32_t* grab_state, float* knob_angle,
+                          float* value, InfiniteKnob_memory* memory) {
   if (memory == nullptr)
     return;
-  const InfiniteKnob_inputs inputs{enabled, pressed, released, hovered, angle, valuePerTurn};
+  const InfiniteKnob_inputs inputs{enabled, pressed, released, hovered, angle, value_per_turn};
   InfiniteKnob(&inputs, memory);
-  if (displayState != nullptr)
-    *displayState = memory->displayState;
-  if (grabState != nullptr)
-    *grabState = memory->grabState;
-  if (knobAngle != nullptr)
-    *knobAngle = memory->knobAngle;
+  if (display_state != nullptr)
+    *display_state = memory->displayState;
+  if (grab_state != nullptr)
+    *grab_state = memory->grabState;
+  if (knob_angle != nullptr)
+    *knob_angle = memory->knobAngle;
   if (value != nullptr)
     *value = memory->value;
 }

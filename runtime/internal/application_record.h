@@ -36,22 +36,22 @@ inline constexpr std::int32_t kMaxClientSide = 16384;
 template <class Entry>
 struct EventQueue {
   std::int32_t count = 0;
-  std::int32_t readIndex = 0;
-  std::int32_t writeIndex = kQueueSize - 1;
+  std::int32_t read_index = 0;
+  std::int32_t write_index = kQueueSize - 1;
   std::array<Entry, kQueueSize> entries{};
 
   void clear() {
     count = 0;
-    readIndex = 0;
-    writeIndex = kQueueSize - 1;
+    read_index = 0;
+    write_index = kQueueSize - 1;
   }
   // False when full (the event is dropped).
   bool push(const Entry& entry) {
     if (count >= kQueueSize) {
       return false;
     }
-    writeIndex = (writeIndex + 1) % kQueueSize;
-    entries[static_cast<std::size_t>(writeIndex)] = entry;
+    write_index = (write_index + 1) % kQueueSize;
+    entries[static_cast<std::size_t>(write_index)] = entry;
     ++count;
     return true;
   }
@@ -59,8 +59,8 @@ struct EventQueue {
     if (count <= 0) {
       return false;
     }
-    entry = entries[static_cast<std::size_t>(readIndex)];
-    readIndex = (readIndex + 1) % kQueueSize;
+    entry = entries[static_cast<std::size_t>(read_index)];
+    read_index = (read_index + 1) % kQueueSize;
     --count;
     return true;
   }
@@ -80,9 +80,10 @@ struct Rect {
 
 }  // namespace harrow::runtime
 
-// The record of one panel. Two threads use it: the caller's (the program's main thread, or the
-// simulator's threads through the plug-in's exports) and the drawing thread, which owns the
-// window. Each section says who writes its fields and what orders or guards the access.
+// NOLINTBEGIN(readability-identifier-naming): the runtime's Application record, its fields named as the
+// interface names them The record of one panel. Two threads use it: the caller's (the program's main thread,
+// or the simulator's threads through the plug-in's exports) and the drawing thread, which owns the window.
+// Each section says who writes its fields and what orders or guards the access.
 struct Application {
   // Fixed when the record is allocated; read by both threads without a lock. The contents of the
   // layer contexts are the panel's inputs and outputs: guarded by drawMutex (the I/O lock).
@@ -122,11 +123,11 @@ struct Application {
   std::atomic<bool> stopRequested{false};       // caller: the drawing thread is to end
   std::atomic<bool> threadRunning{false};       // drawing thread: it has not ended yet
   std::atomic<harrow::runtime::ThreadEnd> threadEnd{harrow::runtime::ThreadEnd::kRunning};
-  std::atomic<bool> headlessRequested{false};   // caller, or the drawing thread without a display
-  std::atomic<std::uint8_t> useSystemEvents{0};  // caller
-  std::atomic<bool> inputStateChanged{false};    // caller: useSystemEvents changed under a window
+  std::atomic<bool> headlessRequested{false};        // caller, or the drawing thread without a display
+  std::atomic<std::uint8_t> useSystemEvents{0};      // caller
+  std::atomic<bool> inputStateChanged{false};        // caller: useSystemEvents changed under a window
   std::atomic<void (*)()> refreshCallback{nullptr};  // caller; called on the caller's thread
-  std::atomic<int> snapshotResult{-1};  // the stopping caller: -1 not attempted, 0 failed, 1 written
+  std::atomic<int> snapshotResult{-1};        // the stopping caller: -1 not attempted, 0 failed, 1 written
   std::atomic<std::uint64_t> framesDrawn{0};  // drawing thread: frames drawn whole, counted once each
   // Whether every frame is read back into the pixel cache (drawing thread: set as the window
   // opens where exposes or a snapshot at stop need it, and when a snapshot is first asked for).
@@ -171,7 +172,7 @@ struct Application {
   alignas(VGL_STATEMACHINE_STORAGE_ALIGN) unsigned char graphicsContext[VGL_STATEMACHINE_STORAGE_SIZE] = {};
   std::uint8_t textureBuffer[harrow::runtime::kTextureBufferSide * harrow::runtime::kTextureBufferSide * 4] =
       {};
-  std::vector<std::uint8_t> readBack;  // the frame in progress, read back
+  std::vector<std::uint8_t> readBack;                    // the frame in progress, read back
   std::chrono::steady_clock::time_point frameSendStart;  // when the frame being shown was sent
   bool pixelCacheEnabled = false;
   bool windowOpened = false;
@@ -189,6 +190,7 @@ struct Application {
   // any thread (its own lock guards it; see preferences_writer.h).
   harrow::runtime::PreferencesWriter preferencesWriter;
 };
+// NOLINTEND(readability-identifier-naming)
 
 namespace harrow::runtime {
 
@@ -243,7 +245,7 @@ void record_keyboard_event(Application& application, std::uint32_t key, int kind
 void record_mouse_pos(Application& application, double x, double y);
 void pop_mouse_event(Application& application);
 void pop_keyboard_event(Application& application);
-void cursor_pos_request_callback(void* user, std::uint32_t pointerId, float x, float y);
+void cursor_pos_request_callback(void* user, std::uint32_t pointer_id, float x, float y);
 void perform_pending_warp(Application& application);
 
 inline constexpr int kPress = 1;

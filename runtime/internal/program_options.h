@@ -12,7 +12,7 @@
 namespace harrow::runtime {
 
 struct ProgramOptions {
-  std::int32_t periodMs = 0;
+  std::int32_t period_ms = 0;
   bool headless = false;
   std::optional<std::uint64_t> frames;  // stop after this many frames
   std::string snapshot;                 // bitmap of the last frame, written on exit

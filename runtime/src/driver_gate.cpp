@@ -21,10 +21,10 @@ constexpr auto kClosedGatePoll = std::chrono::milliseconds(2);
 struct Gate {
   std::mutex mutex;
   std::condition_variable changed;
-  int inside = 0;               // drawing threads using the driver
-  int closing = 0;              // closing threads still waiting for the drawing threads
-  std::vector<pid_t> closedBy;  // threads that closed the gate, alive when last looked at
-  std::vector<pid_t> ending;    // drawing threads to end, alive when last looked at
+  int inside = 0;                // drawing threads using the driver
+  int closing = 0;               // closing threads still waiting for the drawing threads
+  std::vector<pid_t> closed_by;  // threads that closed the gate, alive when last looked at
+  std::vector<pid_t> ending;     // drawing threads to end, alive when last looked at
 };
 
 Gate& gate() {
@@ -39,8 +39,8 @@ thread_local bool t_ending = false;
 
 // Under the gate's mutex.
 bool closed_now(Gate& g) {
-  std::erase_if(g.closedBy, thread_gone);
-  return !g.closedBy.empty();
+  std::erase_if(g.closed_by, thread_gone);
+  return !g.closed_by.empty();
 }
 
 // Under the gate's mutex.
@@ -150,8 +150,8 @@ bool close_driver_gate() {
   Gate& g = gate();
   std::unique_lock lock(g.mutex);
   const pid_t self = this_thread_id();
-  if (std::find(g.closedBy.begin(), g.closedBy.end(), self) == g.closedBy.end()) {
-    g.closedBy.push_back(self);
+  if (std::find(g.closed_by.begin(), g.closed_by.end(), self) == g.closed_by.end()) {
+    g.closed_by.push_back(self);
   }
   ++g.closing;
   // Ending threads are looked at as they go: nothing signals a thread's last instruction.

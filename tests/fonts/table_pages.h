@@ -19,7 +19,7 @@ struct DecodedPage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> packed;  // as decoded: two 4-bit pixels per byte
-  harrow::fonts::PageDecodeResult result{};
+  harrow::fonts::page_decode_result result{};
 
   // 4-bit alpha of pixel (x, y), y counted from the bottom row.
   std::uint8_t alpha(std::uint32_t x, std::uint32_t y) const {

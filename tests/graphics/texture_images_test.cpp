@@ -12,13 +12,13 @@
 
 namespace {
 
-using vgl::textures::ImageSize;
+using vgl::textures::image_size;
 
 TEST(TextureSize, NextPowerOfTwoBetween64AndTheBuffer) {
   struct Case {
-    ImageSize image;
-    ImageSize buffer;
-    ImageSize expected;
+    image_size image;
+    image_size buffer;
+    image_size expected;
   };
   const std::vector<Case> cases = {
       {{100, 30}, {1024, 1024}, {128, 64}},    {{20, 20}, {1024, 1024}, {64, 64}},
@@ -85,8 +85,8 @@ std::uint8_t texel(const std::vector<std::uint8_t>& image, std::uint32_t width, 
 }
 
 TEST(TextureEnlarge, PaddingKeepsThePixelsAndZeroesTheRest) {
-  constexpr ImageSize kImage{3, 2};
-  constexpr ImageSize kTarget{64, 64};
+  constexpr image_size kImage{3, 2};
+  constexpr image_size kTarget{64, 64};
   constexpr std::uint32_t kBpp = 3;
   std::vector<std::uint8_t> buffer(std::size_t{kTarget.width} * kTarget.height * kBpp, 0x5A);
   for (std::size_t i = 0; i < 3 * 2 * kBpp; ++i)

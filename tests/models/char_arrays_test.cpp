@@ -8,11 +8,11 @@
 
 namespace {
 
-std::string charArrayText(const std::string& bytes, int32_t stride = 1, int32_t trim = 0,
-                          int32_t trimValue = 0) {
+std::string char_array_text(const std::string& bytes, int32_t stride = 1, int32_t trim = 0,
+                            int32_t trim_value = 0) {
   Pieces pieces;
   const int32_t count = static_cast<int32_t>(bytes.size()) / stride;
-  EXPECT_EQ(CharArrayToString(bytes.data(), nullptr, count, stride, collectPiece, &pieces, trim, trimValue),
+  EXPECT_EQ(CharArrayToString(bytes.data(), nullptr, count, stride, collect_piece, &pieces, trim, trim_value),
             1);
   return pieces.joined();
 }
@@ -22,7 +22,7 @@ TEST(CharArrayToString, QuotesEscapesAndTrims) {
   struct Case {
     std::string bytes;
     int32_t trim;
-    int32_t trimValue;
+    int32_t trim_value;
     const char* text;
   };
   const Case cases[] = {
@@ -34,8 +34,8 @@ TEST(CharArrayToString, QuotesEscapesAndTrims) {
       {"\xe9\xe9"s, 1, -23, R"("")"},  // the trim value compares as a byte
   };
   for (const Case& c : cases)
-    EXPECT_EQ(charArrayText(c.bytes, 1, c.trim, c.trimValue), c.text);
-  EXPECT_EQ(charArrayText("aXbYcZ", 2), R"("abc")");
+    EXPECT_EQ(char_array_text(c.bytes, 1, c.trim, c.trim_value), c.text);
+  EXPECT_EQ(char_array_text("aXbYcZ", 2), R"("abc")");
 }
 
 TEST(StringToCharArray, ReadsQuotedTextWithEscapesAndPadding) {
@@ -78,7 +78,7 @@ TEST(CharArrays, EveryByteReadsBackAsPrinted) {
   std::string bytes;
   for (int b = 0; b < 256; ++b)
     bytes += static_cast<char>(b);
-  const std::string text = charArrayText(bytes);
+  const std::string text = char_array_text(bytes);
   std::string parsed(256, '.');
   ASSERT_EQ(StringToCharArray(text.c_str(), parsed.data(), nullptr, 256, 1, nullptr, 0, 0), 1);
   EXPECT_EQ(parsed, bytes);

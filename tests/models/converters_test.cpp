@@ -96,11 +96,11 @@ TEST(StringToArray, ReadsPositionalAndIndexedForms) {
 TEST(ArrayToString, EmitsPositionalPieces) {
   const std::array<int32_t, 3> values{1, 2, 3};
   Pieces pieces;
-  EXPECT_EQ(ArrayToString(values.data(), _Type_rtk_int_Utils.toText, 3, 4, collectPiece, &pieces), 1);
+  EXPECT_EQ(ArrayToString(values.data(), _Type_rtk_int_Utils.toText, 3, 4, collect_piece, &pieces), 1);
   EXPECT_EQ(pieces.list, (std::vector<std::string>{"(", "1", ", ", "2", ", ", "3", ")"}));
 }
 
-SampleRecord sampleRecord() {
+SampleRecord sample_record() {
   SampleRecord r{};
   r.count = 3;
   r.level = 1.5;
@@ -111,19 +111,19 @@ SampleRecord sampleRecord() {
   return r;
 }
 
-std::string structureText(const SampleRecord& r) {
+std::string structure_text(const SampleRecord& r) {
   Pieces pieces;
-  StructureToString(&r, kSampleRecordMembers, 4, collectPiece, &pieces);
+  StructureToString(&r, kSampleRecordMembers, 4, collect_piece, &pieces);
   return pieces.joined();
 }
 
 TEST(StructureText, PrintsPositionallyAndReadsEveryForm) {
-  const SampleRecord original = sampleRecord();
-  EXPECT_EQ(structureText(original), "(3, 1.5, true, (7, 8, 9))");
+  const SampleRecord original = sample_record();
+  EXPECT_EQ(structure_text(original), "(3, 1.5, true, (7, 8, 9))");
 
   // The signature lists the members' own signatures in order, nested ones whole.
   Pieces signature;
-  get_structure_signature(kSampleRecordMembers, 4, collectPiece, &signature);
+  get_structure_signature(kSampleRecordMembers, 4, collect_piece, &signature);
   EXPECT_EQ(signature.joined(), "(I,R,B,(I,I,I))");
 
   struct Case {
@@ -146,18 +146,18 @@ TEST(StructureText, PrintsPositionallyAndReadsEveryForm) {
   for (const Case& c : cases) {
     SampleRecord r = original;
     EXPECT_EQ(StringToStructure(c.text, &r, kSampleRecordMembers, 4, nullptr), c.ok) << c.text;
-    EXPECT_EQ(structureText(r), c.result) << c.text;
+    EXPECT_EQ(structure_text(r), c.result) << c.text;
   }
 }
 
 // Names reported by a comparison of two int arrays named `name` differing at `differing`.
-std::vector<std::string> differingArrayNames(std::vector<int> differing, const char* name, int32_t* flags) {
+std::vector<std::string> differing_array_names(std::vector<int> differing, const char* name, int32_t* flags) {
   std::array<int32_t, 3> a{1, 2, 3};
   std::array<int32_t, 3> b = a;
   for (int i : differing)
     b[i] += 10;
   Pieces names;
-  ArrayComparison(flags, a.data(), b.data(), _Type_rtk_int_Utils.compare, 3, 4, nullptr, name, collectPiece,
+  ArrayComparison(flags, a.data(), b.data(), _Type_rtk_int_Utils.compare, 3, 4, nullptr, name, collect_piece,
                   &names);
   return names.list;
 }
@@ -180,7 +180,7 @@ TEST(ArrayComparison, NamesDifferingElementsOrTheWholeArray) {
   };
   for (const Case& c : cases) {
     int32_t flags = 0;
-    EXPECT_EQ(differingArrayNames(c.differing, c.name, &flags), c.names);
+    EXPECT_EQ(differing_array_names(c.differing, c.name, &flags), c.names);
     EXPECT_EQ(flags, c.flags);
   }
   // Flags accumulate in the caller's word, with or without an emit function.
@@ -192,7 +192,7 @@ TEST(ArrayComparison, NamesDifferingElementsOrTheWholeArray) {
 }
 
 TEST(StructureComparison, NamesMembersDownToNestedElements) {
-  const SampleRecord a = sampleRecord();
+  const SampleRecord a = sample_record();
   struct Case {
     void (*change)(SampleRecord&);
     std::vector<std::string> names;
@@ -212,7 +212,7 @@ TEST(StructureComparison, NamesMembersDownToNestedElements) {
     c.change(b);
     Pieces names;
     int32_t flags = 0;
-    StructureComparison(&flags, &a, &b, kSampleRecordMembers, 4, nullptr, "s", collectPiece, &names);
+    StructureComparison(&flags, &a, &b, kSampleRecordMembers, 4, nullptr, "s", collect_piece, &names);
     EXPECT_EQ(names.list, c.names);
     EXPECT_TRUE(flags & COMPARE_DIFFERENT);
   }
@@ -230,7 +230,7 @@ TEST(Enumerations, PrintTheFirstNameAndReadTheLongestPrefix) {
                                      {"nominal", 1},  {"Pkg::failsoft", 2}, {"failsoft", 2}};
   for (auto [value, name] : {std::pair{1, "Pkg::nominal"}, std::pair{0, "Pkg::off"}, std::pair{7, "?"}}) {
     Pieces pieces;
-    EnumToString(value, pairs, 6, collectPiece, &pieces);
+    EnumToString(value, pairs, 6, collect_piece, &pieces);
     EXPECT_EQ(pieces.list, std::vector<std::string>{name});
   }
 
@@ -260,7 +260,7 @@ TEST(ConverterTable, HoldsTheRoutinesAndTheRealFormat) {
   EXPECT_STREQ(converter.realFormat, "%.17g");
   const std::array<int32_t, 3> values{4, 5, 6};
   Pieces pieces;
-  converter.arrayToString(values.data(), _Type_rtk_int_Utils.toText, 3, 4, collectPiece, &pieces);
+  converter.arrayToString(values.data(), _Type_rtk_int_Utils.toText, 3, 4, collect_piece, &pieces);
   EXPECT_EQ(pieces.joined(), "(4, 5, 6)");
   int32_t mode = 0;
   EXPECT_EQ(converter.stringToEnum("b", &mode, std::array{NameValuePair{"b", 3}}.data(), 1, nullptr), 1);

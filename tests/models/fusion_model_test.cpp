@@ -17,7 +17,7 @@ class FusionModel : public ModelFixture<ProbeInputs, ProbeContext> {
   FusionModel() : ModelFixture(FUSION_LIBRARY) {}
 
   void step(const std::array<rtk_int, 10>& values) {
-    std::copy(values.begin(), values.end(), in->input1);
+    std::copy(values.begin(), values.end(), in_->input1);
     ASSERT_EQ(pmi().step(), 1);
   }
 };
@@ -35,35 +35,35 @@ TEST_F(FusionModel, SelectorReturnsTheSmallestInput) {
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     SCOPED_TRACE(i);
     step(inputs[i]);
-    EXPECT_EQ(out->output3, expected[i]);
-    EXPECT_EQ(out->_L9, expected[i]);
-    EXPECT_EQ(out->median5.min.m, expected[i]);
+    EXPECT_EQ(out_->output3, expected[i]);
+    EXPECT_EQ(out_->_L9, expected[i]);
+    EXPECT_EQ(out_->median5.min.m, expected[i]);
   }
 }
 
 TEST_F(FusionModel, ConstantSensorsGiveFixedOutputs) {
   step({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-  EXPECT_EQ(out->output1, 323.9);
-  EXPECT_EQ(out->output2, 33);
-  EXPECT_EQ(out->output4, (326.2 + 325.6) / 2.0);
-  EXPECT_NEAR(out->output4, 325.9, 1e-12);
-  EXPECT_EQ(out->output5, 47);
-  EXPECT_EQ(out->_L16, 326.2);
-  EXPECT_EQ(out->_L11, 325.6);
-  EXPECT_EQ(out->_L13, 45);
-  EXPECT_EQ(out->_L12, 49);
-  EXPECT_EQ(out->_L2[2], 638.3);
-  EXPECT_EQ(out->_L4[5], 43);
+  EXPECT_EQ(out_->output1, 323.9);
+  EXPECT_EQ(out_->output2, 33);
+  EXPECT_EQ(out_->output4, (326.2 + 325.6) / 2.0);
+  EXPECT_NEAR(out_->output4, 325.9, 1e-12);
+  EXPECT_EQ(out_->output5, 47);
+  EXPECT_EQ(out_->_L16, 326.2);
+  EXPECT_EQ(out_->_L11, 325.6);
+  EXPECT_EQ(out_->_L13, 45);
+  EXPECT_EQ(out_->_L12, 49);
+  EXPECT_EQ(out_->_L2[2], 638.3);
+  EXPECT_EQ(out_->_L4[5], 43);
 }
 
 TEST_F(FusionModel, InitClearsAllButThePairwiseFlagsAndResetClearsEverything) {
   step({5, 3, 9, 3, 7, 8, 6, 4, 10, 12});
   ASSERT_EQ(pmi().init(), 1);
-  EXPECT_EQ(out->output1, 0.0);
-  EXPECT_EQ(out->output2, 0);
-  EXPECT_EQ(out->output3, 0);
-  EXPECT_EQ(out->output4, 0.0);
-  EXPECT_EQ(out->output5, 0);
+  EXPECT_EQ(out_->output1, 0.0);
+  EXPECT_EQ(out_->output2, 0);
+  EXPECT_EQ(out_->output3, 0);
+  EXPECT_EQ(out_->output4, 0.0);
+  EXPECT_EQ(out_->output5, 0);
   // The only non-zero bytes: _L3 (true) of each of the 10 + 6 + 4 pairwise contexts.
   ProbeContext expected{};
   for (auto& s : expected.median5.min.fold)
@@ -72,12 +72,12 @@ TEST_F(FusionModel, InitClearsAllButThePairwiseFlagsAndResetClearsEverything) {
     s._L3 = 1;
   for (auto& s : expected.median3.min.fold)
     s._L3 = 1;
-  EXPECT_EQ(bytesOf(*out), bytesOf(expected));
+  EXPECT_EQ(bytes_of(*out_), bytes_of(expected));
 
   step({5, 3, 9, 3, 7, 8, 6, 4, 10, 12});
   ASSERT_EQ(pmi().reset(), 1);
-  EXPECT_TRUE(allZero(*in));
-  EXPECT_TRUE(allZero(*out));
+  EXPECT_TRUE(all_zero(*in_));
+  EXPECT_TRUE(all_zero(*out_));
 }
 
 struct MeanCase {

@@ -55,17 +55,17 @@ std::int32_t append_piece(const char* piece, void* user) {
 class MappingTables : public ::testing::TestWithParam<TablesCase> {
  protected:
   void SetUp() override {
-    library = loadModel(GetParam().path);
-    ASSERT_NE(library, nullptr);
-    inputs = exported<unsigned char>(*library, "inputs_ctx");
-    context = exported<unsigned char>(*library, "outputs_ctx");
-    top = library->api().getMapping();
-    ASSERT_TRUE(inputs != nullptr && context != nullptr && top != nullptr);
+    library_ = load_model(GetParam().path);
+    ASSERT_NE(library_, nullptr);
+    inputs_ = exported<unsigned char>(*library_, "inputs_ctx");
+    context_ = exported<unsigned char>(*library_, "outputs_ctx");
+    top_ = library_->api().getMapping();
+    ASSERT_TRUE(inputs_ != nullptr && context_ != nullptr && top_ != nullptr);
   }
 
   // Every scope reachable from the top scope, each once.
   std::vector<const PmiScope*> reachable_scopes() const {
-    std::vector<const PmiScope*> found{top};
+    std::vector<const PmiScope*> found{top_};
     for (std::size_t i = 0; i < found.size(); ++i) {
       for (std::int32_t k = 0; k < found[i]->count; ++k) {
         const PmiScope* sub = found[i]->entries[k].subScope;
@@ -78,8 +78,8 @@ class MappingTables : public ::testing::TestWithParam<TablesCase> {
 
   // An address inside one of the two records as "inputs+N" or "context+N".
   std::string record_place(std::uintptr_t address, std::size_t size) const {
-    const auto in = reinterpret_cast<std::uintptr_t>(inputs);
-    const auto ctx = reinterpret_cast<std::uintptr_t>(context);
+    const auto in = reinterpret_cast<std::uintptr_t>(inputs_);
+    const auto ctx = reinterpret_cast<std::uintptr_t>(context_);
     if (address >= in && address + size <= in + GetParam().input_size)
       return "inputs+" + std::to_string(address - in);
     if (address >= ctx && address + size <= ctx + GetParam().context_size)
@@ -109,12 +109,12 @@ class MappingTables : public ::testing::TestWithParam<TablesCase> {
   // hold offsets.
   std::vector<std::string> walked_rows() const {
     std::vector<std::string> lines;
-    const PmiScope* root_scope = top->entries[0].subScope;
+    const PmiScope* root_scope = top_->entries[0].subScope;
     std::vector<const PmiScope*> scopes = reachable_scopes();
     std::sort(scopes.begin(), scopes.end(),
               [](const PmiScope* a, const PmiScope* b) { return std::strcmp(a->path, b->path) < 0; });
     for (const PmiScope* scope : scopes) {
-      if (scope == top)
+      if (scope == top_)
         continue;
       for (std::int32_t k = 0; k < scope->count; ++k) {
         const PmiEntry& e = scope->entries[k];
@@ -138,7 +138,7 @@ class MappingTables : public ::testing::TestWithParam<TablesCase> {
   // One line per variable a simulator's walk finds: path, kind, size, type signature, place.
   std::vector<std::string> walked_variables() const {
     std::vector<std::string> lines;
-    for (const sim::Variable& v : sim::collectVariables(*top)) {
+    for (const sim::Variable& v : sim::collectVariables(*top_)) {
       lines.push_back(
           "var\t" + v.path + '\t' + kind_name(v.kind) + '\t' + std::to_string(v.size) + '\t' +
           signature(v.type) + '\t' +
@@ -175,16 +175,16 @@ class MappingTables : public ::testing::TestWithParam<TablesCase> {
     EXPECT_EQ(walked, listing) << "same lines, another order";
   }
 
-  std::unique_ptr<sim::ModelLibrary> library;
-  unsigned char* inputs = nullptr;
-  unsigned char* context = nullptr;
-  const PmiScope* top = nullptr;
+  std::unique_ptr<sim::ModelLibrary> library_;
+  unsigned char* inputs_ = nullptr;
+  unsigned char* context_ = nullptr;
+  const PmiScope* top_ = nullptr;
 };
 
 TEST_P(MappingTables, TopScopeNamesTheRootOperator) {
-  EXPECT_STREQ(top->path, "");
-  ASSERT_EQ(top->count, 1);
-  const PmiEntry& root = top->entries[0];
+  EXPECT_STREQ(top_->path, "");
+  ASSERT_EQ(top_->count, 1);
+  const PmiEntry& root = top_->entries[0];
   EXPECT_EQ(root.kind, PMI_ROOT_OPERATOR);
   EXPECT_EQ(root.size, 0);
   EXPECT_EQ(pmiLocationValue(root), 0u);
@@ -206,7 +206,7 @@ TEST_P(MappingTables, WalkFindsTheReviewedVariablesAtTheirPlaces) {
 
 TEST_P(MappingTables, EveryScopeFollowsTheTableRules) {
   for (const PmiScope* scope : reachable_scopes()) {
-    if (scope == top)
+    if (scope == top_)
       continue;
     SCOPED_TRACE(scope->path);
     std::vector<std::int32_t> indices;
@@ -240,7 +240,7 @@ TEST_P(MappingTables, EveryScopeFollowsTheTableRules) {
 TEST_P(MappingTables, LeavesLieInsideTheRecordsWithoutOverlapping) {
   std::vector<std::pair<std::uintptr_t, std::uintptr_t>> spans;
   std::map<std::string, int> seen;
-  for (const sim::Variable& v : sim::collectVariables(*top)) {
+  for (const sim::Variable& v : sim::collectVariables(*top_)) {
     EXPECT_EQ(++seen[v.path], 1) << "two variables named " << v.path;
     const auto at = reinterpret_cast<std::uintptr_t>(v.address);
     EXPECT_NE(record_place(at, static_cast<std::size_t>(v.size)), "outside") << v.path;
@@ -252,13 +252,13 @@ TEST_P(MappingTables, LeavesLieInsideTheRecordsWithoutOverlapping) {
     EXPECT_LE(spans[i - 1].second, spans[i].first);
 }
 
-std::int32_t appendText(const char* piece, void* user) {
+std::int32_t append_text(const char* piece, void* user) {
   static_cast<std::string*>(user)->append(piece);
   return 1;
 }
 
 // A state with non-trivial values everywhere: no -0.0 (printed as 0.0), no NaN.
-void stepWithSampleInputs(const std::string& root, unsigned char* inputs, const sim::PmiApi& pmi) {
+void step_with_sample_inputs(const std::string& root, unsigned char* inputs, const sim::PmiApi& pmi) {
   PmiSimulator simulator{};
   pmi.initValues(&simulator);
   pmi.init();
@@ -275,13 +275,13 @@ void stepWithSampleInputs(const std::string& root, unsigned char* inputs, const 
 }
 
 TEST_P(MappingTables, EveryVariablePrintsAndParsesBackThroughItsTypeRecord) {
-  stepWithSampleInputs(top->entries[0].name, inputs, library->api());
-  for (const sim::Variable& v : sim::collectVariables(*top)) {
+  step_with_sample_inputs(top_->entries[0].name, inputs_, library_->api());
+  for (const sim::Variable& v : sim::collectVariables(*top_)) {
     SCOPED_TRACE(v.path);
     ASSERT_NE(v.type, nullptr);
     EXPECT_EQ(v.type->size, v.size);
     std::string text;
-    v.type->toText(v.address, appendText, &text);
+    v.type->toText(v.address, append_text, &text);
     std::vector<unsigned char> parsed(static_cast<std::size_t>(v.size), 0xA5);
     const char* end = nullptr;
     ASSERT_EQ(v.type->fromText(text.c_str(), parsed.data(), &end), 1) << text;

@@ -14,14 +14,14 @@ namespace harrow::test {
 namespace {
 
 // Names the toolchain puts into any shared library; not ours.
-bool toolchainSymbol(const std::string& name) {
+bool toolchain_symbol(const std::string& name) {
   return name.rfind("__", 0) == 0 || name == "_init" || name == "_fini" || name == "_edata" || name == "_end";
 }
 
-std::set<std::string> definedDynamicSymbols(const std::string& library) {
+std::set<std::string> defined_dynamic_symbols(const std::string& library) {
   std::set<std::string> names;
   for (const std::string& name : harrow::testing::defined_dynamic_symbols(library)) {
-    if (!toolchainSymbol(name))
+    if (!toolchain_symbol(name))
       names.insert(name);
   }
   return names;
@@ -119,7 +119,7 @@ const std::set<std::string> kValueLayerExports = {
 };
 
 // The ten family functions and the record of a value type.
-std::set<std::string> typeUtilities(const std::string& t) {
+std::set<std::string> type_utilities(const std::string& t) {
   return {t + "_to_string",
           "check_" + t + "_string",
           "string_to_" + t,
@@ -138,10 +138,10 @@ std::set<std::string> unite(std::set<std::string> a, const std::set<std::string>
   return a;
 }
 
-std::set<std::string> commonExports() {
+std::set<std::string> common_exports() {
   std::set<std::string> names = unite(kInterfaceExports, kValueLayerExports);
   for (const char* t : {"rtk_bool", "rtk_char", "rtk_int", "rtk_real"})
-    names = unite(names, typeUtilities(t));
+    names = unite(names, type_utilities(t));
   return names;
 }
 
@@ -162,7 +162,7 @@ const std::set<std::string> kRateExports = {
     "GyrexWarning_Gyrex",
 };
 
-std::set<std::string> fusionExports() {
+std::set<std::string> fusion_exports() {
   std::set<std::string> names = {
       "AIRSPEED_SENSORS_FUSION", "DISTANCE_SENSORS_FUSION", "pSimarray_int_6VTable", "pSimarray_real_4VTable",
       "pSimarray_int_10VTable",  "probe_init_FUSION",       "probe_reset_FUSION",    "probe_FUSION",
@@ -181,7 +181,7 @@ std::set<std::string> fusionExports() {
   withLifecycle("meanInt", "FUSION");
   withLifecycle("meanReal", "FUSION");
   for (const char* t : {"array_int_10", "array_int_6", "array_real_4"})
-    names = unite(names, typeUtilities(t));
+    names = unite(names, type_utilities(t));
   return names;
 }
 
@@ -191,12 +191,12 @@ TEST(ModelExports, EachLibraryExportsItsDocumentedInterfaceOnly) {
     std::set<std::string> expected;
   };
   const Library libraries[] = {
-      {GYREX_LIBRARY, unite(unite(commonExports(), kRateExports), typeUtilities("teRollMode_Gyrex"))},
-      {FUSION_LIBRARY, unite(commonExports(), fusionExports())},
+      {GYREX_LIBRARY, unite(unite(common_exports(), kRateExports), type_utilities("teRollMode_Gyrex"))},
+      {FUSION_LIBRARY, unite(common_exports(), fusion_exports())},
   };
   for (const Library& library : libraries) {
     SCOPED_TRACE(library.path);
-    const std::set<std::string> actual = definedDynamicSymbols(library.path);
+    const std::set<std::string> actual = defined_dynamic_symbols(library.path);
     std::set<std::string> missing, extra;
     for (const std::string& name : library.expected) {
       if (actual.count(name) == 0)

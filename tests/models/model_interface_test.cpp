@@ -19,10 +19,10 @@ namespace {
 struct ModelCase {
   const char* name;
   const char* path;
-  std::int32_t inputSize;
-  std::int32_t dumpSize;
+  std::int32_t input_size;
+  std::int32_t dump_size;
   const char* checksum;
-  const char* rootReset;
+  const char* root_reset;
 };
 
 void PrintTo(const ModelCase& model, std::ostream* os) { *os << model.name; }
@@ -37,23 +37,23 @@ const ModelCase kModels[] = {
 class ModelInterface : public ::testing::TestWithParam<ModelCase> {
  protected:
   void SetUp() override {
-    library = loadModel(GetParam().path);
-    ASSERT_NE(library, nullptr);
-    inputs = exported<unsigned char>(*library, "inputs_ctx");
-    context = exported<unsigned char>(*library, "outputs_ctx");
-    ASSERT_TRUE(inputs != nullptr && context != nullptr);
+    library_ = load_model(GetParam().path);
+    ASSERT_NE(library_, nullptr);
+    inputs_ = exported<unsigned char>(*library_, "inputs_ctx");
+    context_ = exported<unsigned char>(*library_, "outputs_ctx");
+    ASSERT_TRUE(inputs_ != nullptr && context_ != nullptr);
   }
 
-  const sim::PmiApi& pmi() const { return library->api(); }
-  std::size_t inputSize() const { return static_cast<std::size_t>(GetParam().inputSize); }
-  std::size_t contextSize() const {
-    return static_cast<std::size_t>(GetParam().dumpSize - GetParam().inputSize);
+  const sim::PmiApi& pmi() const { return library_->api(); }
+  std::size_t input_size() const { return static_cast<std::size_t>(GetParam().input_size); }
+  std::size_t context_size() const {
+    return static_cast<std::size_t>(GetParam().dump_size - GetParam().input_size);
   }
 
   // The bytes a dump must hold: inputs_ctx, then outputs_ctx.
-  std::vector<unsigned char> liveState() const {
-    std::vector<unsigned char> state(inputs, inputs + inputSize());
-    state.insert(state.end(), context, context + contextSize());
+  std::vector<unsigned char> live_state() const {
+    std::vector<unsigned char> state(inputs_, inputs_ + input_size());
+    state.insert(state.end(), context_, context_ + context_size());
     return state;
   }
 
@@ -63,15 +63,15 @@ class ModelInterface : public ::testing::TestWithParam<ModelCase> {
     return block;
   }
 
-  void fillInputs(unsigned char seed) {
-    for (std::size_t i = 0; i < inputSize(); ++i)
-      inputs[i] = static_cast<unsigned char>(seed + 37 * i);
+  void fill_inputs(unsigned char seed) {
+    for (std::size_t i = 0; i < input_size(); ++i)
+      inputs_[i] = static_cast<unsigned char>(seed + 37 * i);
   }
 
-  std::unique_ptr<sim::ModelLibrary> library;
-  unsigned char* inputs = nullptr;
-  unsigned char* context = nullptr;
-  PmiSimulator simulator{};
+  std::unique_ptr<sim::ModelLibrary> library_;
+  unsigned char* inputs_ = nullptr;
+  unsigned char* context_ = nullptr;
+  PmiSimulator simulator_{};
 };
 
 TEST_P(ModelInterface, FreshLibraryIsZeroUntilInitValues) {
@@ -79,40 +79,40 @@ TEST_P(ModelInterface, FreshLibraryIsZeroUntilInitValues) {
   const std::filesystem::path copy = std::filesystem::path(::testing::TempDir()) /
                                      ("fresh_" + std::to_string(getpid()) + "_" + GetParam().name + ".so");
   std::filesystem::copy_file(GetParam().path, copy, std::filesystem::copy_options::overwrite_existing);
-  library = loadModel(copy.c_str());
+  library_ = load_model(copy.c_str());
   std::filesystem::remove(copy);
-  ASSERT_NE(library, nullptr);
-  inputs = exported<unsigned char>(*library, "inputs_ctx");
-  context = exported<unsigned char>(*library, "outputs_ctx");
-  ASSERT_TRUE(inputs != nullptr && context != nullptr);
-  EXPECT_EQ(*exported<std::int32_t>(*library, "nPmiRtVersion"), 0);
-  EXPECT_EQ(*exported<std::int32_t>(*library, "rt_version"), 7);
-  EXPECT_EQ(*exported<PmiSimulator*>(*library, "pSimulator"), nullptr);
-  EXPECT_EQ(*exported<PmiUpdateCallback>(*library, "UpdateSimulatorValuesCallback"), nullptr);
-  EXPECT_EQ(*exported<PmiOutputMessageCallback>(*library, "OutputMessageCallback"), nullptr);
-  EXPECT_EQ(liveState(), std::vector<unsigned char>(static_cast<std::size_t>(GetParam().dumpSize), 0));
+  ASSERT_NE(library_, nullptr);
+  inputs_ = exported<unsigned char>(*library_, "inputs_ctx");
+  context_ = exported<unsigned char>(*library_, "outputs_ctx");
+  ASSERT_TRUE(inputs_ != nullptr && context_ != nullptr);
+  EXPECT_EQ(*exported<std::int32_t>(*library_, "nPmiRtVersion"), 0);
+  EXPECT_EQ(*exported<std::int32_t>(*library_, "rt_version"), 7);
+  EXPECT_EQ(*exported<PmiSimulator*>(*library_, "pSimulator"), nullptr);
+  EXPECT_EQ(*exported<PmiUpdateCallback>(*library_, "UpdateSimulatorValuesCallback"), nullptr);
+  EXPECT_EQ(*exported<PmiOutputMessageCallback>(*library_, "OutputMessageCallback"), nullptr);
+  EXPECT_EQ(live_state(), std::vector<unsigned char>(static_cast<std::size_t>(GetParam().dump_size), 0));
 
-  pmi().initValues(&simulator);
-  EXPECT_EQ(*exported<std::int32_t>(*library, "nPmiRtVersion"), 7);
-  EXPECT_EQ(*exported<PmiSimulator*>(*library, "pSimulator"), &simulator);
+  pmi().initValues(&simulator_);
+  EXPECT_EQ(*exported<std::int32_t>(*library_, "nPmiRtVersion"), 7);
+  EXPECT_EQ(*exported<PmiSimulator*>(*library_, "pSimulator"), &simulator_);
 }
 
 TEST_P(ModelInterface, IdentifiesTheModel) {
   EXPECT_STREQ(pmi().getCheckSum(), GetParam().checksum);
-  EXPECT_EQ(*exported<const char*>(*library, "_VXRUN_CheckSum"), pmi().getCheckSum());
+  EXPECT_EQ(*exported<const char*>(*library_, "_VXRUN_CheckSum"), pmi().getCheckSum());
   EXPECT_STREQ(pmi().getTypesCheckSum(), kTypesChecksum);
-  EXPECT_EQ(*exported<const char*>(*library, "_VXRUN_TvuTypesCheckSum"), pmi().getTypesCheckSum());
+  EXPECT_EQ(*exported<const char*>(*library_, "_VXRUN_TvuTypesCheckSum"), pmi().getTypesCheckSum());
   EXPECT_EQ(pmi().getSizeofReal(), 8);
   EXPECT_STREQ(pmi().getDefaultRealFormat(), "%.5g");
-  EXPECT_STREQ(*exported<const char*>(*library, "strDefaultRealFormat"), "%.5g");
-  EXPECT_EQ(*exported<const PmiScope*>(*library, "pTop"), pmi().getMapping());
+  EXPECT_STREQ(*exported<const char*>(*library_, "strDefaultRealFormat"), "%.5g");
+  EXPECT_EQ(*exported<const PmiScope*>(*library_, "pTop"), pmi().getMapping());
   const auto* converter = static_cast<const ConverterTable*>(pmi().getConverter());
   ASSERT_NE(converter, nullptr);
-  EXPECT_EQ(*exported<const ConverterTable*>(*library, "pConverter"), converter);
+  EXPECT_EQ(*exported<const ConverterTable*>(*library_, "pConverter"), converter);
   EXPECT_STREQ(converter->realFormat, "%.17g");
-  EXPECT_EQ(converter->enumToString, library->symbol("EnumToString"));
-  EXPECT_EQ(converter->stringToEnum, library->symbol("StringToEnum"));
-  EXPECT_EQ(pmi().getDumpSize(), GetParam().dumpSize);
+  EXPECT_EQ(converter->enumToString, library_->symbol("EnumToString"));
+  EXPECT_EQ(converter->stringToEnum, library_->symbol("StringToEnum"));
+  EXPECT_EQ(pmi().getDumpSize(), GetParam().dump_size);
   EXPECT_EQ(pmi().valid(), 1);
   EXPECT_EQ(pmi().notvalid(), 0);
 }
@@ -121,12 +121,12 @@ struct HookLog {
   PmiSimulator record{};
   std::vector<std::pair<char, PmiSimulator*>> calls;
 };
-void logBefore(PmiSimulator* r) { reinterpret_cast<HookLog*>(r)->calls.emplace_back('b', r); }
-void logAfter(PmiSimulator* r) { reinterpret_cast<HookLog*>(r)->calls.emplace_back('a', r); }
+void log_before(PmiSimulator* r) { reinterpret_cast<HookLog*>(r)->calls.emplace_back('b', r); }
+void log_after(PmiSimulator* r) { reinterpret_cast<HookLog*>(r)->calls.emplace_back('a', r); }
 
 TEST_P(ModelInterface, StepCallsBothHooksInOrderWithTheRecord) {
   HookLog log;
-  log.record = {nullptr, logBefore, logAfter};
+  log.record = {nullptr, log_before, log_after};
   pmi().initValues(&log.record);
   ASSERT_EQ(pmi().init(), 1);
   EXPECT_TRUE(log.calls.empty()) << "only a step takes the input snapshot";
@@ -155,8 +155,8 @@ TEST_P(ModelInterface, CallbacksAreForwardedUnchangedAndHarmlessWhenUnset) {
 
   pmi().setUpdateCallback(CallbackLog::update);
   pmi().setOutputMessageCallback(CallbackLog::message);
-  EXPECT_EQ(*exported<PmiUpdateCallback>(*library, "UpdateSimulatorValuesCallback"), &CallbackLog::update);
-  EXPECT_EQ(*exported<PmiOutputMessageCallback>(*library, "OutputMessageCallback"), &CallbackLog::message);
+  EXPECT_EQ(*exported<PmiUpdateCallback>(*library_, "UpdateSimulatorValuesCallback"), &CallbackLog::update);
+  EXPECT_EQ(*exported<PmiOutputMessageCallback>(*library_, "OutputMessageCallback"), &CallbackLog::message);
   pmi().updateSimulatorValues();
   pmi().outputMessage(7, -3);
   pmi().outputMessage(std::numeric_limits<std::int32_t>::min(), 0);
@@ -175,23 +175,23 @@ TEST_P(ModelInterface, CallbacksAreForwardedUnchangedAndHarmlessWhenUnset) {
 }
 
 TEST_P(ModelInterface, RestoredDumpBringsBackEveryByte) {
-  pmi().initValues(&simulator);
+  pmi().initValues(&simulator_);
   ASSERT_EQ(pmi().init(), 1);
-  fillInputs(11);  // padding bytes of the input record included
+  fill_inputs(11);  // padding bytes of the input record included
   for (int i = 0; i < 3; ++i)
     ASSERT_EQ(pmi().step(), 1);
   const std::vector<unsigned char> saved = gather();
-  ASSERT_EQ(saved.size(), static_cast<std::size_t>(GetParam().dumpSize));
-  EXPECT_EQ(saved, liveState());
+  ASSERT_EQ(saved.size(), static_cast<std::size_t>(GetParam().dump_size));
+  EXPECT_EQ(saved, live_state());
   ASSERT_EQ(pmi().step(), 1);
   const std::vector<unsigned char> next = gather();
 
-  fillInputs(200);
+  fill_inputs(200);
   ASSERT_EQ(pmi().step(), 1);
-  ASSERT_NE(liveState(), saved);
+  ASSERT_NE(live_state(), saved);
 
   pmi().restoreDumpData(saved.data());
-  EXPECT_EQ(liveState(), saved);
+  EXPECT_EQ(live_state(), saved);
   ASSERT_EQ(pmi().step(), 1);
   EXPECT_EQ(gather(), next) << "a restored state steps as the saved one did";
 }
@@ -200,33 +200,33 @@ TEST_P(ModelInterface, MisuseIsHarmless) {
   // No hook record yet: the step runs without hooks instead of failing.
   EXPECT_EQ(pmi().init(), 1);
   EXPECT_EQ(pmi().step(), 1);
-  const std::vector<unsigned char> before = liveState();
+  const std::vector<unsigned char> before = live_state();
   pmi().gatherDumpData(nullptr);
   pmi().restoreDumpData(nullptr);
-  EXPECT_EQ(liveState(), before);
+  EXPECT_EQ(live_state(), before);
 }
 
 TEST_P(ModelInterface, RootResetLeavesASteppedContextUnchanged) {
-  pmi().initValues(&simulator);
+  pmi().initValues(&simulator_);
   ASSERT_EQ(pmi().init(), 1);
-  fillInputs(3);
+  fill_inputs(3);
   ASSERT_EQ(pmi().step(), 1);
-  const std::vector<unsigned char> before = liveState();
-  auto* const reset = reinterpret_cast<void (*)(void*)>(library->symbol(GetParam().rootReset));
+  const std::vector<unsigned char> before = live_state();
+  auto* const reset = reinterpret_cast<void (*)(void*)>(library_->symbol(GetParam().root_reset));
   ASSERT_NE(reset, nullptr);
-  reset(context);
-  EXPECT_EQ(liveState(), before);
+  reset(context_);
+  EXPECT_EQ(live_state(), before);
 }
 
 TEST_P(ModelInterface, StoppedModelCanBeInitialisedAgain) {
-  pmi().initValues(&simulator);
+  pmi().initValues(&simulator_);
   ASSERT_EQ(pmi().init(), 1);
-  const std::vector<unsigned char> initial(context, context + contextSize());
-  fillInputs(90);
+  const std::vector<unsigned char> initial(context_, context_ + context_size());
+  fill_inputs(90);
   ASSERT_EQ(pmi().step(), 1);
   EXPECT_EQ(pmi().stop(), 1);
   ASSERT_EQ(pmi().init(), 1);
-  EXPECT_EQ(std::vector<unsigned char>(context, context + contextSize()), initial);
+  EXPECT_EQ(std::vector<unsigned char>(context_, context_ + context_size()), initial);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModels, ModelInterface, ::testing::ValuesIn(kModels),
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(BothModels, ModelInterface, ::testing::ValuesIn(kModels
 // the negated trap code, the host survives with its floating-point settings and SIGFPE
 // disposition as they were.
 TEST(ModelStepRecovery, MathTrapAbandonsTheStep) {
-  auto library = loadModel(GYREX_LIBRARY);
+  auto library = load_model(GYREX_LIBRARY);
   ASSERT_NE(library, nullptr);
   auto* const in = exported<GyrexInputs>(*library, "inputs_ctx");
   auto* const out = exported<GyrexContext>(*library, "outputs_ctx");
@@ -244,8 +244,8 @@ TEST(ModelStepRecovery, MathTrapAbandonsTheStep) {
   library->api().initValues(&simulator);
   ASSERT_EQ(library->api().init(), 1);
 
-  struct sigaction hostBefore {};
-  sigaction(SIGFPE, nullptr, &hostBefore);
+  struct sigaction host_before {};
+  sigaction(SIGFPE, nullptr, &host_before);
   in->joystickCmd = std::numeric_limits<double>::signaling_NaN();
   in->onButtonIsPressed = 1;
   feclearexcept(FE_ALL_EXCEPT);
@@ -257,9 +257,9 @@ TEST(ModelStepRecovery, MathTrapAbandonsTheStep) {
 
   EXPECT_EQ(result, -FPE_FLTINV);
   EXPECT_EQ(trapsAfter, FE_INVALID);
-  struct sigaction hostAfter {};
-  sigaction(SIGFPE, nullptr, &hostAfter);
-  EXPECT_EQ(hostAfter.sa_handler, hostBefore.sa_handler);
+  struct sigaction host_after {};
+  sigaction(SIGFPE, nullptr, &host_after);
+  EXPECT_EQ(host_after.sa_handler, host_before.sa_handler);
 
   in->joystickCmd = 30.0;
   EXPECT_EQ(library->api().step(), 1);

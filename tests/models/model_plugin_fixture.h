@@ -16,7 +16,7 @@
 namespace harrow::test {
 
 // Loads `path`, failing the current test when the library or one of its exports is missing.
-inline std::unique_ptr<sim::ModelLibrary> loadModel(const char* path, int flags = RTLD_NOW | RTLD_LOCAL) {
+inline std::unique_ptr<sim::ModelLibrary> load_model(const char* path, int flags = RTLD_NOW | RTLD_LOCAL) {
   std::string error;
   auto library = sim::ModelLibrary::open(path, flags, error);
   EXPECT_NE(library, nullptr) << path << ": " << error;
@@ -31,14 +31,14 @@ T* exported(const sim::ModelLibrary& library, const char* name) {
 }
 
 template <class T>
-std::vector<unsigned char> bytesOf(const T& object) {
+std::vector<unsigned char> bytes_of(const T& object) {
   const auto* p = reinterpret_cast<const unsigned char*>(&object);
   return std::vector<unsigned char>(p, p + sizeof(T));
 }
 
 template <class T>
-bool allZero(const T& object) {
-  for (unsigned char b : bytesOf(object)) {
+bool all_zero(const T& object) {
+  for (unsigned char b : bytes_of(object)) {
     if (b != 0)
       return false;
   }
@@ -52,28 +52,28 @@ class ModelFixture : public ::testing::Test {
   explicit ModelFixture(const char* path) : path_(path) {}
 
   void SetUp() override {
-    library = loadModel(path_);
-    ASSERT_NE(library, nullptr);
-    in = exported<Inputs>(*library, "inputs_ctx");
-    out = exported<Context>(*library, "outputs_ctx");
-    ASSERT_TRUE(in != nullptr && out != nullptr);
-    pmi().initValues(&simulator);
+    library_ = load_model(path_);
+    ASSERT_NE(library_, nullptr);
+    in_ = exported<Inputs>(*library_, "inputs_ctx");
+    out_ = exported<Context>(*library_, "outputs_ctx");
+    ASSERT_TRUE(in_ != nullptr && out_ != nullptr);
+    pmi().initValues(&simulator_);
     ASSERT_EQ(pmi().init(), 1);
   }
 
-  const sim::PmiApi& pmi() const { return library->api(); }
+  const sim::PmiApi& pmi() const { return library_->api(); }
 
   template <class F>
   F* function(const char* name) const {
-    F* const f = reinterpret_cast<F*>(library->symbol(name));
+    F* const f = reinterpret_cast<F*>(library_->symbol(name));
     EXPECT_NE(f, nullptr) << "no export " << name;
     return f;
   }
 
-  std::unique_ptr<sim::ModelLibrary> library;
-  Inputs* in = nullptr;
-  Context* out = nullptr;
-  PmiSimulator simulator{};
+  std::unique_ptr<sim::ModelLibrary> library_;
+  Inputs* in_ = nullptr;
+  Context* out_ = nullptr;
+  PmiSimulator simulator_{};
 
  private:
   const char* path_;

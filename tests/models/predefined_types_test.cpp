@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string realText(double value) { return textOf(_Type_rtk_real_Utils.toText, &value); }
+std::string real_text(double value) { return text_of(_Type_rtk_real_Utils.toText, &value); }
 
 // A row of a parser table: the text, the result, the value after the call (the start value
 // when the text is refused) and, for a text that reads, where the value ends.
@@ -28,13 +28,13 @@ struct ParseCase {
 // Reads each text into a value that starts at `start`, then checks it without an end pointer:
 // a text that is no value fails either way.
 template <class T, size_t N>
-void expectParses(FromTextFunction fromText, CheckTextFunction check, T start,
-                  const ParseCase<T> (&cases)[N]) {
+void expect_parses(FromTextFunction from_text, CheckTextFunction check, T start,
+                   const ParseCase<T> (&cases)[N]) {
   for (const ParseCase<T>& c : cases) {
     SCOPED_TRACE(c.text);
     T value = start;
     const char* end = nullptr;
-    EXPECT_EQ(fromText(c.text, &value, &end), c.ok);
+    EXPECT_EQ(from_text(c.text, &value, &end), c.ok);
     EXPECT_EQ(value, c.value);
     if (c.ok) {
       EXPECT_EQ(end, c.text + c.end);
@@ -61,7 +61,7 @@ TEST(RealText, PrintsSeventeenDigitsAndMarksItselfAsReal) {
       {5e-324, "4.9406564584124654e-324"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(realText(c.value), c.text) << c.text;
+    EXPECT_EQ(real_text(c.value), c.text) << c.text;
 }
 
 TEST(RealText, TakesOnlyAFormatForOneReal) {
@@ -83,7 +83,7 @@ TEST(RealText, TakesOnlyAFormatForOneReal) {
   };
   for (const Case& c : cases) {
     Pieces pieces;
-    predef_rtk_real_to_string(3.14159265358979311600, c.format, collectPiece, &pieces);
+    predef_rtk_real_to_string(3.14159265358979311600, c.format, collect_piece, &pieces);
     EXPECT_EQ(pieces.joined(), c.text) << (c.format ? c.format : "null");
   }
 }
@@ -104,7 +104,7 @@ TEST(RealText, LongTextsArePrintedWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     Pieces pieces;
-    predef_rtk_real_to_string(c.value, c.format, collectPiece, &pieces);
+    predef_rtk_real_to_string(c.value, c.format, collect_piece, &pieces);
     const std::string text = pieces.joined();
     EXPECT_EQ(text.size(), c.length);
     EXPECT_TRUE(text.ends_with(c.ending)) << text;
@@ -127,7 +127,7 @@ TEST(RealText, RandomRealsReadBackBitForBit) {
       continue;
     if (std::fpclassify(value) == FP_SUBNORMAL)
       ++subnormals;
-    const std::string text = realText(value);
+    const std::string text = real_text(value);
     double parsed = 0.0;
     const char* end = nullptr;
     ASSERT_EQ(string_to_rtk_real(text.c_str(), &parsed, &end), 1) << text;
@@ -140,19 +140,19 @@ TEST(RealText, RandomRealsReadBackBitForBit) {
 TEST(RealText, NegativeZeroInfinityAndNaN) {
   // -0.0 prints as 0.0 and so reads back as +0.0.
   double parsed = 1.0;
-  ASSERT_EQ(string_to_rtk_real(realText(-0.0).c_str(), &parsed, nullptr), 1);
+  ASSERT_EQ(string_to_rtk_real(real_text(-0.0).c_str(), &parsed, nullptr), 1);
   EXPECT_EQ(std::bit_cast<uint64_t>(parsed), 0u);
 
   // The text of an infinity is refused; the value stays.
   for (double inf : {HUGE_VAL, -HUGE_VAL}) {
     parsed = 7.0;
-    EXPECT_EQ(string_to_rtk_real(realText(inf).c_str(), &parsed, nullptr), 0);
+    EXPECT_EQ(string_to_rtk_real(real_text(inf).c_str(), &parsed, nullptr), 0);
     EXPECT_EQ(parsed, 7.0);
   }
 
   // A NaN reads back as a NaN, without its payload, and its whole text is taken.
   for (uint64_t bits : {0x7FF8000000012345ull, 0xFFF8000000000000ull}) {
-    const std::string text = realText(std::bit_cast<double>(bits));
+    const std::string text = real_text(std::bit_cast<double>(bits));
     const char* end = nullptr;
     ASSERT_EQ(string_to_rtk_real(text.c_str(), &parsed, &end), 1) << text;
     EXPECT_TRUE(std::isnan(parsed)) << text;
@@ -175,7 +175,7 @@ TEST(RealParsing, RefusesRangeErrorsButNotSubnormals) {
       {"abc", 0, 7, 0},
       {"", 0, 7, 0},
   };
-  expectParses(string_to_rtk_real, check_rtk_real_string, rtk_real{7}, cases);
+  expect_parses(string_to_rtk_real, check_rtk_real_string, rtk_real{7}, cases);
 }
 
 TEST(IntParsing, ChecksTheThirtyTwoBitRangeInEveryBase) {
@@ -211,10 +211,10 @@ TEST(IntParsing, ChecksTheThirtyTwoBitRangeInEveryBase) {
       {"abc", 0, 7, 0},
       {"", 0, 7, 0},
   };
-  expectParses(string_to_rtk_int, check_rtk_int_string, rtk_int{7}, cases);
+  expect_parses(string_to_rtk_int, check_rtk_int_string, rtk_int{7}, cases);
   for (int32_t value : {0, 1, -1, 42, INT32_MAX, INT32_MIN, -123456789}) {
     int32_t parsed = 7;
-    const std::string text = textOf(_Type_rtk_int_Utils.toText, &value);
+    const std::string text = text_of(_Type_rtk_int_Utils.toText, &value);
     ASSERT_EQ(string_to_rtk_int(text.c_str(), &parsed, nullptr), 1) << text;
     EXPECT_EQ(parsed, value);
   }
@@ -225,9 +225,9 @@ TEST(BoolText, ReadsLettersAndPrintsOnlyOneAsTrue) {
       {"True", 1, 1, 4},  {"t", 1, 1, 1}, {"falsehood", 1, 0, 9}, {"  F, x", 1, 0, 3},
       {"tRuE2", 1, 1, 4}, {"1", 0, 7, 0}, {"yes", 0, 7, 0},       {"", 0, 7, 0},
   };
-  expectParses(string_to_rtk_bool, check_rtk_bool_string, rtk_bool{7}, cases);
+  expect_parses(string_to_rtk_bool, check_rtk_bool_string, rtk_bool{7}, cases);
   for (auto [byte, text] : {std::pair<rtk_bool, const char*>{1, "true"}, {0, "false"}, {2, "false"}}) {
-    EXPECT_EQ(textOf(_Type_rtk_bool_Utils.toText, &byte), text);
+    EXPECT_EQ(text_of(_Type_rtk_bool_Utils.toText, &byte), text);
   }
 }
 
@@ -243,7 +243,7 @@ TEST(CharText, PrintsThreePiecesWithEscapes) {
   for (const Case& c : cases) {
     const auto value = static_cast<rtk_char>(c.byte);
     Pieces pieces;
-    rtk_char_to_string(&value, collectPiece, &pieces);
+    rtk_char_to_string(&value, collect_piece, &pieces);
     EXPECT_EQ(pieces.list, (std::vector<std::string>{"'", c.text, "'"})) << c.text;
   }
 }
@@ -257,13 +257,13 @@ TEST(CharParsing, ReadsOneCharacterOptionallyQuoted) {
       {"", 0, '.', 0},        {"'", 0, '.', 0},
   };
   // A quoted character needs its closing quote, end pointer or not.
-  expectParses(string_to_rtk_char, check_rtk_char_string, rtk_char{'.'}, cases);
+  expect_parses(string_to_rtk_char, check_rtk_char_string, rtk_char{'.'}, cases);
 }
 
 TEST(CharText, EveryByteReadsBackAsPrinted) {
   for (int byte = 0; byte < 256; ++byte) {
     const auto value = static_cast<rtk_char>(byte);
-    const std::string text = textOf(_Type_rtk_char_Utils.toText, &value);
+    const std::string text = text_of(_Type_rtk_char_Utils.toText, &value);
     rtk_char parsed = 0;
     const char* end = nullptr;
     ASSERT_EQ(string_to_rtk_char(text.c_str(), &parsed, &end), 1) << text;
@@ -312,19 +312,19 @@ TEST(Comparisons, OrderOnlyIntegersAndNameDifferences) {
     int32_t result;
     int32_t flags;
   };
-  auto boolCompare = [](int32_t* f, int32_t a, int32_t b) {
+  auto bool_compare = [](int32_t* f, int32_t a, int32_t b) {
     return predef_compare_rtk_bool(f, static_cast<rtk_bool>(a), static_cast<rtk_bool>(b));
   };
-  auto charCompare = [](int32_t* f, int32_t a, int32_t b) {
+  auto char_compare = [](int32_t* f, int32_t a, int32_t b) {
     return predef_compare_rtk_char(f, static_cast<rtk_char>(a), static_cast<rtk_char>(b));
   };
   const Case cases[] = {
       {predef_compare_rtk_int, 1, 2, -1, COMPARE_LESS | COMPARE_DIFFERENT},
       {predef_compare_rtk_int, 2, 1, 1, COMPARE_GREATER | COMPARE_DIFFERENT},
       {predef_compare_rtk_int, 5, 5, 0, COMPARE_EQUAL},
-      {boolCompare, 1, 2, -1, COMPARE_DIFFERENT},
-      {boolCompare, 0, 0, 0, COMPARE_EQUAL},
-      {charCompare, 'b', 'a', -1, COMPARE_DIFFERENT},
+      {bool_compare, 1, 2, -1, COMPARE_DIFFERENT},
+      {bool_compare, 0, 0, 0, COMPARE_EQUAL},
+      {char_compare, 'b', 'a', -1, COMPARE_DIFFERENT},
       {predef_compare_enum, 2, 1, -1, COMPARE_DIFFERENT},
   };
   for (const Case& c : cases) {
@@ -337,10 +337,10 @@ TEST(Comparisons, OrderOnlyIntegersAndNameDifferences) {
   // The family comparison names a differing variable when name, emit and user are given.
   const int32_t one = 1, two = 2;
   Pieces names;
-  compare_rtk_int(nullptr, &one, &two, nullptr, "x", collectPiece, &names);
-  compare_rtk_int(nullptr, &one, &one, nullptr, "y", collectPiece, &names);
-  compare_rtk_int(nullptr, &one, &two, nullptr, "", collectPiece, &names);
-  compare_rtk_int(nullptr, &one, &two, nullptr, "z", collectPiece, nullptr);
+  compare_rtk_int(nullptr, &one, &two, nullptr, "x", collect_piece, &names);
+  compare_rtk_int(nullptr, &one, &one, nullptr, "y", collect_piece, &names);
+  compare_rtk_int(nullptr, &one, &two, nullptr, "", collect_piece, &names);
+  compare_rtk_int(nullptr, &one, &two, nullptr, "z", collect_piece, nullptr);
   EXPECT_EQ(names.list, std::vector<std::string>{"x"});
 }
 
@@ -392,7 +392,7 @@ TEST(PredefinedRecords, DescribeTheirType) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.utils->size, c.size);
     Pieces signature;
-    c.utils->signature(collectPiece, &signature);
+    c.utils->signature(collect_piece, &signature);
     EXPECT_EQ(signature.joined(), c.signature);
     EXPECT_EQ(c.utils->doubleAllowed(), 1);
     EXPECT_EQ(c.utils->longAllowed(), 1);
@@ -401,7 +401,7 @@ TEST(PredefinedRecords, DescribeTheirType) {
     alignas(8) unsigned char value[8] = {};
     EXPECT_EQ(c.utils->checkText(c.text, nullptr), 1);
     EXPECT_EQ(c.utils->fromText(c.text, value, nullptr), 1);
-    EXPECT_EQ(textOf(c.utils->toText, value), c.text);
+    EXPECT_EQ(text_of(c.utils->toText, value), c.text);
     EXPECT_EQ(c.utils->setDefault(value), 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(value), 8), std::string(8, '\0'));
     EXPECT_EQ(c.utils->fromText(c.text, nullptr, nullptr), 0);

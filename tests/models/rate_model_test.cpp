@@ -14,8 +14,8 @@ class RateModel : public ModelFixture<GyrexInputs, GyrexContext> {
   RateModel() : ModelFixture(GYREX_LIBRARY) {}
 
   void step(double command, bool button) {
-    in->joystickCmd = command;
-    in->onButtonIsPressed = button ? 1 : 0;
+    in_->joystickCmd = command;
+    in_->onButtonIsPressed = button ? 1 : 0;
     ASSERT_EQ(pmi().step(), 1);
   }
 };
@@ -48,62 +48,62 @@ TEST_F(RateModel, LimitsModeAndWarningsFollowTheLimitedRate) {
   for (const RateCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "command " << c.command << " button " << c.button);
     step(c.command, c.button);
-    EXPECT_EQ(out->gyrex, c.gyrex);
-    EXPECT_EQ(out->mode, c.mode);
-    EXPECT_EQ(out->leftWarning, c.left);
-    EXPECT_EQ(out->rightWarning, c.right);
+    EXPECT_EQ(out_->gyrex, c.gyrex);
+    EXPECT_EQ(out_->mode, c.mode);
+    EXPECT_EQ(out_->leftWarning, c.left);
+    EXPECT_EQ(out_->rightWarning, c.right);
   }
 }
 
 TEST_F(RateModel, NanCommandPassesThroughWithoutWarnings) {
   for (bool button : {true, false}) {
     step(std::numeric_limits<double>::quiet_NaN(), button);
-    EXPECT_TRUE(std::isnan(out->gyrex));
-    EXPECT_EQ(out->mode, button ? nominal_Gyrex : off_Gyrex);
-    EXPECT_EQ(out->leftWarning, 0);
-    EXPECT_EQ(out->rightWarning, 0);
+    EXPECT_TRUE(std::isnan(out_->gyrex));
+    EXPECT_EQ(out_->mode, button ? nominal_Gyrex : off_Gyrex);
+    EXPECT_EQ(out_->leftWarning, 0);
+    EXPECT_EQ(out_->rightWarning, 0);
   }
 }
 
 TEST_F(RateModel, ContextsKeepTheIntermediateValuesOfTheCycle) {
   step(-30.0, true);
-  const GyrexLimiterSymmetrical& ls = out->limiterInstance.limiter;
-  EXPECT_EQ(out->_L1, -30.0);
-  EXPECT_EQ(out->_L3, -25.0);
-  EXPECT_EQ(out->_L6, failsoft_Gyrex);
+  const GyrexLimiterSymmetrical& ls = out_->limiterInstance.limiter;
+  EXPECT_EQ(out_->_L1, -30.0);
+  EXPECT_EQ(out_->_L3, -25.0);
+  EXPECT_EQ(out_->_L6, failsoft_Gyrex);
   EXPECT_EQ(ls.input, -30.0);
   EXPECT_EQ(ls.Upper_limit, 25.0);
   EXPECT_EQ(ls.Lower_limit, -25.0);
   EXPECT_EQ(ls._L1, 0);
   EXPECT_EQ(ls._L2, 1);
   EXPECT_EQ(ls.LS_Output, -25.0);
-  EXPECT_EQ(out->limiterInstance._L3, 25.0);
-  const GyrexModeContext& mode = out->modeInstance;
+  EXPECT_EQ(out_->limiterInstance._L3, 25.0);
+  const GyrexModeContext& mode = out_->modeInstance;
   EXPECT_EQ(mode.abs.A_Output, 25.0);
   EXPECT_EQ(mode.abs._L3, 25.0);
   EXPECT_EQ(mode._L2, 1);
   EXPECT_EQ(mode._L5, failsoft_Gyrex);
   EXPECT_EQ(mode._L8, 1);
-  EXPECT_EQ(out->warningInstance._L2, -15.0);
-  EXPECT_EQ(out->warningInstance._L3, 15.0);
-  EXPECT_EQ(out->warningInstance._L5, 1);
+  EXPECT_EQ(out_->warningInstance._L2, -15.0);
+  EXPECT_EQ(out_->warningInstance._L3, 15.0);
+  EXPECT_EQ(out_->warningInstance._L5, 1);
 }
 
 TEST_F(RateModel, InitStartsWithBothWarningsAndResetClearsEverything) {
   step(40.0, true);
   ASSERT_EQ(pmi().init(), 1);
-  EXPECT_EQ(out->gyrex, 0.0);
-  EXPECT_EQ(out->mode, off_Gyrex);
-  EXPECT_EQ(out->leftWarning, 1);
-  EXPECT_EQ(out->rightWarning, 1);
-  EXPECT_EQ(out->limiterInstance.limiter._L1, 1);
-  EXPECT_EQ(out->modeInstance.abs._L1, 1);
-  EXPECT_TRUE(allZero(*in));
+  EXPECT_EQ(out_->gyrex, 0.0);
+  EXPECT_EQ(out_->mode, off_Gyrex);
+  EXPECT_EQ(out_->leftWarning, 1);
+  EXPECT_EQ(out_->rightWarning, 1);
+  EXPECT_EQ(out_->limiterInstance.limiter._L1, 1);
+  EXPECT_EQ(out_->modeInstance.abs._L1, 1);
+  EXPECT_TRUE(all_zero(*in_));
 
   step(40.0, true);
   ASSERT_EQ(pmi().reset(), 1);
-  EXPECT_TRUE(allZero(*in));
-  EXPECT_TRUE(allZero(*out)) << "after a reset every field is zero, booleans false";
+  EXPECT_TRUE(all_zero(*in_));
+  EXPECT_TRUE(all_zero(*out_)) << "after a reset every field is zero, booleans false";
 }
 
 // The input record is read only between the two hooks: a write in the first hook is seen by
@@ -114,13 +114,13 @@ struct SnapshotProbe {
   std::vector<std::pair<char, PmiSimulator*>> calls;
 };
 
-void beforeSnapshot(PmiSimulator* record) {
+void before_snapshot(PmiSimulator* record) {
   auto* probe = reinterpret_cast<SnapshotProbe*>(record);
   probe->calls.emplace_back('b', record);
   probe->inputs->joystickCmd = 20.0;
 }
 
-void afterSnapshot(PmiSimulator* record) {
+void after_snapshot(PmiSimulator* record) {
   auto* probe = reinterpret_cast<SnapshotProbe*>(record);
   probe->calls.emplace_back('a', record);
   probe->inputs->joystickCmd = -20.0;
@@ -128,21 +128,21 @@ void afterSnapshot(PmiSimulator* record) {
 
 TEST_F(RateModel, HooksSurroundTheInputSnapshot) {
   SnapshotProbe probe;
-  probe.record = {nullptr, beforeSnapshot, afterSnapshot};
-  probe.inputs = in;
+  probe.record = {nullptr, before_snapshot, after_snapshot};
+  probe.inputs = in_;
   pmi().initValues(&probe.record);
 
   step(5.0, true);
-  EXPECT_EQ(out->gyrex, 20.0);
-  EXPECT_EQ(in->joystickCmd, -20.0);
+  EXPECT_EQ(out_->gyrex, 20.0);
+  EXPECT_EQ(in_->joystickCmd, -20.0);
   const std::vector<std::pair<char, PmiSimulator*>> expected = {{'b', &probe.record}, {'a', &probe.record}};
   EXPECT_EQ(probe.calls, expected);
 
   probe.record.beforeSnapshot = nullptr;  // a missing hook is skipped
   ASSERT_EQ(pmi().step(), 1);
-  EXPECT_EQ(out->gyrex, -20.0);
+  EXPECT_EQ(out_->gyrex, -20.0);
   EXPECT_EQ(probe.calls.size(), 3u);
-  pmi().initValues(&simulator);
+  pmi().initValues(&simulator_);
 }
 
 }  // namespace

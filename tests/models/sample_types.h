@@ -6,6 +6,8 @@
 
 #include "type_family.h"
 
+// NOLINTBEGIN(readability-identifier-naming): model types, named as a model names its types
+
 typedef int32_t sample_mode;
 typedef rtk_int array_int_3[3];
 typedef rtk_real array_real_2[2];
@@ -27,4 +29,5 @@ struct SampleRecord {
 };
 extern const MemberDescription kSampleRecordMembers[4];
 
+// NOLINTEND(readability-identifier-naming)
 #endif

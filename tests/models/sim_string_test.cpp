@@ -13,42 +13,42 @@ namespace {
 // allocations return null.
 struct AllocationLog {
   std::map<void*, size_t> live;
-  size_t lastSize = 0;
+  size_t last_size = 0;
   int allocations = 0;
   bool failing = false;
 };
-AllocationLog gLog;
+AllocationLog g_log;
 
-void* trackedAlloc(size_t count, size_t size) {
-  if (gLog.failing)
+void* tracked_alloc(size_t count, size_t size) {
+  if (g_log.failing)
     return nullptr;
   void* block = std::calloc(count, size);
-  gLog.live[block] = count * size;
-  gLog.lastSize = count * size;
-  ++gLog.allocations;
+  g_log.live[block] = count * size;
+  g_log.last_size = count * size;
+  ++g_log.allocations;
   return block;
 }
 
-void trackedRelease(void* block) {
-  EXPECT_EQ(gLog.live.erase(block), 1u) << "released a block that is not live";
+void tracked_release(void* block) {
+  EXPECT_EQ(g_log.live.erase(block), 1u) << "released a block that is not live";
   std::free(block);
 }
 
 class SimStringTest : public ::testing::Test {
  protected:
-  void SetUp() override { gLog = AllocationLog{}; }
-  void TearDown() override { EXPECT_TRUE(gLog.live.empty()) << gLog.live.size() << " blocks leaked"; }
+  void SetUp() override { g_log = AllocationLog{}; }
+  void TearDown() override { EXPECT_TRUE(g_log.live.empty()) << g_log.live.size() << " blocks leaked"; }
 
-  size_t blockSize(const void* block) const {
-    auto found = gLog.live.find(const_cast<void*>(block));
-    return found == gLog.live.end() ? 0 : found->second;
+  size_t block_size(const void* block) const {
+    auto found = g_log.live.find(const_cast<void*>(block));
+    return found == g_log.live.end() ? 0 : found->second;
   }
 };
 
 TEST_F(SimStringTest, TextGrowsByDoublingAndKeepsItsContent) {
   SimString s;
-  SimStringAllocEx(&s, trackedAlloc, trackedRelease);
-  EXPECT_EQ(blockSize(s.buffer), 512u);
+  SimStringAllocEx(&s, tracked_alloc, tracked_release);
+  EXPECT_EQ(block_size(s.buffer), 512u);
   EXPECT_EQ(s.capacity, 511);
   EXPECT_STREQ(SimStringGet(&s), "");
 
@@ -56,16 +56,16 @@ TEST_F(SimStringTest, TextGrowsByDoublingAndKeepsItsContent) {
   const std::string first(511, 'a');
   EXPECT_EQ(SimStringAppend(first.c_str(), &s), 1);
   EXPECT_EQ(s.capacity, 1022);
-  EXPECT_EQ(blockSize(s.buffer), 1023u);
+  EXPECT_EQ(block_size(s.buffer), 1023u);
   EXPECT_EQ(s.length, 511);
   EXPECT_EQ(SimStringGet(&s), first);
-  EXPECT_EQ(gLog.live.size(), 1u);  // the first buffer was released
+  EXPECT_EQ(g_log.live.size(), 1u);  // the first buffer was released
 
   // A long append doubles as often as needed.
   const std::string second(3000, 'b');
   SimStringAppend(second.c_str(), &s);
   EXPECT_EQ(s.capacity, 4088);
-  EXPECT_EQ(blockSize(s.buffer), 4089u);
+  EXPECT_EQ(block_size(s.buffer), 4089u);
   EXPECT_EQ(SimStringGet(&s), first + second);
   SimStringFree(&s);
 }
@@ -73,11 +73,11 @@ TEST_F(SimStringTest, TextGrowsByDoublingAndKeepsItsContent) {
 TEST_F(SimStringTest, EmptyAppendsChangeNothingInEitherContainer) {
   SimString s;
   SimStringList l;
-  SimStringAllocEx(&s, trackedAlloc, trackedRelease);
-  SimStringListAllocEx(&l, trackedAlloc, trackedRelease);
+  SimStringAllocEx(&s, tracked_alloc, tracked_release);
+  SimStringListAllocEx(&l, tracked_alloc, tracked_release);
   SimStringAppend("ab", &s);
   SimStringListAppend("ab", &l);
-  const int allocations = gLog.allocations;
+  const int allocations = g_log.allocations;
 
   for (const char* empty : {"", static_cast<const char*>(nullptr)}) {
     EXPECT_EQ(SimStringAppend(empty, &s), 1);
@@ -86,14 +86,14 @@ TEST_F(SimStringTest, EmptyAppendsChangeNothingInEitherContainer) {
   EXPECT_STREQ(SimStringGet(&s), "ab");
   EXPECT_EQ(s.length, 2);
   EXPECT_EQ(SimStringListGetCount(&l), 1);
-  EXPECT_EQ(gLog.allocations, allocations);
+  EXPECT_EQ(g_log.allocations, allocations);
   SimStringFree(&s);
   SimStringListFree(&l);
 }
 
 TEST_F(SimStringTest, ResetEmptiesTheTextAndReusesTheBuffer) {
   SimString s;
-  SimStringAllocEx(&s, trackedAlloc, trackedRelease);
+  SimStringAllocEx(&s, tracked_alloc, tracked_release);
   SimStringAppend("first", &s);
   char* buffer = s.buffer;
   SimStringReset(&s);
@@ -112,17 +112,17 @@ TEST_F(SimStringTest, GetNeverReturnsNullAndFreeIsSafeToRepeat) {
   EXPECT_EQ(SimStringAppend("x", &unallocated), 0);
 
   SimString s;
-  SimStringAllocEx(&s, trackedAlloc, trackedRelease);
+  SimStringAllocEx(&s, tracked_alloc, tracked_release);
   SimStringAppend("text", &s);
   SimStringFree(&s);
-  EXPECT_TRUE(gLog.live.empty());
+  EXPECT_TRUE(g_log.live.empty());
   EXPECT_STREQ(SimStringGet(&s), "");
   SimStringFree(&s);  // no second release
 }
 
 TEST_F(SimStringTest, TextAppendedToItselfSurvivesTheMove) {
   SimString s;
-  SimStringAllocEx(&s, trackedAlloc, trackedRelease);
+  SimStringAllocEx(&s, tracked_alloc, tracked_release);
   std::string expected = "abc";
   SimStringAppend(expected.c_str(), &s);
   for (int i = 0; i < 10; ++i) {
@@ -137,13 +137,13 @@ TEST_F(SimStringTest, TextAppendedToItselfSurvivesTheMove) {
 
 TEST_F(SimStringTest, FailedGrowthKeepsTheText) {
   SimString s;
-  SimStringAllocEx(&s, trackedAlloc, trackedRelease);
+  SimStringAllocEx(&s, tracked_alloc, tracked_release);
   SimStringAppend("kept", &s);
-  gLog.failing = true;
+  g_log.failing = true;
   EXPECT_EQ(SimStringAppend(std::string(600, 'x').c_str(), &s), 0);
   EXPECT_STREQ(SimStringGet(&s), "kept");
   EXPECT_EQ(s.capacity, 511);
-  gLog.failing = false;
+  g_log.failing = false;
   SimStringFree(&s);
 }
 
@@ -155,31 +155,31 @@ TEST_F(SimStringTest, ListHoldsPointerSizedSlotsThroughGrowth) {
   };
   for (const Case c : {Case{17, 32}, Case{32, 32}, Case{33, 64}, Case{65, 128}}) {
     SimStringList l;
-    SimStringListAllocEx(&l, trackedAlloc, trackedRelease);
-    EXPECT_EQ(blockSize(l.items), 32 * sizeof(char*));
+    SimStringListAllocEx(&l, tracked_alloc, tracked_release);
+    EXPECT_EQ(block_size(l.items), 32 * sizeof(char*));
     for (int i = 0; i < c.items; ++i) {
       EXPECT_EQ(SimStringListAppend(("item " + std::to_string(i)).c_str(), &l), 1);
     }
     EXPECT_EQ(SimStringListGetCount(&l), c.items);
     EXPECT_EQ(l.capacity, c.capacity);
-    EXPECT_EQ(blockSize(SimStringListGetData(&l)), c.capacity * sizeof(char*));
+    EXPECT_EQ(block_size(SimStringListGetData(&l)), c.capacity * sizeof(char*));
     for (int i = 0; i < c.items; ++i) {
       EXPECT_EQ(SimStringListGetData(&l)[i], "item " + std::to_string(i)) << c.items;
     }
     SimStringListFree(&l);
-    EXPECT_TRUE(gLog.live.empty()) << c.items;
+    EXPECT_TRUE(g_log.live.empty()) << c.items;
   }
 }
 
 TEST_F(SimStringTest, ListResetReleasesTextsAndReusesTheArray) {
   SimStringList l;
-  SimStringListAllocEx(&l, trackedAlloc, trackedRelease);
+  SimStringListAllocEx(&l, tracked_alloc, tracked_release);
   for (const char* text : {"a", "b", "c"})
     SimStringListAppend(text, &l);
   char** items = SimStringListGetData(&l);
   SimStringListReset(&l);
   EXPECT_EQ(SimStringListGetCount(&l), 0);
-  EXPECT_EQ(gLog.live.size(), 1u);  // only the array
+  EXPECT_EQ(g_log.live.size(), 1u);  // only the array
   SimStringListAppend("d", &l);
   EXPECT_EQ(SimStringListGetData(&l), items);
   EXPECT_STREQ(SimStringListGetData(&l)[0], "d");
@@ -204,17 +204,17 @@ TEST_F(SimStringTest, DefaultAllocationFunctions) {
 }
 
 TEST_F(SimStringTest, ReallocCopiesTheSmallerSizeAndKeepsTheOldBlockOnFailure) {
-  auto* old = static_cast<char*>(trackedAlloc(8, 1));
+  auto* old = static_cast<char*>(tracked_alloc(8, 1));
   std::memcpy(old, "abcdefg", 8);
-  auto* shrunk = static_cast<char*>(SimRealloc(old, 8, 4, trackedAlloc, trackedRelease));
+  auto* shrunk = static_cast<char*>(SimRealloc(old, 8, 4, tracked_alloc, tracked_release));
   EXPECT_EQ(std::string(shrunk, 4), "abcd");
-  EXPECT_EQ(gLog.live.size(), 1u);
+  EXPECT_EQ(g_log.live.size(), 1u);
 
-  gLog.failing = true;
-  EXPECT_EQ(SimRealloc(shrunk, 4, 64, trackedAlloc, trackedRelease), nullptr);
-  EXPECT_EQ(blockSize(shrunk), 4u);  // still live, not released
-  gLog.failing = false;
-  trackedRelease(shrunk);
+  g_log.failing = true;
+  EXPECT_EQ(SimRealloc(shrunk, 4, 64, tracked_alloc, tracked_release), nullptr);
+  EXPECT_EQ(block_size(shrunk), 4u);  // still live, not released
+  g_log.failing = false;
+  tracked_release(shrunk);
 }
 
 }  // namespace

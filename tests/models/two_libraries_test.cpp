@@ -12,11 +12,11 @@ struct CountingRecord {
   PmiSimulator record{};
   int snapshots = 0;
 };
-void countSnapshot(PmiSimulator* r) { ++reinterpret_cast<CountingRecord*>(r)->snapshots; }
+void count_snapshot(PmiSimulator* r) { ++reinterpret_cast<CountingRecord*>(r)->snapshots; }
 
 TEST(TwoModelLibraries, SteppedAlternatelyNeitherDisturbsTheOther) {
-  auto rate = loadModel(GYREX_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
-  auto fusion = loadModel(FUSION_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  auto rate = load_model(GYREX_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+  auto fusion = load_model(FUSION_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_TRUE(rate != nullptr && fusion != nullptr);
   // The global scope now resolves the shared names to the rate library.
   ASSERT_EQ(dlsym(RTLD_DEFAULT, "PmiStep"), rate->symbol("PmiStep"));
@@ -28,15 +28,15 @@ TEST(TwoModelLibraries, SteppedAlternatelyNeitherDisturbsTheOther) {
   auto* const fusionOut = exported<ProbeContext>(*fusion, "outputs_ctx");
   ASSERT_TRUE(rateIn && rateOut && fusionIn && fusionOut);
 
-  CountingRecord rateHooks, fusionHooks;
-  rateHooks.record = {nullptr, countSnapshot, nullptr};
-  fusionHooks.record = {nullptr, countSnapshot, nullptr};
+  CountingRecord rate_hooks, fusion_hooks;
+  rate_hooks.record = {nullptr, count_snapshot, nullptr};
+  fusion_hooks.record = {nullptr, count_snapshot, nullptr};
   const sim::PmiApi& r = rate->api();
   const sim::PmiApi& f = fusion->api();
-  r.initValues(&rateHooks.record);
-  f.initValues(&fusionHooks.record);
-  EXPECT_EQ(*exported<PmiSimulator*>(*rate, "pSimulator"), &rateHooks.record);
-  EXPECT_EQ(*exported<PmiSimulator*>(*fusion, "pSimulator"), &fusionHooks.record);
+  r.initValues(&rate_hooks.record);
+  f.initValues(&fusion_hooks.record);
+  EXPECT_EQ(*exported<PmiSimulator*>(*rate, "pSimulator"), &rate_hooks.record);
+  EXPECT_EQ(*exported<PmiSimulator*>(*fusion, "pSimulator"), &fusion_hooks.record);
   EXPECT_EQ(r.getDumpSize(), 368);
   EXPECT_EQ(f.getDumpSize(), 1240);
   EXPECT_STRNE(r.getCheckSum(), f.getCheckSum());
@@ -44,10 +44,10 @@ TEST(TwoModelLibraries, SteppedAlternatelyNeitherDisturbsTheOther) {
   EXPECT_STREQ(f.getMapping()->entries[0].name, "FUSION::probe");
 
   // Each library's tables point to its own type records.
-  const void* rateReal = rate->symbol("_Type_rtk_real_Utils");
-  const void* fusionReal = fusion->symbol("_Type_rtk_real_Utils");
-  ASSERT_TRUE(rateReal != nullptr && fusionReal != nullptr);
-  EXPECT_NE(rateReal, fusionReal);
+  const void* rate_real = rate->symbol("_Type_rtk_real_Utils");
+  const void* fusion_real = fusion->symbol("_Type_rtk_real_Utils");
+  ASSERT_TRUE(rate_real != nullptr && fusion_real != nullptr);
+  EXPECT_NE(rate_real, fusion_real);
   const auto typeOf = [](const PmiScope* top, const char* name) -> const void* {
     const PmiScope* root = top->entries[0].subScope;
     for (std::int32_t i = 0; i < root->count; ++i) {
@@ -56,8 +56,8 @@ TEST(TwoModelLibraries, SteppedAlternatelyNeitherDisturbsTheOther) {
     }
     return nullptr;
   };
-  EXPECT_EQ(typeOf(r.getMapping(), "gyrex"), rateReal);
-  EXPECT_EQ(typeOf(f.getMapping(), "output1"), fusionReal);
+  EXPECT_EQ(typeOf(r.getMapping(), "gyrex"), rate_real);
+  EXPECT_EQ(typeOf(f.getMapping(), "output1"), fusion_real);
   EXPECT_NE(r.getConverter(), f.getConverter());
 
   ASSERT_EQ(r.init(), 1);
@@ -70,23 +70,23 @@ TEST(TwoModelLibraries, SteppedAlternatelyNeitherDisturbsTheOther) {
       fusionIn->input1[i] = 100 - 10 * i - cycle;
 
     ASSERT_EQ(r.step(), 1);
-    const std::vector<unsigned char> rateState = bytesOf(*rateOut);
-    const std::vector<unsigned char> fusionBefore = bytesOf(*fusionOut);
+    const std::vector<unsigned char> rateState = bytes_of(*rateOut);
+    const std::vector<unsigned char> fusionBefore = bytes_of(*fusionOut);
     ASSERT_EQ(f.step(), 1);
-    EXPECT_EQ(bytesOf(*rateOut), rateState) << "the fusion step wrote into the rate model";
-    const std::vector<unsigned char> fusionState = bytesOf(*fusionOut);
+    EXPECT_EQ(bytes_of(*rateOut), rateState) << "the fusion step wrote into the rate model";
+    const std::vector<unsigned char> fusionState = bytes_of(*fusionOut);
     EXPECT_NE(fusionState, fusionBefore);
     ASSERT_EQ(r.step(), 1);
-    EXPECT_EQ(bytesOf(*fusionOut), fusionState) << "the rate step wrote into the fusion model";
+    EXPECT_EQ(bytes_of(*fusionOut), fusionState) << "the rate step wrote into the fusion model";
 
     EXPECT_EQ(rateOut->gyrex, std::max(-25.0, std::min(25.0, commands[cycle])));
     EXPECT_EQ(fusionOut->output3, 10 - cycle);
   }
-  EXPECT_EQ(rateHooks.snapshots, 8);
-  EXPECT_EQ(fusionHooks.snapshots, 4);
+  EXPECT_EQ(rate_hooks.snapshots, 8);
+  EXPECT_EQ(fusion_hooks.snapshots, 4);
 
   ASSERT_EQ(f.reset(), 1);
-  EXPECT_TRUE(allZero(*fusionOut));
+  EXPECT_TRUE(all_zero(*fusionOut));
   EXPECT_EQ(rateOut->rightWarning, 0);
   EXPECT_EQ(rateOut->gyrex, 12.0);
 }

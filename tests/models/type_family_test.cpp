@@ -13,9 +13,9 @@
 
 namespace {
 
-std::string signatureOf(const TypeUtils& utils) {
+std::string signature_of(const TypeUtils& utils) {
   Pieces pieces;
-  utils.signature(collectPiece, &pieces);
+  utils.signature(collect_piece, &pieces);
   return pieces.joined();
 }
 
@@ -38,7 +38,7 @@ TEST(GeneratedTypes, RecordsDescribeTheirTypes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.utils->size, c.size) << c.signature;
-    EXPECT_EQ(signatureOf(*c.utils), c.signature);
+    EXPECT_EQ(signature_of(*c.utils), c.signature);
     EXPECT_EQ(c.utils->doubleAllowed(), c.numeric) << c.signature;
     EXPECT_EQ(c.utils->longAllowed(), c.numeric) << c.signature;
   }
@@ -67,7 +67,7 @@ TEST(GeneratedTypes, TextReadsBackThroughTheRecords) {
     ASSERT_EQ(c.utils->fromText(c.text, value, &end), 1) << c.text;
     EXPECT_EQ(*end, '\0') << c.text;
     EXPECT_EQ(c.utils->checkText(c.text, nullptr), 1) << c.text;
-    const std::string printed = textOf(c.utils->toText, value);
+    const std::string printed = text_of(c.utils->toText, value);
     EXPECT_EQ(printed, c.printed);
     // What is printed reads back to the same bytes.
     alignas(8) unsigned char again[32] = {};
@@ -88,7 +88,7 @@ TEST(GeneratedTypes, RefusedTextLeavesEnumerationsUnchanged) {
   EXPECT_EQ(string_to_sample_mode("offset", &mode, &end), 1);
   EXPECT_STREQ(end, "set");
   const sample_mode unknown = 7;
-  EXPECT_EQ(textOf(sample_mode_to_string, &unknown), "?");
+  EXPECT_EQ(text_of(sample_mode_to_string, &unknown), "?");
 }
 
 TEST(GeneratedTypes, NumbersAndDefaults) {
@@ -128,7 +128,7 @@ TEST(GeneratedTypes, ComparisonsNameNestedElements) {
   for (const Case& c : cases) {
     int32_t flags = 0;
     Pieces names;
-    compare_array_array_int_3_2(&flags, &a, &c.b, nullptr, "m", collectPiece, &names);
+    compare_array_array_int_3_2(&flags, &a, &c.b, nullptr, "m", collect_piece, &names);
     EXPECT_EQ(names.list, c.names);
   }
 
@@ -146,7 +146,7 @@ TEST(GeneratedTypes, ComparisonsNameNestedElements) {
   const sample_mode on = 1, off = 0;
   flags = 0;
   Pieces names;
-  compare_sample_mode(&flags, &on, &off, nullptr, "mode", collectPiece, &names);
+  compare_sample_mode(&flags, &on, &off, nullptr, "mode", collect_piece, &names);
   EXPECT_EQ(flags, COMPARE_DIFFERENT);
   EXPECT_EQ(names.list, std::vector<std::string>{"mode"});
 }

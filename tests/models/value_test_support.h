@@ -17,15 +17,15 @@ struct Pieces {
   }
 };
 
-inline int32_t collectPiece(const char* text, void* user) {
+inline int32_t collect_piece(const char* text, void* user) {
   static_cast<Pieces*>(user)->list.emplace_back(text);
   return 1;
 }
 
 // Text of a value printed through a to-text function.
-inline std::string textOf(ToTextFunction toText, const void* value) {
+inline std::string text_of(ToTextFunction to_text, const void* value) {
   Pieces pieces;
-  toText(value, collectPiece, &pieces);
+  to_text(value, collect_piece, &pieces);
   return pieces.joined();
 }
 

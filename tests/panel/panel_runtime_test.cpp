@@ -261,8 +261,8 @@ TEST_F(PanelThroughRuntime, DraggingTheGripWithTheToggleOffLeavesKnobValue) {
 // One frame of a session as a user sees it: the frame the runtime keeps, and the panel's outputs.
 struct SeenFrame {
   std::size_t picture = 0;  // digest of the kept frame's bytes
-  float knobValue = 0.0f;
-  std::uint8_t toggleState = 0;
+  float knob_value = 0.0f;
+  std::uint8_t toggle_state = 0;
   bool operator==(const SeenFrame&) const = default;
 };
 
@@ -284,8 +284,8 @@ struct SessionSettings {
 void write_inputs(Application* a, control_panel* panel, std::mt19937& random, bool any_angle) {
   constexpr std::array<float, 5> kAngles = {-180.0f, -45.0f, 0.0f, 30.0f, 90.0f};
   Application_EnterIOMutex(a);
-  panel->scaleAngle = any_angle ? static_cast<float>(random() % 72000) / 100.0f - 360.0f
-                                : kAngles[random() % kAngles.size()];
+  panel->scaleAngle =
+      any_angle ? static_cast<float>(random() % 72000) / 100.0f - 360.0f : kAngles[random() % kAngles.size()];
   panel->leftWarning = static_cast<std::uint8_t>(random() % 2);
   panel->rightWarning = static_cast<std::uint8_t>(random() % 2);
   panel->mode = static_cast<std::int32_t>(random() % 4);
@@ -365,8 +365,8 @@ Session random_session(unsigned seed, int frames, SessionSettings settings) {
           std::string_view(reinterpret_cast<const char*>(a->pixelCache.data()), a->pixelCache.size()));
     }
     Application_EnterIOMutex(a);
-    seen.knobValue = panel->knobValue;
-    seen.toggleState = panel->toggleState;
+    seen.knob_value = panel->knobValue;
+    seen.toggle_state = panel->toggleState;
     Application_EndIOMutex(a);
     session.frames.push_back(seen);
   }

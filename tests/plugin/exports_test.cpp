@@ -13,6 +13,7 @@
 #include "plugin_host.h"
 
 // The host's own functions of the same names, exported from the test program.
+// NOLINTBEGIN(readability-identifier-naming): the exported names it looks up
 extern "C" {
 __attribute__((visibility("default"))) int g_host_calls = 0;
 __attribute__((visibility("default"))) int PNL1_harrowPanel__init() { return ++g_host_calls, -1; }
@@ -30,6 +31,7 @@ __attribute__((visibility("default"))) void* Application_GetLayerContext(void*, 
 __attribute__((visibility("default"))) void vglReset() { ++g_host_calls; }
 __attribute__((visibility("default"))) void* glob_pr_vglStatemachine = nullptr;
 }
+// NOLINTEND(readability-identifier-naming)
 
 namespace harrow::testing {
 namespace {

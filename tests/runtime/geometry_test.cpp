@@ -77,7 +77,7 @@ TEST(ProgramOptions, PeriodRuleAndOptions) {
       joined += "'" + a + "' ";
     SCOPED_TRACE(joined);
     const ProgramOptions o = parse_program_options(33, c.arguments);
-    EXPECT_EQ(o.periodMs, c.period);
+    EXPECT_EQ(o.period_ms, c.period);
     EXPECT_EQ(o.headless, c.headless);
     EXPECT_EQ(o.frames.value_or(0), c.frames);
     EXPECT_EQ(o.snapshot, c.snapshot);

@@ -14,13 +14,15 @@ using platform::MessageKind;
 using platform::WindowMessage;
 using testing::TestPanel;
 
-// X's values, spelled out: only the platform layer includes X headers.
+// X's values under X's names, spelled out: only the platform layer includes X headers.
+// NOLINTBEGIN(readability-identifier-naming)
 constexpr unsigned ShiftMask = 1, LockMask = 2, ControlMask = 4, Mod1Mask = 8;
 constexpr unsigned Button1 = 1, Button2 = 2, Button3 = 3, Button4 = 4, Button5 = 5;
 constexpr std::uint32_t XK_a = 0x61, XK_Z = 0x5a, XK_eacute = 0xe9, XK_Left = 0xff51, XK_KP_Left = 0xff96,
                         XK_F1 = 0xffbe, XK_F10 = 0xffc7, XK_F11 = 0xffc8, XK_F12 = 0xffc9, XK_Prior = 0xff55,
                         XK_Delete = 0xffff, XK_Return = 0xff0d, XK_BackSpace = 0xff08, XK_Tab = 0xff09,
                         XK_Escape = 0xff1b, XK_KP_4 = 0xffb4, XK_Shift_L = 0xffe1;
+// NOLINTEND(readability-identifier-naming)
 
 TEST(InputTranslation, KeysymsButtonsAndModifiers) {
   struct KeyCase {
@@ -167,8 +169,8 @@ TEST_F(QueueTest, ResetEmptiesTheQueuesAndTheFirstEventLandsInEntryZero) {
   pop_mouse_event(a());
   Application_Reset(application_);
   EXPECT_EQ(a().mouseQueue.count, 0);
-  EXPECT_EQ(a().mouseQueue.readIndex, 0);
-  EXPECT_EQ(a().mouseQueue.writeIndex, 1023);
+  EXPECT_EQ(a().mouseQueue.read_index, 0);
+  EXPECT_EQ(a().mouseQueue.write_index, 1023);
   record_mouse_event(a(), 3, kPress, 0);
   EXPECT_EQ(a().mouseQueue.entries[0].button, 3u);
 }

@@ -34,7 +34,8 @@ std::vector<std::uint8_t> encode_page_rle(std::span<const std::uint8_t> packed) 
   return coded;
 }
 
-PageDecodeResult decode_page_rle(std::span<const std::uint8_t> coded, std::span<std::uint8_t> out) noexcept {
+page_decode_result decode_page_rle(std::span<const std::uint8_t> coded,
+                                   std::span<std::uint8_t> out) noexcept {
   std::size_t in = 0;
   std::size_t written = 0;
   while (in < coded.size()) {

@@ -9,6 +9,8 @@
 
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's interface
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -35,4 +37,5 @@ float vex_max_value(float a, float b);
 }
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

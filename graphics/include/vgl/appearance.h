@@ -7,6 +7,8 @@
 
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's interface
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -60,4 +62,5 @@ void vexBindTexture(uint32_t gl_name);
 }
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -9,6 +9,8 @@
 
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's interface
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -56,4 +58,5 @@ void vglGetArcSegmentBounds(uint8_t direction, float angle, float x1, float y1, 
 }
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

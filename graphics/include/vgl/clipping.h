@@ -10,6 +10,8 @@
 
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's interface
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -62,4 +64,5 @@ vgl_boolean vglPointIsInsideScissors(float x, float y);
 }
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -5,6 +5,8 @@
 
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's interface
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -59,4 +61,5 @@ static_assert(offsetof(vgl_init_parameters, texture_buffer) == sizeof(void*) &&
               "init parameters keep the exported field order, addresses naturally aligned");
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's interface
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -79,4 +81,5 @@ void vexSetError(int32_t code, int32_t value);
 }
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

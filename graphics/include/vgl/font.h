@@ -11,6 +11,8 @@
 #include "vgl/font_table.h"
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's interface
+
 // Font index of the default font, and "no font page bound".
 #define VGL_NO_FONT 0x0FFFFFFF
 
@@ -77,4 +79,5 @@ void vglSetTextAlignment(int32_t horizontal, int32_t vertical);
 
 }  // extern "C"
 
+// NOLINTEND(readability-identifier-naming)
 #endif

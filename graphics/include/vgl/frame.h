@@ -12,6 +12,8 @@
 
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's interface
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -42,4 +44,5 @@ void vglSendFramesInParts(vgl_boolean on);
 }
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -6,6 +6,8 @@
 
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's interface
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -41,4 +43,5 @@ int32_t vgluGetTableIndex(int32_t index, int32_t size);
 }
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -6,6 +6,8 @@
 
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's interface
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -53,4 +55,5 @@ void vglRestoreStates(void);
 }
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -10,6 +10,8 @@
 
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's interface
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -51,4 +53,5 @@ void vgluDrawBitmap(int32_t index, float x, float y);
 }
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

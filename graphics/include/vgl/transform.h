@@ -7,6 +7,8 @@
 
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's interface
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -42,4 +44,5 @@ void vglConvertPointToScreen(float x, float y, float* out_sx, float* out_sy);
 }
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

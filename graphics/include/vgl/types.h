@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's interface
+
 #ifndef HARROW_PLUGIN_BUILD
 #error "HARROW_PLUGIN_BUILD must be set by the build (0 program, 1 display plug-in)"
 #endif
@@ -89,4 +91,5 @@ static_assert(offsetof(vgl_texture, loaded) == 4 && offsetof(vgl_texture, kind) 
 #endif
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -16,4 +16,7 @@
 #include "vgl/transform.h"
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's interface
+
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -56,10 +56,10 @@ vgl_vertex vgl_snap_run_origin(float x, float y);
 enum class vgl_quad_blend : std::uint8_t {
   // The texture's alpha replaces the colour's; a translucent colour is honoured by modulating
   // for this one quad.
-  coverage,
+  kCoverage,
   // Only the solid core of the texture is kept (alpha test), so that a halo drawn before
   // shows around it.
-  solid_core,
+  kSolidCore,
 };
 
 // Draws a textured quad (a triangle fan of four corners) through the context's own vertex
@@ -90,7 +90,7 @@ class vgl_glyph_batch {
 
  private:
   std::uint32_t page_ = 0;
-  vgl_quad_blend blend_ = vgl_quad_blend::coverage;
+  vgl_quad_blend blend_ = vgl_quad_blend::kCoverage;
   std::int32_t vertex_count_ = 0;
 };
 

@@ -12,12 +12,12 @@
 
 namespace vgl_counting {
 
-struct GlCallCounts {
+struct vgl_gl_call_counts {
   std::int64_t calls = 0;
   std::int64_t draws = 0;  // glDrawArrays
 };
 
-inline GlCallCounts gl_call_counts;
+inline vgl_gl_call_counts gl_call_counts;
 
 namespace counting_detail {
 

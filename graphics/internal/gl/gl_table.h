@@ -119,6 +119,7 @@ struct vgl_gl_table {
 };
 
 // The system's OpenGL entry points.
+// NOLINTNEXTLINE(readability-identifier-naming): the graphics library's interface
 extern const vgl_gl_table vgl_gl_system;
 
 // The table the library calls through; starts as vgl_gl_system and may be replaced

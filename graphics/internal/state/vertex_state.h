@@ -25,15 +25,15 @@ enum : std::uint8_t { kVglLineKindSegments = 1, kVglLineKindStrip = 2, kVglLineK
 enum class vgl_dash_mode : std::uint8_t {
   // Strips, loops, fills and mask shapes: vertices are collected as they come. A dashed strip
   // or loop turns into `path_start` at its first vertex.
-  collect,
+  kCollect,
   // VGL_LINES: every vertex restarts the pattern. Dashed, the next vertex opens an edge.
-  pair_start,
+  kPairStart,
   // Dashed VGL_LINES: the next vertex closes the open edge, which is cut into dashes.
-  pair_end,
+  kPairEnd,
   // A dashed strip or loop drawn as separate dash segments: the next vertex starts the path.
-  path_start,
+  kPathStart,
   // ... the next vertex cuts the dashes from the previous one onwards.
-  path_next,
+  kPathNext,
 };
 
 // Drawing mode: 0 after any appearance change; what the GL state was last set up for.

@@ -28,6 +28,7 @@ static_assert(offsetof(vgl_default_font_set, missing_glyph) ==
 static_assert(offsetof(vgl_default_font_set, stroke_count) ==
               VGL_FONT_SET_HEADER_SIZE + VGL_FONT_RECORD_SIZE + VGL_STROKE_GLYPH_SIZE);
 
+// NOLINTNEXTLINE(readability-identifier-naming): the graphics library's interface
 extern "C" const vgl_default_font_set vex_default_font;
 
 #endif

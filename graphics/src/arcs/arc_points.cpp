@@ -58,7 +58,7 @@ bool end_point_left_out(const vgl_vertex_state& v, float x, float y) {
 
 // Where an arc of a dashed path starts: the path must already have reached its start point.
 void bring_dash_path_to(vgl_vertex_state& v, float x, float y) {
-  if (v.dash_mode != vgl_dash_mode::path_next) {
+  if (v.dash_mode != vgl_dash_mode::kPathNext) {
     vexVertex2f(x, y);  // starts the path
   } else if (v.previous_vertex.x != x || v.previous_vertex.y != y) {
     vexVertex2f(x, y);  // dashes up to the arc's start
@@ -71,18 +71,18 @@ void arc_in_segment_list(vgl_statemachine& sm, const vgl_arc& arc) {
   vgl_appearance_state& a = sm.appearance;
   if (a.stipple_active != 0) {
     const bool dash_path =
-        v.dash_mode == vgl_dash_mode::path_start || v.dash_mode == vgl_dash_mode::path_next;
+        v.dash_mode == vgl_dash_mode::kPathStart || v.dash_mode == vgl_dash_mode::kPathNext;
     if (dash_path) {
       bring_dash_path_to(v, arc.sx, arc.sy);
     }
     // The arc lays its own dashes, collected as they come.
     a.stipple_active = 0;
-    v.dash_mode = vgl_dash_mode::collect;
+    v.dash_mode = vgl_dash_mode::kCollect;
     const vgl_point end = vgl_stippled_arc(sm, arc);
     a.stipple_active = 1;
     // A dashed path goes on from the arc's end with the phase the arc left; in a plain
     // segment list the arc took the place of one segment, so the next vertex starts a pair.
-    v.dash_mode = dash_path ? vgl_dash_mode::path_next : vgl_dash_mode::pair_start;
+    v.dash_mode = dash_path ? vgl_dash_mode::kPathNext : vgl_dash_mode::kPairStart;
     v.previous_vertex = {end.x, end.y};
     return;
   }
@@ -110,15 +110,15 @@ void arc_in_strip_or_loop(vgl_statemachine& sm, const vgl_arc& arc, const vgl_ar
   a.stipple_active = 0;
   v.current_primitive = VGL_LINES;
   v.line_kind = kVglLineKindSegments;
-  v.dash_mode = vgl_dash_mode::collect;  // the arc lays its own dashes
+  v.dash_mode = vgl_dash_mode::kCollect;  // the arc lays its own dashes
   const vgl_point end = vgl_stippled_arc(sm, dashed_arc);
   a.stipple_active = 1;
   v.loop_pending = loop_pending;
-  v.dash_mode = vgl_dash_mode::path_start;
+  v.dash_mode = vgl_dash_mode::kPathStart;
   if (arc.sweep < 360.0f) {
     // Following vertices continue the dashes from the arc's end.
     v.previous_vertex = {end.x, end.y};
-    v.dash_mode = vgl_dash_mode::path_next;
+    v.dash_mode = vgl_dash_mode::kPathNext;
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's default tables
+
 // One pink entry: a panel that forgets its colour table shows it at once.
 inline constexpr std::array<vgl_color, 1> glob_s_default_colormap = {{{1.0f, 0.50196f, 0.74117f, 1.0f}}};
 
@@ -29,4 +31,5 @@ inline constexpr std::array<vgl_line_stipple, 5> default_line_stipple_table = {{
     {{1, 8, 8, 8, 0, 0}, {1, 0, 1, 0, 0, 0}, 0, 4},    // 1 on, 8 off, 8 on, 8 off
 }};
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -5,16 +5,16 @@
 
 namespace {
 
-struct Point {
+struct point {
   double x;
   double y;
 };
 
-Point at(const float* xy, std::int32_t i) { return {xy[2 * i], xy[2 * i + 1]}; }
+point at(const float* xy, std::int32_t i) { return {xy[2 * i], xy[2 * i + 1]}; }
 
-double cross(Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+double cross(point o, point a, point b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
-double distance(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double distance(point a, point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 // The smallest sine of the angle between two sides (or between a side and the way to the
 // centre) taken as a turn: far above what GL's sub-pixel rounding can change for the outlines
@@ -22,7 +22,7 @@ double distance(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 constexpr double kMinSine = 1e-3;
 
 // +1 or -1 when a -> b -> c turns that way clearly, 0 when it does not.
-int turn(Point a, Point b, Point c) {
+int turn(point a, point b, point c) {
   const double lengths = distance(a, b) * distance(b, c);
   const double z = cross(a, b, c);
   if (lengths == 0.0 || std::fabs(z) <= kMinSine * lengths) {
@@ -39,9 +39,9 @@ bool strictly_convex(const float* xy, std::int32_t first, std::int32_t n) {
   int sign = 0;
   double turned = 0.0;
   for (std::int32_t i = 0; i < n; ++i) {
-    const Point a = at(xy, first + i);
-    const Point b = at(xy, first + (i + 1) % n);
-    const Point c = at(xy, first + (i + 2) % n);
+    const point a = at(xy, first + i);
+    const point b = at(xy, first + (i + 1) % n);
+    const point c = at(xy, first + (i + 2) % n);
     const int t = turn(a, b, c);
     if (t == 0 || (sign != 0 && t != sign)) {
       return false;
@@ -54,7 +54,7 @@ bool strictly_convex(const float* xy, std::int32_t first, std::int32_t n) {
 
 // Every side of the outline xy[first .. first + n) turns the same way towards `centre` as the
 // outline does: the centre lies inside it, clear of its sides.
-bool inside(Point centre, const float* xy, std::int32_t first, std::int32_t n) {
+bool inside(point centre, const float* xy, std::int32_t first, std::int32_t n) {
   const int sign = turn(at(xy, first), at(xy, first + 1), at(xy, first + 2));
   for (std::int32_t i = 0; i < n; ++i) {
     if (turn(at(xy, first + i), at(xy, first + (i + 1) % n), centre) != sign) {

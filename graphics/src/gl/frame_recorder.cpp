@@ -31,14 +31,14 @@ bool vgl_opaque_fills_blended = false;
 
 namespace {
 
-enum Op : std::uint32_t {
+enum frame_op : std::uint32_t {
 #define VGL_FRAME_OP(ret, name, params, args) kOp##name,
   VGL_GL_FUNCTIONS(VGL_FRAME_OP)
 #undef VGL_FRAME_OP
       kOpCount
 };
 
-struct ClientArray {
+struct recorded_array {
   GLint size = 0;
   GLenum type = 0;
   GLsizei stride = 0;
@@ -46,15 +46,15 @@ struct ClientArray {
   int enabled = -1;  // -1: not known in this frame
 };
 
-struct Recorder {
+struct recorder {
   vgl_gl_table target{};  // where the frame goes: the table in place when it began
   std::vector<std::uint32_t> frame;
   std::vector<std::uint32_t> last;  // the calls of the last frame sent
   bool recording = false;
   bool sent_directly = false;  // this frame went to GL as it was built
   bool last_valid = false;
-  ClientArray vertex;
-  ClientArray texcoord;
+  recorded_array vertex;
+  recorded_array texcoord;
   vgl_frame_counts counts{};
   std::vector<float> fan_triangles;  // a fan replayed as triangles; kept to be reused
   bool in_parts = false;             // a replay flushes GL after every kDrawsPerPart draws
@@ -64,7 +64,7 @@ struct Recorder {
 // flushes stay few (the panel's frame has about 120 draws).
 constexpr int kDrawsPerPart = 16;
 
-Recorder g_recorder;
+recorder g_recorder;
 
 template <class T>
 constexpr bool kWordArgument = std::is_arithmetic_v<T> && sizeof(T) <= sizeof(std::uint32_t);
@@ -103,7 +103,7 @@ void restore_array_pointers(const vgl_gl_table& gl);
 // The frame so far goes to GL now, and the rest of it as it comes: for a call whose result the
 // caller needs or whose data cannot be kept.
 void send_directly() {
-  Recorder& r = g_recorder;
+  recorder& r = g_recorder;
   if (!r.recording) {
     return;
   }
@@ -116,7 +116,7 @@ void send_directly() {
 
 // Every entry: recorded when its result is void and its arguments are plain values, else the
 // frame is sent and the call made.
-template <auto Member, Op op, class R, class... A>
+template <auto Member, frame_op op, class R, class... A>
 R recorded_call(A... arguments) {
   if constexpr (std::is_void_v<R> && (kWordArgument<A> && ...)) {
     if (g_recorder.recording) {
@@ -129,12 +129,12 @@ R recorded_call(A... arguments) {
   return (g_recorder.target.*Member)(arguments...);
 }
 
-template <auto Member, Op op, class R, class... A>
+template <auto Member, frame_op op, class R, class... A>
 constexpr auto recorded_entry(R (*vgl_gl_table::*)(A...)) {
   return &recorded_call<Member, op, R, A...>;
 }
 
-using Replayer = void (*)(const vgl_gl_table&, const std::uint32_t*&);
+using replayer = void (*)(const vgl_gl_table&, const std::uint32_t*&);
 
 template <auto Member, class R, class... A>
 void replay_call(const vgl_gl_table& gl, const std::uint32_t*& p) {
@@ -146,11 +146,11 @@ void replay_call(const vgl_gl_table& gl, const std::uint32_t*& p) {
 }
 
 template <auto Member, class R, class... A>
-constexpr Replayer replayer_for(R (*vgl_gl_table::*)(A...)) {
+constexpr replayer replayer_for(R (*vgl_gl_table::*)(A...)) {
   return &replay_call<Member, R, A...>;
 }
 
-constexpr Replayer kReplayers[kOpCount] = {
+constexpr replayer kReplayers[kOpCount] = {
 #define VGL_FRAME_REPLAYER(ret, name, params, args) replayer_for<&vgl_gl_table::name>(&vgl_gl_table::name),
     VGL_GL_FUNCTIONS(VGL_FRAME_REPLAYER)
 #undef VGL_FRAME_REPLAYER
@@ -158,11 +158,12 @@ constexpr Replayer kReplayers[kOpCount] = {
 
 // ---- Calls that read memory ----------------------------------------------------------------
 
-void record_floats(Op op, const GLfloat* values, std::size_t count) {
+void record_floats(frame_op op, const GLfloat* values, std::size_t count) {
   put(op);
   put_bytes(values, count * sizeof(GLfloat));
 }
 
+// NOLINTBEGIN(readability-identifier-naming): each named after the GL entry it records
 void record_LoadMatrixf(const GLfloat* m) { record_floats(kOpLoadMatrixf, m, 16); }
 void record_MultMatrixf(const GLfloat* m) { record_floats(kOpMultMatrixf, m, 16); }
 void record_Color4fv(const GLfloat* v) { record_floats(kOpColor4fv, v, 4); }
@@ -172,7 +173,7 @@ void record_ClipPlane(GLenum plane, const GLdouble* equation) {
   put_bytes(equation, 4 * sizeof(GLdouble));
 }
 
-ClientArray* client_array(GLenum array) {
+recorded_array* client_array(GLenum array) {
   switch (array) {
     case GL_VERTEX_ARRAY:
       return &g_recorder.vertex;
@@ -192,7 +193,7 @@ void record_TexCoordPointer(GLint size, GLenum type, GLsizei stride, const void*
 
 template <bool Enable>
 void record_client_state(GLenum array) {
-  ClientArray* known = client_array(array);
+  recorded_array* known = client_array(array);
   if (known == nullptr) {
     send_directly();
     if (Enable) {
@@ -222,14 +223,14 @@ std::size_t type_bytes(GLenum type) {
 }
 
 // The element bytes of an array the draw reads, 0 when it cannot be copied.
-std::size_t element_bytes(const ClientArray& array) {
+std::size_t element_bytes(const recorded_array& array) {
   if (array.pointer == nullptr || array.size < 1 || array.size > 4 || array.stride < 0) {
     return 0;
   }
   return static_cast<std::size_t>(array.size) * type_bytes(array.type);
 }
 
-void put_array(const ClientArray& array, std::size_t element, GLint first, GLsizei count) {
+void put_array(const recorded_array& array, std::size_t element, GLint first, GLsizei count) {
   put(static_cast<std::uint32_t>(array.size));
   put(array.type);
   const std::size_t stride = array.stride != 0 ? static_cast<std::size_t>(array.stride) : element;
@@ -250,8 +251,8 @@ void put_array(const ClientArray& array, std::size_t element, GLint first, GLsiz
 }
 
 void record_DrawArrays(GLenum mode, GLint first, GLsizei count) {
-  const ClientArray& vertex = g_recorder.vertex;
-  const ClientArray& texcoord = g_recorder.texcoord;
+  const recorded_array& vertex = g_recorder.vertex;
+  const recorded_array& texcoord = g_recorder.texcoord;
   const std::size_t vertex_element = vertex.enabled == 1 ? element_bytes(vertex) : 0;
   const std::size_t texcoord_element = texcoord.enabled == 1 ? element_bytes(texcoord) : 0;
   const bool copyable = vertex.enabled == 1 && vertex_element != 0 && texcoord.enabled >= 0 &&
@@ -270,6 +271,7 @@ void record_DrawArrays(GLenum mode, GLint first, GLsizei count) {
     put_array(texcoord, texcoord_element, first, count);
   }
 }
+// NOLINTEND(readability-identifier-naming)
 
 vgl_gl_table recording_table() {
   vgl_gl_table table{};
@@ -314,7 +316,7 @@ const GLfloat* floats_at(const std::uint32_t*& p, std::size_t count) {
 // What the frame has not said is taken as not known, except the polygon modes, smoothing and
 // stipple, which the library never changes from GL's defaults, and the blend equation, which it
 // sets to another than GL_FUNC_ADD only for one draw of a smooth line (lines/line_rendering.cpp).
-struct FillState {
+struct fill_state {
   bool texturing_off = false;
   std::uint32_t clip_planes_maybe_on = (1u << 6) - 1;
   bool polygon_smooth = false;
@@ -359,7 +361,7 @@ struct FillState {
 
   // Before the call `op` whose arguments start at `p` is replayed; false when the call is
   // GL_BLEND's switch, which is kept to be sent before the next draw.
-  bool follow(Op op, const std::uint32_t* p) {
+  bool follow(frame_op op, const std::uint32_t* p) {
     switch (op) {
       case kOpEnable:
       case kOpDisable:
@@ -420,7 +422,7 @@ struct FillState {
   }
 
   // Before a call that draws: GL_BLEND as the draw needs it.
-  void prepare_draw(const vgl_gl_table& gl, Op op, const std::uint32_t* p) {
+  void prepare_draw(const vgl_gl_table& gl, frame_op op, const std::uint32_t* p) {
     switch (op) {
       case kOpDrawArrays:
         send_blend(gl, blend == 1 && opaque_fill(static_cast<GLenum>(p[0])) ? 0 : blend);
@@ -464,7 +466,7 @@ bool replay_convex_fan(const vgl_gl_table& gl, const std::uint32_t* p, GLsizei c
   return true;
 }
 
-void replay_draw(const vgl_gl_table& gl, const std::uint32_t*& p, const FillState& fill) {
+void replay_draw(const vgl_gl_table& gl, const std::uint32_t*& p, const fill_state& fill) {
   const auto mode = static_cast<GLenum>(*p++);
   const auto count = static_cast<GLsizei>(*p++);
   const bool texcoords = *p++ != 0;
@@ -483,11 +485,11 @@ void replay_draw(const vgl_gl_table& gl, const std::uint32_t*& p, const FillStat
 void replay(const vgl_gl_table& gl, const std::vector<std::uint32_t>& frame) {
   const int draws_per_part = g_recorder.in_parts ? kDrawsPerPart : 0;
   int draws = 0;
-  FillState fill;
+  fill_state fill;
   const std::uint32_t* p = frame.data();
   const std::uint32_t* end = p + frame.size();
   while (p < end) {
-    const auto op = static_cast<Op>(*p++);
+    const auto op = static_cast<frame_op>(*p++);
     if (!fill.follow(op, p)) {
       ++p;  // GL_BLEND's switch, sent with the next draw
       continue;
@@ -527,7 +529,7 @@ void replay(const vgl_gl_table& gl, const std::vector<std::uint32_t>& frame) {
 
 // GL's array pointers back to the library's after a replay pointed them to the copies.
 void restore_array_pointers(const vgl_gl_table& gl) {
-  const Recorder& r = g_recorder;
+  const recorder& r = g_recorder;
   if (r.vertex.pointer != nullptr) {
     gl.VertexPointer(r.vertex.size, r.vertex.type, r.vertex.stride, r.vertex.pointer);
   }
@@ -541,7 +543,7 @@ void restore_array_pointers(const vgl_gl_table& gl) {
 vgl_frame_counts vgl_frame_recorder_counts() { return g_recorder.counts; }
 
 void vgl_reset_frame_recorder() {
-  Recorder& r = g_recorder;
+  recorder& r = g_recorder;
   if (r.recording) {
     vgl_gl = r.target;
   }
@@ -552,7 +554,7 @@ void vgl_reset_frame_recorder() {
 }
 
 extern "C" void vglBeginFrame(void) {
-  Recorder& r = g_recorder;
+  recorder& r = g_recorder;
   if (!vgl_has_context() || r.recording) {
     return;
   }
@@ -573,7 +575,7 @@ extern "C" void vglBeginFrame(void) {
 }
 
 extern "C" vgl_boolean vglEndFrame(void) {
-  Recorder& r = g_recorder;
+  recorder& r = g_recorder;
   if (!r.recording) {
     // Sent as it was built (or not begun): drawn, and the next frame is drawn too.
     r.sent_directly = false;

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 
+// NOLINTBEGIN(readability-identifier-naming): the graphics library's math tables
+
 namespace vgl_math_detail {
 
 inline constexpr double kPi = 3.14159265358979323846;
@@ -110,4 +112,5 @@ static_assert(mth_tf_acos_table[0] == 90.0f);
 static_assert(mth_tf_acos_table[450] == 60.0f);
 static_assert(mth_tf_acos_low_table[201] == 0.0f);
 
+// NOLINTEND(readability-identifier-naming)
 #endif

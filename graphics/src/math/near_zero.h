@@ -4,6 +4,7 @@
 // The one near-zero rule of the library: a length, extent, determinant or divisor whose
 // magnitude is below 1e-6 counts as zero, and a division by it gives 0 instead of an infinity.
 
+// NOLINTNEXTLINE(readability-identifier-naming): the graphics library's interface
 inline constexpr float vgl_near_zero_limit = 1e-6f;
 
 // True for -1e-6 < v < 1e-6; false for NaN.

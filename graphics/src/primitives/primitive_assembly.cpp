@@ -34,11 +34,11 @@ void clear_primitive_progress(vgl_vertex_state& v, vgl_dash_mode mode) {
 }
 
 bool dashes_in_pairs(vgl_dash_mode mode) {
-  return mode == vgl_dash_mode::pair_start || mode == vgl_dash_mode::pair_end;
+  return mode == vgl_dash_mode::kPairStart || mode == vgl_dash_mode::kPairEnd;
 }
 
 bool dashes_along_path(vgl_dash_mode mode) {
-  return mode == vgl_dash_mode::path_start || mode == vgl_dash_mode::path_next;
+  return mode == vgl_dash_mode::kPathStart || mode == vgl_dash_mode::kPathNext;
 }
 
 void open_line(vgl_statemachine& sm, std::int32_t mode, std::uint8_t kind) {
@@ -90,7 +90,7 @@ void close_loop(vgl_statemachine& sm) {
 void end_line(vgl_statemachine& sm) {
   vgl_vertex_state& v = sm.vertices;
   // A dashed loop may hold no dash yet and still get some on its closing edge.
-  if (v.vertex_count >= 2 || v.dash_mode == vgl_dash_mode::path_next) {
+  if (v.vertex_count >= 2 || v.dash_mode == vgl_dash_mode::kPathNext) {
     close_loop(sm);
   }
   if (v.vertex_count >= 2) {
@@ -138,11 +138,11 @@ void draw_collected(vgl_statemachine& sm, std::int32_t primitive) {
 // A dashed strip or loop: the first vertex only starts the path; later ones add dashes.
 void add_dashed_path_vertex(vgl_statemachine& sm, float x, float y) {
   vgl_vertex_state& v = sm.vertices;
-  if (v.dash_mode == vgl_dash_mode::path_next) {
+  if (v.dash_mode == vgl_dash_mode::kPathNext) {
     v.stipple_segment_index =
         vgl_emit_stippled_dashes(sm, v.previous_vertex, {x, y}, v.stipple_segment_index);
   } else {
-    v.dash_mode = vgl_dash_mode::path_next;
+    v.dash_mode = vgl_dash_mode::kPathNext;
     v.first_vertex = {x, y};
   }
 }
@@ -150,12 +150,12 @@ void add_dashed_path_vertex(vgl_statemachine& sm, float x, float y) {
 // A dashed VGL_LINES: vertices pair up, and each pair is one dashed edge.
 void add_dashed_pair_vertex(vgl_statemachine& sm, float x, float y) {
   vgl_vertex_state& v = sm.vertices;
-  if (v.dash_mode == vgl_dash_mode::pair_start) {
-    v.dash_mode = vgl_dash_mode::pair_end;
+  if (v.dash_mode == vgl_dash_mode::kPairStart) {
+    v.dash_mode = vgl_dash_mode::kPairEnd;
     return;
   }
   v.stipple_segment_index = vgl_emit_stippled_dashes(sm, v.previous_vertex, {x, y}, v.stipple_segment_index);
-  v.dash_mode = vgl_dash_mode::pair_start;
+  v.dash_mode = vgl_dash_mode::kPairStart;
 }
 
 }  // namespace
@@ -174,7 +174,7 @@ extern "C" void vglBegin(std::int32_t mode) {
   if (is_mask_shape(v.current_primitive)) {
     vgl_end_mask_shape();  // a restart must not leave colour writes off
   }
-  clear_primitive_progress(v, mode == VGL_LINES ? vgl_dash_mode::pair_start : vgl_dash_mode::collect);
+  clear_primitive_progress(v, mode == VGL_LINES ? vgl_dash_mode::kPairStart : vgl_dash_mode::kCollect);
   v.loop_pending = mode == VGL_LINE_LOOP ? 1 : 0;
   sm.arcs.pending_arc = 0;
   v.texcoord_count = 0;
@@ -224,7 +224,7 @@ extern "C" void vglVertex2f(float x, float y) {
   if (sm.appearance.stipple_active != 0 && v.current_primitive != VGL_LINES &&
       v.drawing_mode == kVglDrawingModeLine) {
     // A dashed strip or loop becomes a list of separate dash segments.
-    v.dash_mode = vgl_dash_mode::path_start;
+    v.dash_mode = vgl_dash_mode::kPathStart;
     v.current_primitive = VGL_LINES;
     v.line_kind = kVglLineKindSegments;
   }
@@ -278,7 +278,7 @@ extern "C" void vglEnd(void) {
   }
   v.current_primitive = 0;
   v.drawing_mode = kVglDrawingModeNone;
-  clear_primitive_progress(v, vgl_dash_mode::collect);
+  clear_primitive_progress(v, vgl_dash_mode::kCollect);
   // An arc edge no vertex took (a strip ending right after vgluArcSegment) ends here; it
   // must not bend the first edge of a later primitive.
   sm.arcs.pending_arc = 0;

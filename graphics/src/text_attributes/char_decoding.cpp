@@ -15,19 +15,19 @@ namespace {
 constexpr std::uint8_t kBackslash = '\\';
 constexpr std::size_t kEscapeLength = 6;  // backslash, u, four hexadecimal digits
 
-struct Decoded {
+struct decoded_code {
   std::uint16_t code;
   std::uint16_t consumed;
 };
 
 // The first `length` bytes of a sequence, or the number of bytes before a 0 that cuts it off.
-struct Sequence {
+struct utf8_sequence {
   std::array<std::uint8_t, 4> bytes{};
   std::uint16_t available = 0;  // bytes before the first 0, at most `length`
 };
 
-Sequence read_sequence(const std::uint8_t* s, std::uint16_t length) {
-  Sequence sequence;
+utf8_sequence read_sequence(const std::uint8_t* s, std::uint16_t length) {
+  utf8_sequence sequence;
   while (sequence.available < length && s[sequence.available] != 0) {
     sequence.bytes[sequence.available] = s[sequence.available];
     ++sequence.available;
@@ -35,7 +35,7 @@ Sequence read_sequence(const std::uint8_t* s, std::uint16_t length) {
   return sequence;
 }
 
-Decoded decode_utf8(const std::uint8_t* s) {
+decoded_code decode_utf8(const std::uint8_t* s) {
   const std::uint8_t b0 = s[0];
   std::uint16_t length = 1;
   if ((b0 & 0xF0) == 0xF0) {
@@ -47,7 +47,7 @@ Decoded decode_utf8(const std::uint8_t* s) {
   } else {
     return {b0, 1};
   }
-  const Sequence q = read_sequence(s, length);
+  const utf8_sequence q = read_sequence(s, length);
   if (q.available < length) {
     return {0, q.available};
   }
@@ -62,7 +62,7 @@ Decoded decode_utf8(const std::uint8_t* s) {
   }
 }
 
-Decoded decode_double_byte(const std::uint8_t* s) {
+decoded_code decode_double_byte(const std::uint8_t* s) {
   const std::uint8_t b0 = s[0];
   if (b0 < 0x80) {
     return {b0, 1};
@@ -88,7 +88,7 @@ std::optional<std::uint8_t> hex_digit(std::uint8_t c) {
 
 // "\uXXXX" gives the code XXXX; a backslash that does not start one stands for itself. Digits
 // are read one by one, so the terminating 0 (not a digit) ends the attempt.
-Decoded decode_escaped(const std::uint8_t* s) {
+decoded_code decode_escaped(const std::uint8_t* s) {
   if (s[0] != kBackslash || s[1] != 'u') {
     return {s[0], 1};
   }
@@ -103,7 +103,7 @@ Decoded decode_escaped(const std::uint8_t* s) {
   return {code, kEscapeLength};
 }
 
-Decoded decode(const std::uint8_t* s, std::uint8_t encoding) {
+decoded_code decode(const std::uint8_t* s, std::uint8_t encoding) {
   switch (encoding) {
     case VGL_ENCODING_UTF8:
       return decode_utf8(s);
@@ -124,7 +124,7 @@ extern "C" std::uint16_t vex_get_char_index(std::uint16_t* code, const char* byt
     return 1;
   }
   const std::uint8_t encoding = vgl_has_context() ? vgl_state().text.encoding : VGL_ENCODING_ESCAPED;
-  const Decoded d = decode(reinterpret_cast<const std::uint8_t*>(bytes), encoding);
+  const decoded_code d = decode(reinterpret_cast<const std::uint8_t*>(bytes), encoding);
   if (code != nullptr) {
     *code = d.code;
   }

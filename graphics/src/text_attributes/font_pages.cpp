@@ -17,7 +17,7 @@ void vgl_decode_font_page(std::span<const std::uint8_t> coded, std::span<std::ui
   // one byte per pixel (pixel 2i and 2i + 1 lie at or after byte i, so nothing unread is
   // overwritten).
   const std::size_t packed_room = buffer.size() / 2;
-  const harrow::fonts::PageDecodeResult decoded =
+  const harrow::fonts::page_decode_result decoded =
       harrow::fonts::decode_page_rle(coded, buffer.first(packed_room));
   const std::size_t packed = std::min(decoded.written, (pixel_count + 1) / 2);
   for (std::size_t i = packed; i-- > 0;) {

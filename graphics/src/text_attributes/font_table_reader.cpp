@@ -8,17 +8,17 @@
 namespace {
 
 #if HARROW_PLUGIN_BUILD
-using PageDescriptor = vgl_plugin_font_texture;
+using page_descriptor = vgl_plugin_font_texture;
 #else
-using PageDescriptor = vgl_font_texture;
+using page_descriptor = vgl_font_texture;
 #endif
 
 constexpr std::uint32_t kGlyphAlignment = 4;  // glyph records are read in place as structs
 
 // A byte range of the table, checked before anything in it is read.
-class Bounds {
+class table_bounds {
  public:
-  Bounds(const std::uint8_t* base, std::uint64_t size) : base_(base), size_(size) {}
+  table_bounds(const std::uint8_t* base, std::uint64_t size) : base_(base), size_(size) {}
 
   bool contains(std::uint64_t offset, std::uint64_t length) const {
     return offset <= size_ && length <= size_ - offset;
@@ -58,7 +58,7 @@ bool glyph_map_valid(const vgl_font& font) {
 }
 
 // The strokes of one glyph: a count, then per stroke a head and its points.
-bool strokes_fit(const Bounds& table, std::uint64_t offset) {
+bool strokes_fit(const table_bounds& table, std::uint64_t offset) {
   if (!table.contains(offset, sizeof(std::uint32_t))) {
     return false;
   }
@@ -77,7 +77,7 @@ bool strokes_fit(const Bounds& table, std::uint64_t offset) {
   return true;
 }
 
-bool stroke_data_fits(const Bounds& table, std::uint64_t font_offset, const vgl_font& font) {
+bool stroke_data_fits(const table_bounds& table, std::uint64_t font_offset, const vgl_font& font) {
   const std::uint64_t glyphs = font_offset + font.glyph_offset;
   for (std::uint32_t g = 0; g < font.glyph_count; ++g) {
     const auto strokes = table.read<std::uint32_t>(glyphs + std::uint64_t{g} * font.glyph_size +
@@ -89,7 +89,7 @@ bool stroke_data_fits(const Bounds& table, std::uint64_t font_offset, const vgl_
   return true;
 }
 
-bool font_valid(const Bounds& table, std::uint64_t font_offset, const vgl_font& font) {
+bool font_valid(const table_bounds& table, std::uint64_t font_offset, const vgl_font& font) {
   const bool bitmap = font.kind == VGL_FONT_KIND_BITMAP;
   const std::uint32_t minimum_glyph =
       bitmap ? VGL_GLYPH_HEADER_SIZE + VGL_GLYPH_IMAGE_SIZE : VGL_STROKE_GLYPH_SIZE;
@@ -102,7 +102,7 @@ bool font_valid(const Bounds& table, std::uint64_t font_offset, const vgl_font& 
   return bitmap ? slots_valid(font) : stroke_data_fits(table, font_offset, font);
 }
 
-bool fonts_valid(const Bounds& table, const vgl_font* fonts, std::uint32_t font_count) {
+bool fonts_valid(const table_bounds& table, const vgl_font* fonts, std::uint32_t font_count) {
   for (std::uint32_t f = 0; f < font_count; ++f) {
     const std::uint64_t offset = VGL_FONT_SET_HEADER_SIZE + std::uint64_t{f} * VGL_FONT_RECORD_SIZE;
     if (!font_valid(table, offset, fonts[f])) {
@@ -140,9 +140,9 @@ std::optional<vgl_font_table_reader> vgl_font_table_reader::open(const vgl_loada
   if (table == nullptr || table->table_size < VGL_FONT_SET_HEADER_SIZE || !version_valid(table)) {
     return std::nullopt;
   }
-  const Bounds bounds(reinterpret_cast<const std::uint8_t*>(table), table->table_size);
+  const table_bounds bounds(reinterpret_cast<const std::uint8_t*>(table), table->table_size);
   const std::uint64_t records = descriptors_offset(table->font_count);
-  if (!bounds.contains(records, std::uint64_t{table->texture_count} * sizeof(PageDescriptor))) {
+  if (!bounds.contains(records, std::uint64_t{table->texture_count} * sizeof(page_descriptor))) {
     return std::nullopt;
   }
   vgl_font_table_reader reader(table);
@@ -157,9 +157,9 @@ const vgl_font* vgl_font_table_reader::fonts() const {
 }
 
 vgl_font_page vgl_font_table_reader::next_page() {
-  const Bounds bounds(base_, table_size_);
-  const auto descriptor = bounds.read<PageDescriptor>(descriptors_offset(font_count_) +
-                                                      std::uint64_t{next_page_} * sizeof(PageDescriptor));
+  const table_bounds bounds(base_, table_size_);
+  const auto descriptor = bounds.read<page_descriptor>(descriptors_offset(font_count_) +
+                                                      std::uint64_t{next_page_} * sizeof(page_descriptor));
   ++next_page_;
   vgl_font_page page{descriptor.width, descriptor.height, {}, false};
 #if HARROW_PLUGIN_BUILD

@@ -351,7 +351,7 @@ void vgl_draw_cached_run(const vgl_cached_run& run, float x, float y, const vgl_
   // An alpha texture blended as a glyph quad is: the texture environment the glyphs leave set
   // stays as it is.
   vex_draw_textured_quad({{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}}, {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}},
-                         vgl_quad_blend::coverage);
+                         vgl_quad_blend::kCoverage);
 }
 
 void vgl_reset_run_cache(const vgl_run_cache_page* pages, std::size_t page_count) {

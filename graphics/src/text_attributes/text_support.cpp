@@ -74,7 +74,7 @@ void draw_blended(std::uint32_t gl_mode, std::int32_t count, vgl_quad_blend blen
   const auto draw = [&] {
     vexDrawTexVertexArray(gl_mode, count, &sm.vertices.vertices[0].x, &sm.vertices.texcoords[0].x);
   };
-  if (blend == vgl_quad_blend::solid_core) {
+  if (blend == vgl_quad_blend::kSolidCore) {
     vexEnable(GL_ALPHA_TEST);
     draw();
     vexDisable(GL_ALPHA_TEST);

@@ -15,14 +15,14 @@
 
 namespace {
 
-struct Corner {
+struct quad_corner {
   float x;
   float y;
 };
 
 // The corner opposite (x, y) of an image of width x height screen pixels under the current
 // transformation.
-Corner opposite_corner(const vgl_transform_state& t, float x, float y, const vgl_texture& entry) {
+quad_corner opposite_corner(const vgl_transform_state& t, float x, float y, const vgl_texture& entry) {
   return {x + t.viewport_ratio_x * t.scale_x * t.pixel_size_x * static_cast<float>(entry.width),
           y + t.pixel_size_y * static_cast<float>(entry.height) * t.scale_y * t.viewport_ratio_y};
 }
@@ -31,7 +31,7 @@ float share(std::uint32_t image, std::uint32_t texture) {
   return texture == 0 ? 0.0f : static_cast<float>(image) / static_cast<float>(texture);
 }
 
-void draw_textured_quad(std::int32_t index, Corner a, Corner b, float s_max, float t_max) {
+void draw_textured_quad(std::int32_t index, quad_corner a, quad_corner b, float s_max, float t_max) {
   const std::array<float, 2> xs{a.x, b.x};
   const std::array<float, 2> ys{a.y, b.y};
   vglBindTexture(VGL_TEXTURE, index);
@@ -57,8 +57,8 @@ extern "C" void vgluDrawBitmap(std::int32_t index, float x, float y) {
     vexSetError(VGL_ERR_DRAW_BITMAP, index);
     return;
   }
-  const Corner corner = opposite_corner(sm.transform, x, y, *entry);
-  const vgl::textures::ImageSize gl_size = vgl_texture_gl_size(*entry);
+  const quad_corner corner = opposite_corner(sm.transform, x, y, *entry);
+  const vgl::textures::image_size gl_size = vgl_texture_gl_size(*entry);
   const bool texture_was_on = sm.appearance.texture_enabled != 0;
   const bool modulate_was_on = sm.appearance.texture_modulate != 0;
   // The image's own colours, not tinted by the current colour.

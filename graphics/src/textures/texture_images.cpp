@@ -23,12 +23,12 @@ std::array<std::uint8_t, 4> pixel_bytes(std::uint32_t word, std::int32_t kind) {
 }
 
 // How many pixels the stream entry starting at words[i] stands for, and its length in words.
-struct RunEntry {
+struct run_entry {
   std::uint64_t pixels;
   std::size_t words;
 };
 
-RunEntry read_run(std::span<const std::uint32_t> words, std::size_t i) {
+run_entry read_run(std::span<const std::uint32_t> words, std::size_t i) {
   const bool pair = i + 1 < words.size() && words[i + 1] == words[i];
   if (!pair) {
     return {1, 1};
@@ -55,7 +55,7 @@ std::uint32_t bytes_per_pixel(std::int32_t kind) {
   }
 }
 
-ImageSize power_of_two_size(ImageSize image, ImageSize buffer) {
+image_size power_of_two_size(image_size image, image_size buffer) {
   // 0 when there is no valid size (no work buffer, or a side beyond any buffer).
   const auto side = [](std::uint32_t value, std::uint32_t maximum) {
     const std::int32_t power = mth_next_higher_power2(
@@ -71,7 +71,7 @@ std::uint64_t decode_texture_words(std::span<const std::uint32_t> words, std::in
   const std::uint32_t bpp = bytes_per_pixel(kind);
   std::uint64_t produced = 0;
   for (std::size_t i = 0; i < words.size();) {
-    const RunEntry run = read_run(words, i);
+    const run_entry run = read_run(words, i);
     const std::array<std::uint8_t, 4> bytes = pixel_bytes(words[i], kind);
     const std::uint64_t room = (out.size() - std::min<std::uint64_t>(produced, out.size())) / bpp;
     const std::uint64_t written = std::min(run.pixels, room);
@@ -87,7 +87,8 @@ std::uint64_t decode_texture_words(std::span<const std::uint32_t> words, std::in
   return produced;
 }
 
-void enlarge_stretched(std::span<std::uint8_t> buffer, ImageSize image, ImageSize target, std::uint32_t bpp) {
+void enlarge_stretched(std::span<std::uint8_t> buffer, image_size image, image_size target,
+                       std::uint32_t bpp) {
   if (image == target) {
     return;
   }
@@ -101,7 +102,7 @@ void enlarge_stretched(std::span<std::uint8_t> buffer, ImageSize image, ImageSiz
   }
 }
 
-void enlarge_padded(std::span<std::uint8_t> buffer, ImageSize image, ImageSize target, std::uint32_t bpp) {
+void enlarge_padded(std::span<std::uint8_t> buffer, image_size image, image_size target, std::uint32_t bpp) {
   for (std::uint32_t i = target.height; i-- > 0;) {
     std::uint8_t* row = buffer.data() + std::size_t{i} * target.width * bpp;
     std::size_t kept = 0;

@@ -16,13 +16,13 @@ constexpr std::int32_t kMaxFormatPoints = 4095;
 
 bool valid_anchor(std::uint8_t anchor) { return anchor <= VGL_TEXTURE_ANCHOR_MAX; }
 
-struct Repeats {
+struct texture_repeats {
   float x;
   float y;
 };
 
 // How often the image repeats across the shape's extent.
-Repeats repeat_counts(const vgl_texture* bound, float extent_x, float extent_y, float repeat_x,
+texture_repeats repeat_counts(const vgl_texture* bound, float extent_x, float extent_y, float repeat_x,
                       float repeat_y) {
   if (bound == nullptr) {
     return {0.0f, 0.0f};
@@ -79,7 +79,7 @@ extern "C" void vglFormatTexture(std::int32_t count, const float* xs, const floa
   m.shape_extent_x = mth_get_max_value(n, xs) - m.shape_min_x;
   m.shape_extent_y = mth_get_max_value(n, ys) - m.shape_min_y;
   const vgl_texture* bound = vgl_bound_texture(vgl_state());
-  const Repeats repeats = repeat_counts(bound, m.shape_extent_x, m.shape_extent_y, repeat_x, repeat_y);
+  const texture_repeats repeats = repeat_counts(bound, m.shape_extent_x, m.shape_extent_y, repeat_x, repeat_y);
   m.repeat_x = repeats.x;
   m.repeat_y = repeats.y;
   m.offset_x = bound == nullptr ? 0.0f : anchor_offset(anchor_x, repeats.x);

@@ -23,7 +23,7 @@ inline vgl_texture* vgl_texture_entry(std::int32_t index) {
 }
 
 // The power-of-two size an entry was uploaded at.
-inline vgl::textures::ImageSize vgl_texture_gl_size(const vgl_texture& entry) {
+inline vgl::textures::image_size vgl_texture_gl_size(const vgl_texture& entry) {
   const vgl_size_state& sizes = vgl_state().sizes;
   return vgl::textures::power_of_two_size({entry.width, entry.height},
                                           {sizes.texture_buffer_width, sizes.texture_buffer_height});

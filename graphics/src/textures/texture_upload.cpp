@@ -14,7 +14,7 @@
 
 namespace {
 
-using vgl::textures::ImageSize;
+using vgl::textures::image_size;
 
 GLenum gl_format_of(std::int32_t kind) {
   switch (kind) {
@@ -56,15 +56,15 @@ vgl_gl_sampling sampling_of(bool stretched) {
   return stretched ? vgl_gl_sampling{GL_REPEAT, GL_LINEAR} : vgl_gl_sampling{GL_CLAMP, GL_NEAREST};
 }
 
-void store_image_size(vgl_texture& entry, ImageSize image, bool stretch) {
+void store_image_size(vgl_texture& entry, image_size image, bool stretch) {
   entry.width = image.width;
   entry.height = image.height;
   entry.stretched = stretch ? 1 : 0;
 }
 
 // Turns the image at the start of the work buffer into its power-of-two size.
-ImageSize enlarge_in_work_buffer(vgl_statemachine& sm, ImageSize image, std::uint32_t bpp, bool stretch) {
-  const ImageSize target = vgl::textures::power_of_two_size(
+image_size enlarge_in_work_buffer(vgl_statemachine& sm, image_size image, std::uint32_t bpp, bool stretch) {
+  const image_size target = vgl::textures::power_of_two_size(
       image, {sm.sizes.texture_buffer_width, sm.sizes.texture_buffer_height});
   if (stretch) {
     vgl::textures::enlarge_stretched(work_buffer(sm), image, target, bpp);
@@ -75,7 +75,7 @@ ImageSize enlarge_in_work_buffer(vgl_statemachine& sm, ImageSize image, std::uin
 }
 
 // Sends the pw x ph image of the work buffer to the texture object of `entry`.
-void upload_work_buffer(vgl_statemachine& sm, vgl_texture& entry, std::int32_t kind, ImageSize target,
+void upload_work_buffer(vgl_statemachine& sm, vgl_texture& entry, std::int32_t kind, image_size target,
                         bool stretched) {
   entry.gl_name = vgl_upload_gl_texture(
       entry.gl_name, {gl_format_of(kind), target.width, target.height, sm.textures.work_buffer},
@@ -97,12 +97,12 @@ extern "C" void vglTexImage2Dubv(std::int32_t index, std::int32_t kind, std::int
     return;
   }
   vgl_texture& entry = *vgl_texture_entry(index);
-  const ImageSize image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+  const image_size image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
   const std::uint32_t bpp = vgl::textures::bytes_per_pixel(kind);
   store_image_size(entry, image, stretch != 0);
   // The source may itself lie in the work buffer; memmove makes that harmless.
   std::memmove(sm.textures.work_buffer, pixels, vgl::textures::image_bytes(image, bpp));
-  const ImageSize target = enlarge_in_work_buffer(sm, image, bpp, stretch != 0);
+  const image_size target = enlarge_in_work_buffer(sm, image, bpp, stretch != 0);
   upload_work_buffer(sm, entry, kind, target, stretch != 0);
 }
 
@@ -117,7 +117,7 @@ extern "C" void vglCompressedTexImage2D(std::int32_t index, std::int32_t kind, s
     vexSetError(VGL_ERR_COMPRESSED_TEX_IMAGE, index);
     return;
   }
-  const ImageSize image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+  const image_size image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
   const std::uint32_t bpp = vgl::textures::bytes_per_pixel(kind);
   const std::size_t expected = vgl::textures::image_bytes(image, bpp);
   const std::uint64_t produced = vgl::textures::decode_texture_words(
@@ -128,6 +128,6 @@ extern "C" void vglCompressedTexImage2D(std::int32_t index, std::int32_t kind, s
   }
   vgl_texture& entry = *vgl_texture_entry(index);
   store_image_size(entry, image, stretch != 0);
-  const ImageSize target = enlarge_in_work_buffer(sm, image, bpp, stretch != 0);
+  const image_size target = enlarge_in_work_buffer(sm, image, bpp, stretch != 0);
   upload_work_buffer(sm, entry, kind, target, stretch != 0);
 }

@@ -74,10 +74,10 @@ bool descriptor_valid(const PanelDescriptor* d) {
 // Process-wide (one per copy of the runtime); guarded by its mutex.
 struct RunningPanels {
   std::mutex mutex;
-  std::condition_variable releasedEnded;
+  std::condition_variable released_ended;
   std::vector<Application*> joinable;
-  int released = 0;                    // released records not yet freed by their threads
-  std::vector<pid_t> releasedThreads;  // the system's ids of their threads
+  int released = 0;                     // released records not yet freed by their threads
+  std::vector<pid_t> released_threads;  // the system's ids of their threads
 };
 
 RunningPanels& running_panels() {
@@ -95,7 +95,7 @@ void free_released_record(Application* a) {
     std::lock_guard guard(panels.mutex);
     --panels.released;
   }
-  panels.releasedEnded.notify_all();
+  panels.released_ended.notify_all();
 }
 
 // Waits for the threads of released records to free them and then to end. False when `limit`
@@ -106,10 +106,10 @@ bool wait_for_released_threads(std::chrono::milliseconds limit) {
   std::vector<pid_t> threads;
   {
     std::unique_lock guard(panels.mutex);
-    if (!panels.releasedEnded.wait_until(guard, end, [&] { return panels.released == 0; })) {
+    if (!panels.released_ended.wait_until(guard, end, [&] { return panels.released == 0; })) {
       return false;
     }
-    threads.swap(panels.releasedThreads);
+    threads.swap(panels.released_threads);
   }
   // Past their records, the threads only return through the C++ and C libraries.
   for (const pid_t tid : threads) {
@@ -265,7 +265,7 @@ using namespace harrow::runtime;
 
 extern "C" {
 
-Application* Application_Allocate(const PanelDescriptor* descriptor, const void* moduleHandle) {
+Application* Application_Allocate(const PanelDescriptor* descriptor, const void* module_handle) {
   if (!descriptor_valid(descriptor)) {
     return nullptr;
   }
@@ -274,7 +274,7 @@ Application* Application_Allocate(const PanelDescriptor* descriptor, const void*
     return nullptr;
   }
   a->descriptor = descriptor;
-  a->moduleHandle = moduleHandle;
+  a->moduleHandle = module_handle;
   a->aspectRatio = 1.0;
   const PanelDescriptor& d = *descriptor;
   bool ok = a->wakeup.valid();
@@ -309,7 +309,7 @@ Application* Application_Allocate(const PanelDescriptor* descriptor, const void*
   if (const char* snapshot = std::getenv("HARROW_SNAPSHOT"); snapshot != nullptr) {
     a->snapshotPath = snapshot;
   }
-  const std::string module = harrow::platform::module_path(moduleHandle);
+  const std::string module = harrow::platform::module_path(module_handle);
   if (!module.empty()) {
     a->preferencesPath = preferences_path(module);
   }
@@ -362,7 +362,7 @@ void Application_Release(Application* application) {
     std::lock_guard guard(panels.mutex);
     forget_joinable(panels, &a);
     ++panels.released;
-    panels.releasedThreads.push_back(a.drawingThreadId);
+    panels.released_threads.push_back(a.drawingThreadId);
   }
   expect_drawing_thread_end(a.drawingThreadId);
   // A host may exit right after unloading, while this thread ends a frame in the GL driver: the
@@ -408,7 +408,7 @@ void Application_Reset(Application* application) {
   }
 }
 
-int Application_CreateWindow(Application* application, ApplicationWindow parentWindow) {
+int Application_CreateWindow(Application* application, ApplicationWindow parent_window) {
   if (application == nullptr) {
     return 0;
   }
@@ -430,7 +430,7 @@ int Application_CreateWindow(Application* application, ApplicationWindow parentW
   a.aspectRatio = static_cast<double>(d.screenWidth) / static_cast<double>(d.screenHeight);
   a.maxWindowWidth = static_cast<std::int32_t>(d.screenWidth);
   a.maxWindowHeight = static_cast<std::int32_t>(d.screenHeight);
-  a.parentWindow = parentWindow;
+  a.parentWindow = parent_window;
   stop_drawing_thread(a);
   if (a.drawingThread.joinable()) {
     return 0;  // called from the drawing thread itself
@@ -444,7 +444,7 @@ int Application_CreateWindow(Application* application, ApplicationWindow parentW
   }
   const bool headless = a.headlessRequested.load() || (!a.hostChoices && harrow::headless_requested());
   a.headlessRequested = headless;
-  if (parentWindow != 0 || headless) {
+  if (parent_window != 0 || headless) {
     place_at_requested_size(a);
   } else {
     read_placement(a);
@@ -509,21 +509,21 @@ void Application_EndIOMutex(Application* application) {
   }
 }
 
-void Application_setBackgroundColorIndex(Application* application, const vgl_color* colorTable,
+void Application_setBackgroundColorIndex(Application* application, const vgl_color* color_table,
                                          std::uint32_t index) {
-  if (application == nullptr || colorTable == nullptr) {
+  if (application == nullptr || color_table == nullptr) {
     return;
   }
   const PanelDescriptor& d = *application->descriptor;
   // Out of the descriptor's table the entry does not exist: keep the colour.
-  if (colorTable == d.colorTable && d.colorCount != nullptr && index >= *d.colorCount) {
+  if (color_table == d.colorTable && d.colorCount != nullptr && index >= *d.colorCount) {
     return;
   }
   // The drawing thread reads the colour at every frame, whichever thread sets it.
   std::lock_guard guard(application->backgroundMutex);
-  application->backgroundColor[0] = colorTable[index].red;
-  application->backgroundColor[1] = colorTable[index].green;
-  application->backgroundColor[2] = colorTable[index].blue;
+  application->backgroundColor[0] = color_table[index].red;
+  application->backgroundColor[1] = color_table[index].green;
+  application->backgroundColor[2] = color_table[index].blue;
 }
 
 const PanelDescriptor* Application_GetParams(Application* application) {
@@ -589,7 +589,7 @@ int Application_SetClientSize(Application* application, std::int32_t width, std:
   return 1;
 }
 
-int Application_SetHostChoices(Application* application, int headless, const char* preferencesPath) {
+int Application_SetHostChoices(Application* application, int headless, const char* preferences_path) {
   if (application == nullptr || application->window.load() != 0 || application->threadRunning.load()) {
     return 0;
   }
@@ -597,12 +597,12 @@ int Application_SetHostChoices(Application* application, int headless, const cha
   a.hostChoices = true;
   a.headlessRequested = headless != 0;
   a.snapshotPath.clear();
-  a.preferencesPath = preferencesPath != nullptr ? preferencesPath : "";
+  a.preferencesPath = preferences_path != nullptr ? preferences_path : "";
   return 1;
 }
 
-int Application_WaitForFrame(Application* application, std::int32_t limitMs) {
-  if (application == nullptr || limitMs < 0) {
+int Application_WaitForFrame(Application* application, std::int32_t limit_ms) {
+  if (application == nullptr || limit_ms < 0) {
     return 0;
   }
   Application& a = *application;
@@ -615,7 +615,7 @@ int Application_WaitForFrame(Application* application, std::int32_t limitMs) {
   const std::uint64_t before = a.framesDrawn.load();
   a.drawRequested = 1;
   post_paint(a);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   while (a.framesDrawn.load() == before) {
     if (a.cancelled.load() != 0 || !a.threadRunning.load() || std::chrono::steady_clock::now() >= end) {
       return 0;

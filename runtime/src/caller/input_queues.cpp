@@ -90,19 +90,19 @@ void pop_mouse_event(Application& a) {
   }
 }
 
-void cursor_pos_request_callback(void* user, std::uint32_t pointerId, float x, float y) {
+void cursor_pos_request_callback(void* user, std::uint32_t pointer_id, float x, float y) {
   auto* a = static_cast<Application*>(user);
   if (a == nullptr) {
     return;
   }
   for (std::uint32_t i = 0; i < a->descriptor->pointerContextCount; ++i) {
-    if (pointerId == 0xFFFFFFFFu || a->pointerContexts[i].id == pointerId) {
+    if (pointer_id == 0xFFFFFFFFu || a->pointerContexts[i].id == pointer_id) {
       a->pointerContexts[i].x = x;
       a->pointerContexts[i].y = y;
     }
   }
   if (a->useSystemEvents.load() != 0) {
-    Application_SetMousePos(a, x, y, static_cast<std::int32_t>(pointerId));
+    Application_SetMousePos(a, x, y, static_cast<std::int32_t>(pointer_id));
   }
 }
 
@@ -162,13 +162,13 @@ double Application_GetMousePosY(Application* application) {
   return application->mouseY;
 }
 
-void Application_SetMousePos(Application* application, double x, double y, std::int32_t pointerId) {
+void Application_SetMousePos(Application* application, double x, double y, std::int32_t pointer_id) {
   if (application == nullptr) {
     return;
   }
   Application& a = *application;
-  if (pointerId != -1 && (a.descriptor->pointerContextCount == 0 ||
-                          static_cast<std::uint32_t>(pointerId) != first_pointer_id(a))) {
+  if (pointer_id != -1 && (a.descriptor->pointerContextCount == 0 ||
+                           static_cast<std::uint32_t>(pointer_id) != first_pointer_id(a))) {
     return;
   }
   // Panel units are used as client pixels here, origin bottom left.

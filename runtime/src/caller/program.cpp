@@ -142,7 +142,7 @@ extern "C" int harrow_run_program(const PanelDescriptor* descriptor, int argc, c
     return 1;
   }
   run_frame_loop(
-      options.periodMs, options.frames,
+      options.period_ms, options.frames,
       [&] { return Application_Cancelled(application) != 0 || stop_signals.received(); },
       [&] { Application_Draw(application); },
       {monotonic_ms, [&](std::int64_t ms) { stop_signals.sleep_ms(ms); }});

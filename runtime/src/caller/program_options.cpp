@@ -46,7 +46,7 @@ std::optional<std::string> option_value(const std::vector<std::string>& argument
 
 ProgramOptions parse_program_options(std::int32_t default_period, const std::vector<std::string>& arguments) {
   ProgramOptions options;
-  options.periodMs = default_period;
+  options.period_ms = default_period;
   std::vector<std::string> rest;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -76,10 +76,10 @@ ProgramOptions parse_program_options(std::int32_t default_period, const std::vec
   }
   for (std::size_t j = 0; j < rest.size(); ++j) {
     if (rest[j] == "-period" && j + 1 < rest.size()) {
-      options.periodMs = parse_period(rest[j + 1]);
+      options.period_ms = parse_period(rest[j + 1]);
       ++j;
     } else if (j + 1 == rest.size()) {
-      options.periodMs = parse_period(rest[j]);
+      options.period_ms = parse_period(rest[j]);
     }
   }
   return options;

@@ -7,6 +7,8 @@
 
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the text interface of the graphics library
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -74,4 +76,5 @@ static_assert(offsetof(vglu_float_format, decimal_point) == 12 &&
 #endif
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

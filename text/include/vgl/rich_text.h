@@ -20,6 +20,8 @@
 
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the text interface of the graphics library
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -38,4 +40,5 @@ void vgluWriteRichText(float x, float y, const char* string, int32_t length);
 }
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

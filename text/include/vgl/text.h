@@ -10,6 +10,8 @@
 
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the text interface of the graphics library
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -41,4 +43,5 @@ void vgluWriteTextAreaUnicode(float x1, float y1, float x2, float y2, const int3
 }
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

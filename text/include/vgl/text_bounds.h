@@ -13,6 +13,8 @@
 #include "vgl/numeric_text.h"
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the text interface of the graphics library
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -67,4 +69,5 @@ void vgluWriteFloatWithBBox(float x, float y, float value, vglu_float_format* fo
 }
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -271,7 +271,7 @@ extern "C" void vglGetRichTextBounds(vgl_text_bounds* bounds, float x, float y, 
   const vgl_statemachine& sm = vgl_state();
   vexSelectFont(measured_font(font));
   rich_text_extent extent{sm, x, factor(horizontal), vgl_current_text_scale(sm)};
-  vgl_walk_rich_text(text, vgl_rich_text_reading::bytes, sm.text.rich_text_enabled != 0, extent);
+  vgl_walk_rich_text(text, vgl_rich_text_reading::kBytes, sm.text.rich_text_enabled != 0, extent);
   extent.close_line();
 
   // The lines as the drawing places them: carriage returns place the block, every line

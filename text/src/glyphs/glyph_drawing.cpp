@@ -25,7 +25,7 @@ float vex_fonts_draw_bitmap_character(vgl_glyph_batch& batch, const vgl_font& fo
   const bool core_over_halo =
       !halo_pass && sm.appearance.halo_mode != VGL_HALO_OFF && !choice.slot_has_halo_image;
   batch.add(image.texture_index, quad.vertices, quad.texcoords,
-            core_over_halo ? vgl_quad_blend::solid_core : vgl_quad_blend::coverage);
+            core_over_halo ? vgl_quad_blend::kSolidCore : vgl_quad_blend::kCoverage);
   return glyph.advance * scale.x;
 }
 

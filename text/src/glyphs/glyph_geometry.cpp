@@ -16,32 +16,32 @@ std::uint32_t image_count(const vgl_font& font) {
              : 0;
 }
 
-enum class stroke_end { none, raise, lower };
+enum class stroke_end { kNone, kRaise, kLower };
 
 // Whether point i is an end or a vertical turning point of its stroke, and which way it grows.
 stroke_end growth_at(std::span<const vgl_stroke_point> points, std::size_t i, float sy) {
   const std::size_t n = points.size();
   if (n < 2) {
-    return stroke_end::none;  // nothing to compare with
+    return stroke_end::kNone;  // nothing to compare with
   }
   const float here = points[i].y * sy;
   if (i == 0) {
     const float next = points[1].y * sy;
     if (vgluFloatIsEqual(here, next))
-      return stroke_end::none;
-    return next - here > 0.0f ? stroke_end::lower : stroke_end::raise;
+      return stroke_end::kNone;
+    return next - here > 0.0f ? stroke_end::kLower : stroke_end::kRaise;
   }
   const float previous = points[i - 1].y * sy;
   if (i == n - 1) {
     if (vgluFloatIsEqual(here, previous))
-      return stroke_end::none;
-    return here - previous > 0.0f ? stroke_end::raise : stroke_end::lower;
+      return stroke_end::kNone;
+    return here - previous > 0.0f ? stroke_end::kRaise : stroke_end::kLower;
   }
   const float next = points[i + 1].y * sy;
   if ((next - here) * (here - previous) < 0.0f) {
-    return here - previous > 0.0f ? stroke_end::raise : stroke_end::lower;
+    return here - previous > 0.0f ? stroke_end::kRaise : stroke_end::kLower;
   }
-  return stroke_end::none;
+  return stroke_end::kNone;
 }
 
 }  // namespace
@@ -73,12 +73,12 @@ vgl_glyph_quad vgl_glyph_quad_at(const vgl_glyph_image& image, float x, float y,
 float vgl_stroke_point_y(std::span<const vgl_stroke_point> points, std::size_t i, std::uint16_t mode,
                          float pen_y, float sy) {
   const float stored = points[i].y * sy;
-  const stroke_end end = mode == kLineLoopMode ? stroke_end::none : growth_at(points, i, sy);
+  const stroke_end end = mode == kLineLoopMode ? stroke_end::kNone : growth_at(points, i, sy);
   const double grown = kStrokeGrowth * sy;
   switch (end) {
-    case stroke_end::raise:
+    case stroke_end::kRaise:
       return static_cast<float>(pen_y + stored + grown);
-    case stroke_end::lower:
+    case stroke_end::kLower:
       return static_cast<float>(pen_y + stored - grown);
     default:
       return pen_y + stored;

@@ -25,6 +25,7 @@ void glf_write_attributed_text(float x, float y, const std::uint16_t* codes, std
 
 // Selects font `font_index` and draws the run: with the halo on, first the halo pass in black,
 // then the main pass in the text colour (the halo mode is then 3; the caller restores it).
+// NOLINTNEXTLINE(readability-identifier-naming): named as the text layer's interface names it
 void glfWriteAttributedText(float x, float y, std::int32_t font_index, const std::uint16_t* codes,
                             std::uint32_t count);
 
@@ -43,10 +44,12 @@ bool glf_runs_share_one_batch(std::int32_t font_index);
 // Selects font `font_index` and draws every run in the text colour as glfWriteAttributedText
 // draws each, but gathered into one glyph batch: one draw for each stretch of glyphs on one
 // font page across all the runs. Only where glf_runs_share_one_batch holds.
+// NOLINTNEXTLINE(readability-identifier-naming): named as the text layer's interface names it
 void glfWriteAttributedTextLines(std::span<const vgl_placed_run> runs, std::int32_t font_index);
 
 // The same for text split into lines by carriage returns and line feeds (the line-feed count
 // and the line table of the context hold the split afterwards).
+// NOLINTNEXTLINE(readability-identifier-naming): named as the text layer's interface names it
 void glfWriteAttributedTextMultiline(float x, float y, std::int32_t font_index, const std::uint16_t* codes,
                                      std::uint32_t count);
 

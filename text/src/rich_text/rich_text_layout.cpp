@@ -179,7 +179,7 @@ vgl_rich_text_measure vgl_define_characters_decoration(const vgl_rich_text_copy&
                          start.bits,
                          start.pending_left,
                          start.pending_right};
-  vgl_walk_rich_text(text, vgl_rich_text_reading::decoded, d.attributes, d);
+  vgl_walk_rich_text(text, vgl_rich_text_reading::kDecoded, d.attributes, d);
   if (d.pending_right) {
     d.mark_last_character(kVglDecorationRight);
   }

@@ -61,7 +61,7 @@ inline void vgl_copy_rich_text(const char* string, std::int32_t length, vgl_rich
 
 // How characters and character arguments are read: decoded in the context's encoding (the
 // drawing), or one byte each (the bounds query).
-enum class vgl_rich_text_reading { decoded, bytes };
+enum class vgl_rich_text_reading { kDecoded, kBytes };
 
 inline bool vgl_rich_command_takes_argument(std::uint8_t command) {
   return command == kVglRichForeground || command == kVglRichBackground || command == kVglRichFont ||
@@ -77,7 +77,7 @@ struct vgl_rich_character {
 inline vgl_rich_character vgl_read_rich_character(const vgl_rich_text_copy& text, std::uint32_t offset,
                                                   vgl_rich_text_reading reading) {
   const auto byte = static_cast<std::uint8_t>(text.bytes[offset]);
-  if (reading == vgl_rich_text_reading::bytes) {
+  if (reading == vgl_rich_text_reading::kBytes) {
     return {byte, 1};
   }
   std::uint16_t code = 0;
@@ -122,7 +122,7 @@ void vgl_walk_rich_text(const vgl_rich_text_copy& text, vgl_rich_text_reading re
           return;  // a command without its argument
         }
         const vgl_rich_character c = vgl_read_rich_character(
-            text, offset, command == kVglRichFrameBits ? vgl_rich_text_reading::bytes : reading);
+            text, offset, command == kVglRichFrameBits ? vgl_rich_text_reading::kBytes : reading);
         argument = c.code;
         offset += c.consumed;
       }

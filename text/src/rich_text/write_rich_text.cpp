@@ -237,12 +237,13 @@ void glf_write_attributed_rich_text(float x, float y, const vgl_rich_text_copy& 
   vexSelectFont(starting_font);
   rich_text_drawing drawing{sm,    vgl_current_text_scale(sm), slot,
                             pitch, glob_t_line_origin[0],      first_baseline};
-  vgl_walk_rich_text(text, vgl_rich_text_reading::decoded, sm.text.rich_text_enabled != 0, drawing);
+  vgl_walk_rich_text(text, vgl_rich_text_reading::kDecoded, sm.text.rich_text_enabled != 0, drawing);
   drawing.glyphs.flush();
 
   vgl_set_inverse_video(false);
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming): named as the text layer's interface names it
 void glfWriteAttributedComplexText(float x, float y, std::int32_t font, const char* string,
                                    std::int32_t length) {
   static vgl_rich_text_copy text;
@@ -259,6 +260,7 @@ void glfWriteAttributedComplexText(float x, float y, std::int32_t font, const ch
   glf_write_attributed_rich_text(x, y, text, sm.text.width_slot_base, colour);
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming): named as the text layer's interface names it
 void ogl_vgluWriteRichText(float x, float y, const char* string, std::int32_t length) {
   vgl_statemachine& sm = vgl_state();
   const vgl_appearance_scope caller_appearance;

@@ -27,10 +27,13 @@ inline bool vgl_text_may_draw() { return !vgl_primitive_open(); }
 // Single-line and multi-line render steps: text ignores the transparency, and the colour,
 // line-width index, halo mode and transparency are as before afterwards; the next primitive
 // sets its GL state up again.
+// NOLINTNEXTLINE(readability-identifier-naming): named as the text layer's interface names it
 void ogl_vgluWriteText(float x, float y, const std::uint16_t* codes, std::uint32_t count);
+// NOLINTNEXTLINE(readability-identifier-naming): named as the text layer's interface names it
 void ogl_vgluWriteTextMultiline(float x, float y, const std::uint16_t* codes, std::uint32_t count);
 // Every run as ogl_vgluWriteText draws it, in order; where the runs can share one glyph batch
 // (glf_runs_share_one_batch) they are drawn in one render step with one draw a font page.
+// NOLINTNEXTLINE(readability-identifier-naming): named as the text layer's interface names it
 void ogl_vgluWriteTextRuns(std::span<const vgl_placed_run> runs);
 
 #endif

@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// NOLINTBEGIN(readability-identifier-naming): the font table's interface
+
 static_assert(std::endian::native == std::endian::little,
               "the font table is little-endian and is read in place");
 
@@ -234,4 +236,5 @@ inline const vgl_glyph_image* vgl_glyph_images(const vgl_glyph* glyph) {
                                                   VGL_GLYPH_HEADER_SIZE);
 }
 
+// NOLINTEND(readability-identifier-naming)
 #endif

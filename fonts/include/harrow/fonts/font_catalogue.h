@@ -23,13 +23,13 @@ inline constexpr std::size_t kPackedPageBytes = std::size_t{kPageSide} * kPageSi
 // The width slot whose halo pass draws the grown image (image 1).
 inline constexpr std::size_t kHaloWidthSlot = 3;
 
-struct CodeRange {
+struct code_range {
   std::uint16_t first;
   std::uint16_t last;  // inclusive
 };
 
 // Every font maps exactly these codes, in ascending order, to glyphs 1..655.
-inline constexpr std::array<CodeRange, 95> kMappedCodeRanges = {{
+inline constexpr std::array<code_range, 95> kMappedCodeRanges = {{
     {0x0020, 0x007E}, {0x00A0, 0x017F}, {0x0192, 0x0192}, {0x01FA, 0x01FF}, {0x02C6, 0x02C7},
     {0x02C9, 0x02C9}, {0x02D8, 0x02DD}, {0x037E, 0x037E}, {0x0384, 0x038A}, {0x038C, 0x038C},
     {0x038E, 0x03A1}, {0x03A3, 0x03CE}, {0x0401, 0x040C}, {0x040E, 0x044F}, {0x0451, 0x045C},
@@ -53,7 +53,7 @@ inline constexpr std::array<CodeRange, 95> kMappedCodeRanges = {{
 
 inline constexpr std::size_t kMappedCodeCount = [] {
   std::size_t count = 0;
-  for (const CodeRange& range : kMappedCodeRanges)
+  for (const code_range& range : kMappedCodeRanges)
     count += range.last - range.first + 1u;
   return count;
 }();
@@ -74,7 +74,7 @@ static_assert(kRangesAscending, "glyph numbers follow code order");
 inline constexpr std::array<std::uint16_t, kMappedCodeCount> kMappedCodes = [] {
   std::array<std::uint16_t, kMappedCodeCount> codes{};
   std::size_t next = 0;
-  for (const CodeRange& range : kMappedCodeRanges)
+  for (const code_range& range : kMappedCodeRanges)
     for (std::uint32_t code = range.first; code <= range.last; ++code)
       codes[next++] = static_cast<std::uint16_t>(code);
   return codes;

@@ -10,6 +10,8 @@
 
 #include "vgl/font_table.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the font table's data symbols
+
 extern "C" {
 extern const std::uint8_t harrowPanel_glyphbank[];
 extern const std::uint8_t harrowPanel_glyphbank_end[];
@@ -28,4 +30,5 @@ inline std::span<const std::uint8_t> program_font_table_bytes() {
 
 }  // namespace harrow::fonts
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -8,6 +8,8 @@
 
 #include "vgl/font_table.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the font table's data symbols
+
 extern "C" {
 extern const std::uint8_t PNL1_harrowPanel_glyphbank[];
 }
@@ -20,4 +22,5 @@ inline const vgl_plugin_font_set* plugin_font_table() {
 
 }  // namespace harrow::fonts
 
+// NOLINTEND(readability-identifier-naming)
 #endif

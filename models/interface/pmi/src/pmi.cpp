@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+// NOLINTBEGIN(readability-identifier-naming): the simulator interface's exports and the model's hooks
+
 using harrow::pmi::modelBinding;
 
 extern "C" {
@@ -43,16 +45,16 @@ void _VXRUN_RestoreInterface() { modelBinding.restoreInterface(); }
 
 // The simulator may lock its inputs in the first hook and unlock them in the second: the
 // inputs are read only between the two. A hook record or hook that is not there is skipped.
-void callHook(PmiSnapshotHook PmiSimulator::*hook) {
+void call_hook(PmiSnapshotHook PmiSimulator::*hook) {
   PmiSimulator* const simulator = pSimulator;
   if (simulator != nullptr && simulator->*hook != nullptr)
     (simulator->*hook)(simulator);
 }
 
 void _VXRUN_ExecuteInterface() {
-  callHook(&PmiSimulator::beforeSnapshot);
+  call_hook(&PmiSimulator::beforeSnapshot);
   modelBinding.snapshotInputs();
-  callHook(&PmiSimulator::afterSnapshot);
+  call_hook(&PmiSimulator::afterSnapshot);
 }
 
 }  // namespace
@@ -102,7 +104,7 @@ HARROW_API std::int32_t SimStep() {
 HARROW_API std::int32_t SimStop() { return 1; }
 
 HARROW_API std::int32_t PmiInit() { return SimInit(); }
-HARROW_API std::int32_t PmiStep() { return harrow::pmi::runRecoverable(SimStep); }
+HARROW_API std::int32_t PmiStep() { return harrow::pmi::run_recoverable(SimStep); }
 HARROW_API std::int32_t PmiReset() { return SimReset(); }
 HARROW_API std::int32_t PmiStop() { return SimStop(); }
 
@@ -140,3 +142,4 @@ HARROW_API std::int32_t valid() { return 1; }
 HARROW_API std::int32_t notvalid() { return 0; }
 
 }  // extern "C"
+// NOLINTEND(readability-identifier-naming)

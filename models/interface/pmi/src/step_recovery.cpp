@@ -10,36 +10,36 @@ namespace {
 
 sigjmp_buf matherr_env;
 volatile sig_atomic_t stepping = 0;
-volatile sig_atomic_t abandonCode = 0;
-pthread_t steppingThread;
-struct sigaction hostAction;
+volatile sig_atomic_t abandon_code = 0;
+pthread_t stepping_thread;
+struct sigaction host_action;
 
-void onMathTrap(int, siginfo_t* info, void*) {
-  if (stepping != 0 && pthread_equal(pthread_self(), steppingThread) != 0) {
-    abandonCode = info->si_code > 0 ? info->si_code : 1;
+void on_math_trap(int, siginfo_t* info, void*) {
+  if (stepping != 0 && pthread_equal(pthread_self(), stepping_thread) != 0) {
+    abandon_code = info->si_code > 0 ? info->si_code : 1;
     siglongjmp(matherr_env, 1);
   }
   // Not ours: give the signal back to the host's disposition; returning re-raises it.
-  sigaction(SIGFPE, &hostAction, nullptr);
+  sigaction(SIGFPE, &host_action, nullptr);
 }
 
-bool installTrapHandler() {
+bool install_trap_handler() {
   struct sigaction action {};
-  action.sa_sigaction = onMathTrap;
+  action.sa_sigaction = on_math_trap;
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
-  return sigaction(SIGFPE, &action, &hostAction) == 0;
+  return sigaction(SIGFPE, &action, &host_action) == 0;
 }
 
 }  // namespace
 
-int runRecoverable(int (*step)()) {
+int run_recoverable(int (*step)()) {
   // Traps are off in the usual case: then no handler is needed and the step costs a setjmp.
-  const bool guarded = fegetexcept() != 0 && installTrapHandler();
-  std::fenv_t hostEnvironment{};
+  const bool guarded = fegetexcept() != 0 && install_trap_handler();
+  std::fenv_t host_environment{};
   if (guarded) {
-    std::fegetenv(&hostEnvironment);
-    steppingThread = pthread_self();
+    std::fegetenv(&host_environment);
+    stepping_thread = pthread_self();
     stepping = 1;
   }
   int result;
@@ -47,12 +47,12 @@ int runRecoverable(int (*step)()) {
     result = step();
   } else {
     // The handler ran on a fresh floating-point state: give the host its own back.
-    std::fesetenv(&hostEnvironment);
-    result = -abandonCode;
+    std::fesetenv(&host_environment);
+    result = -abandon_code;
   }
   if (guarded) {
     stepping = 0;
-    sigaction(SIGFPE, &hostAction, nullptr);
+    sigaction(SIGFPE, &host_action, nullptr);
   }
   return result;
 }

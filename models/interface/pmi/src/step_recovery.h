@@ -8,7 +8,7 @@ namespace harrow::pmi {
 // by the step abandons it with the trap's si_code instead of ending the host process; the
 // caller's floating-point environment and SIGFPE disposition are put back afterwards.
 // The step must be plain C-style code: the jump leaves no C++ object behind.
-int runRecoverable(int (*step)());
+int run_recoverable(int (*step)());
 
 }  // namespace harrow::pmi
 

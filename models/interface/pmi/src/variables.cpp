@@ -20,7 +20,7 @@ struct Malformed {
   std::string message;
 };
 
-std::string scopeName(const PmiScope& s) {
+std::string scope_name(const PmiScope& s) {
   return s.path != nullptr ? "scope \"" + std::string(s.path) + "\"" : "a scope without a path";
 }
 
@@ -42,12 +42,12 @@ class Walker {
    public:
     Enter(Walker& w, const PmiScope& s) : w_(w) {
       if (std::find(w.open_.begin(), w.open_.end(), &s) != w.open_.end())
-        throw Malformed{"the mapping tables are malformed: " + scopeName(s) + " refers back to itself"};
+        throw Malformed{"the mapping tables are malformed: " + scope_name(s) + " refers back to itself"};
       if (w.open_.size() >= kMaxDepth)
         throw Malformed{"the mapping tables are malformed: scopes nested deeper than " +
                         std::to_string(kMaxDepth)};
       if (s.count < 0 || (s.count > 0 && s.entries == nullptr))
-        throw Malformed{"the mapping tables are malformed: " + scopeName(s) + " has no entries"};
+        throw Malformed{"the mapping tables are malformed: " + scope_name(s) + " has no entries"};
       if (++w.visits_ > kMaxScopeVisits) {
         throw Malformed{"the mapping tables are malformed: more than " + std::to_string(kMaxScopeVisits) +
                         " scope visits (scopes that fan out to each other)"};
@@ -65,8 +65,8 @@ class Walker {
   const char* name(const PmiScope& s, std::int32_t i) const {
     const char* n = s.entries[i].name;
     if (n == nullptr) {
-      throw Malformed{"the mapping tables are malformed: entry " + std::to_string(i) + " of " + scopeName(s) +
-                      " has no name"};
+      throw Malformed{"the mapping tables are malformed: entry " + std::to_string(i) + " of " +
+                      scope_name(s) + " has no name"};
     }
     return n;
   }

@@ -12,6 +12,8 @@
 #include "harrow/panel/names.h"
 #include "harrow/runtime/panel_contract.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the panel's behaviour interface
+
 // ToggleButton operator memory. The display plug-in's operator has no press edge and so no
 // previousPressed flag.
 struct ToggleButton_memory {
@@ -121,4 +123,5 @@ void wrapper_InfiniteKnob_reset(InfiniteKnob_memory* memory);
 
 }  // extern "C"
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -15,6 +15,8 @@
 #include "harrow/panel/behaviours.h"
 #include "harrow/panel/names.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the panel's record, as the display plug-in exports it
+
 // Outline codes of 3DBackground_1, Highlight_1 and ToggleButton_1.
 inline constexpr std::uint32_t kShapeRectangle = 1;
 inline constexpr std::uint32_t kShapeRoundedRectangle = 2;
@@ -185,4 +187,5 @@ HARROW_PANEL_DECLARE_OBJECT(SliderThumb_1, SliderThumb_1)
 HARROW_PANEL_DECLARE_OBJECT(control_panel, control_panel)
 }
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -9,6 +9,8 @@
 #include "harrow/panel/names.h"
 #include "harrow/runtime/panel_contract.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the panel's descriptor tables
+
 inline constexpr std::uint32_t kPanelColorCount = 128;
 inline constexpr std::uint32_t kPanelBackgroundColor = 127;
 inline constexpr std::uint32_t kPanelLineWidthCount = 8;
@@ -32,4 +34,5 @@ extern const std::uint32_t HARROW_PANEL(line_stipple_table_size);
 void HARROW_PANEL(texture_table)();
 }
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -10,6 +10,8 @@
 
 #include "harrow/runtime/panel_contract.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the runtime's interface
+
 extern "C" {
 
 typedef struct Application Application;
@@ -78,4 +80,5 @@ int Application_WaitForFrame(Application* application, std::int32_t limitMs);
 
 }  // extern "C"
 
+// NOLINTEND(readability-identifier-naming)
 #endif

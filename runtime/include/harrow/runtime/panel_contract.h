@@ -12,6 +12,8 @@
 #include "vgl/font.h"
 #include "vgl/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the runtime's interface to the panel
+
 extern "C" {
 
 inline constexpr std::size_t kPanelNameSize = 1024;
@@ -112,4 +114,5 @@ static_assert(offsetof(PanelDescriptor, asynchronousDraw) == 1024 &&
               offsetof(PanelDescriptor, pointerContextNames) == 1184 &&
               offsetof(PanelDescriptor, keyboardContextNames) == 1200 && sizeof(PanelDescriptor) == 1208);
 
+// NOLINTEND(readability-identifier-naming)
 #endif

@@ -19,14 +19,14 @@ inline constexpr std::size_t kLongestRun = 65537;
 // Codes `packed` so that decode_page_rle gives it back exactly.
 std::vector<std::uint8_t> encode_page_rle(std::span<const std::uint8_t> packed);
 
-struct PageDecodeResult {
+struct page_decode_result {
   std::size_t written;  // bytes written to the output
   bool overflowed;      // the code describes more bytes than the output holds
 };
 
 // Decodes `coded` into `out` from its start. Reads no byte past `coded` and writes no byte
 // past `out`: when the output is full, decoding stops and reports the overflow.
-PageDecodeResult decode_page_rle(std::span<const std::uint8_t> coded, std::span<std::uint8_t> out) noexcept;
+page_decode_result decode_page_rle(std::span<const std::uint8_t> coded, std::span<std::uint8_t> out) noexcept;
 
 }  // namespace harrow::fonts
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// NOLINTBEGIN(readability-identifier-naming): the simulator interface's records and exports
+
 // The type-utilities record of a value type (declared with the value layer); the mapping
 // tables only point to it.
 struct TypeUtils;
@@ -91,4 +93,5 @@ static_assert(offsetof(PmiEntry, kind) == 0 && offsetof(PmiEntry, name) == 8 &&
               offsetof(PmiEntry, index) == 68 && sizeof(PmiEntry) == 72);
 static_assert(offsetof(PmiScope, entries) == 8 && offsetof(PmiScope, count) == 16 && sizeof(PmiScope) == 24);
 
+// NOLINTEND(readability-identifier-naming)
 #endif
