@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The README's picture of the co-simulation: the headless example of the README (the rate model
+# The documentation's picture of the co-simulation: the headless example of docs/harrowSim.md (the rate model
 # and the display plug-in in harrowSim over a sweep of joystick commands -40 to 40, button
 # pressed), whose last frame is converted to PNG. Both arguments are needed:
 #   scripts/co-simulation-picture.sh build/default docs/co-simulation.png
 # tests/docs checks that the committed picture is still what this script draws.
 set -euo pipefail
 if [ $# -ne 2 ]; then
-  echo "usage: $0 BUILD_DIR OUT.png   (for the README: $0 build/default docs/co-simulation.png)" >&2
+  echo "usage: $0 BUILD_DIR OUT.png   (for the documentation: $0 build/default docs/co-simulation.png)" >&2
   exit 2
 fi
 build_dir=$1

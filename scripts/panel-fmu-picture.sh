@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's picture of the panel FMU in a co-simulation with an FMU that is not harrow's: the
+# The documentation's picture of the panel FMU in a co-simulation with an FMU that is not harrow's: the
 # tests' counter FMU (built with the tests) counts four steps of 15 degrees and its angle output
 # turns the panel FMU's scale, headless; the last frame, which the panel FMU writes at
 # fmi2Terminate, is converted to PNG. Both arguments are needed:
@@ -7,7 +7,7 @@
 # tests/docs checks that the committed picture is still what this script draws.
 set -euo pipefail
 if [ $# -ne 2 ]; then
-  echo "usage: $0 BUILD_DIR OUT.png   (for the README: $0 build/default docs/panel-fmu-counter.png)" >&2
+  echo "usage: $0 BUILD_DIR OUT.png   (for the documentation: $0 build/default docs/panel-fmu-counter.png)" >&2
   exit 2
 fi
 build_dir=$1

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The README's picture of the panel: a headless run of harrowPanel writes its last frame as a
+# The documentation's picture of the panel: a headless run of harrowPanel writes its last frame as a
 # bitmap, which is converted to PNG. Both arguments are needed, so that the tracked picture is
 # only replaced on purpose:
 #   scripts/panel-picture.sh build/default docs/harrowPanel.png
 # tests/docs checks that the committed picture is still what this script draws.
 set -euo pipefail
 if [ $# -ne 2 ]; then
-  echo "usage: $0 BUILD_DIR OUT.png   (for the README: $0 build/default docs/harrowPanel.png)" >&2
+  echo "usage: $0 BUILD_DIR OUT.png   (for the documentation: $0 build/default docs/harrowPanel.png)" >&2
   exit 2
 fi
 build_dir=$1
