@@ -40,7 +40,7 @@ target_compile_options(harrow_panel_plugin PRIVATE -fsanitize=fuzzer-no-link,add
 add_library(harrowsim_state_fuzzing STATIC ${PROJECT_SOURCE_DIR}/tools/harrowsim/state_file.cpp)
 target_include_directories(harrowsim_state_fuzzing PUBLIC ${PROJECT_SOURCE_DIR}/tools/harrowsim)
 find_package(ZLIB REQUIRED)
-target_link_libraries(harrowsim_state_fuzzing PUBLIC ZLIB::ZLIB)
+target_link_libraries(harrowsim_state_fuzzing PUBLIC ZLIB::ZLIB harrow_fmi_headers)
 target_compile_options(harrowsim_state_fuzzing PRIVATE
   -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
 harrow_fuzzer(fuzz_harrowsim_state

@@ -19,7 +19,7 @@
 // the FMU reads, behind a header of harrowSim's:
 //
 //   offset  size  content
-//   0       8     "HRWFMUST"
+//   0       8     "HRWSIMFS"
 //   8       4     format version (1), native byte order
 //   12      8     the communication point it was saved at (a double)
 //   20      8     size of the serialised state in bytes
@@ -27,9 +27,15 @@
 //   32      4     length of the FMU's guid
 //   36      ...   the guid, then the serialised state
 //
-// The two kinds are not interchangeable: a plug-in's dump is its memory, an FMU's state is
-// opaque to its importer (even for the FMU of the same model). Each reader recognises the
-// other kind and refuses it by name.
+// Files written before they had a marker of their own start with "HRWFMUST", the marker of
+// harrow's FMUs' own serialised state (<harrow/fmi/state_format.h>); they are read too, told
+// apart from such a serialised state by their layout: harrowSim's sizes add up to the file's
+// length.
+//
+// The kinds are not interchangeable: a plug-in's dump is its memory, an FMU's state is opaque
+// to its importer (even for the FMU of the same model), and an FMU's serialised state alone
+// lacks the time it was saved at. Each reader names the kind of file it was given when it is
+// not its own.
 
 #include <cstddef>
 #include <cstdint>

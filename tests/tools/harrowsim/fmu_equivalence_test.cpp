@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,6 +78,38 @@ TEST_F(FmuEquivalence, TheSameInputsGiveTheSameCsvThroughThePluginAndTheFmu) {
     for (std::size_t row = 0; row < expected.size(); ++row)
       EXPECT_EQ(got[row], expected[row]) << "row " << row;
   }
+}
+
+// A model FMU's own serialized state starts with the marker harrowSim's FMU state files had before
+// they had one of their own: a file of each is told by its layout, the serialized state (the
+// bytes behind harrowSim's header) named as such and the earlier file loaded.
+TEST_F(FmuEquivalence, AnFmusSerializedStateIsToldFromAnEarlierStateFile) {
+  const std::string state = path("gyrex.state");
+  ASSERT_EQ(
+      run_sim({GYREX_FMU, "-s", "joystickCmd=12", "-s", "onButtonIsPressed=true", "--save-state", state})
+          .status,
+      0);
+  std::ifstream in(state, std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(saved.size(), 36u);
+  std::uint32_t guid_length = 0;
+  std::memcpy(&guid_length, saved.data() + 32, 4);  // harrowSim's header: 36 bytes, then the guid
+  const std::string serialized = saved.substr(36 + guid_length);
+  ASSERT_EQ(serialized.compare(0, 8, "HRWFMUST"), 0);
+  const std::string earlier = file("earlier.state", "HRWFMUST" + saved.substr(8));
+  const std::string bytes = file("serialized.state", serialized);
+  for (const char* model : {GYREX_FMU, GYREX_LIBRARY}) {
+    SCOPED_TRACE(model);
+    const SimResult r = run_sim({model, "--load-state", bytes});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is a state serialized by an FMU (fmi2SerializeFMUstate), not a state file saved by "
+                         "harrowSim"),
+              std::string::npos)
+        << r.err;
+  }
+  const SimResult r = run_sim({GYREX_FMU, "--load-state", earlier, "-p", "gyrex,joystickCmd"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out).back(), "1,12,12");
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include "sim_runner.h"
 
 #include <gtest/gtest.h>
+#include <harrow/fmi/state_format.h>
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -199,32 +202,78 @@ TEST_F(FmuHost, SavedStateContinuesAtTheTimeItWasSavedAt) {
   EXPECT_EQ(lines(r.out).back(), "1,3");
 }
 
-TEST_F(FmuHost, StateFilesOfTheOtherKindAreRefusedByName) {
-  const std::string fmuState = path("fmu.state");
-  const std::string pluginState = path("plugin.state");
-  ASSERT_EQ(run_sim({COUNTER_FMU, "--save-state", fmuState}).status, 0);
-  ASSERT_EQ(run_sim({GYREX_LIBRARY, "--save-state", pluginState}).status, 0);
-  std::string damaged = slurp(fmuState);
+// An FMU's state as harrow's model FMUs serialize it (fmi2SerializeFMUstate, state_format.h):
+// the FMU's header around a dump of `dump_size` bytes.
+std::string serialized_by_an_fmu(std::uint32_t dump_size) {
+  namespace format = fmi::state_format;
+  std::string bytes(format::kHeaderSize + dump_size, '\0');
+  std::memcpy(bytes.data(), format::kMagic, sizeof format::kMagic);
+  std::memcpy(bytes.data() + format::kVersionAt, &format::kVersion, sizeof format::kVersion);
+  std::memcpy(bytes.data() + format::kDumpSizeAt, &dump_size, sizeof dump_size);
+  bytes.replace(format::kModelChecksumAt, format::kChecksumLength, std::string(format::kChecksumLength, ' '));
+  return bytes;
+}
+
+// Each kind of file given to --load-state, to an FMU and to a model plug-in: the reader's own kind
+// loads, and any other is refused with its kind named.
+TEST_F(FmuHost, EachKindOfStateFileIsNamedByBothReaders) {
+  const std::string fmu_state = path("fmu.state");
+  const std::string plugin_state = path("plugin.state");
+  ASSERT_EQ(run_sim({COUNTER_FMU, "-n", "3", "--save-state", fmu_state}).status, 0);
+  ASSERT_EQ(run_sim({GYREX_LIBRARY, "--save-state", plugin_state}).status, 0);
+  const std::string saved = slurp(fmu_state);
+  ASSERT_EQ(saved.compare(0, 8, "HRWSIMFS"), 0) << "harrowSim's FMU states have a marker of their own";
+  std::string damaged = saved;
   damaged.back() = static_cast<char>(damaged.back() ^ 0x40);
-  const std::string damagedState = file("damaged.state", damaged);
-  const std::string otherGuid =
-      file("other.state", replaced_once(slurp(fmuState), "harrow-tests-counter-1", "harrow-tests-counter-2"));
+  std::string format1 = slurp(plugin_state);
+  format1.replace(0, 8, "HRWSTAT1");
+  // Written before harrowSim's FMU states had a marker of their own: the FMU's marker.
+  const std::string earlier = "HRWFMUST" + saved.substr(8);
+  const std::string serialized = serialized_by_an_fmu(64);
   struct Case {
-    std::vector<std::string> args;
-    const char* message;
+    std::string name;
+    std::string content;
+    const char* fmu;     // what the FMU says; null: it loads
+    const char* plugin;  // what the plug-in says
   };
   const Case cases[] = {
-      {{COUNTER_FMU, "--load-state", pluginState},
-       "is a state saved from a model plug-in; an FMU restores only"},
-      {{GYREX_LIBRARY, "--load-state", fmuState},
-       "is a state saved from an FMU; a model plug-in restores only"},
-      {{COUNTER_FMU, "--load-state", damagedState}, "is damaged: the checksum of its body does not match"},
-      {{COUNTER_FMU, "--load-state", otherGuid}, "was saved from another FMU"},
+      {"fmu.state", saved, nullptr, "is a state saved from an FMU; a model plug-in restores only"},
+      {"earlier.state", earlier, nullptr, "is a state saved from an FMU; a model plug-in restores only"},
+      {"plugin.state", slurp(plugin_state), "is a state saved from a model plug-in; an FMU restores only",
+       nullptr},
+      {"format1.state", format1, "is a state saved from a model plug-in; an FMU restores only",
+       "is a state of the older format 1"},
+      {"serialized.state", serialized,
+       "is a state serialized by an FMU (fmi2SerializeFMUstate), not a state file saved by harrowSim",
+       "is a state serialized by an FMU (fmi2SerializeFMUstate), not a state file saved by harrowSim"},
+      {"cut.state", earlier.substr(0, earlier.size() - 1), "does not hold a whole FMU state",
+       "is a state saved from an FMU"},
+      {"damaged.state", damaged, "is damaged: the checksum of its body does not match",
+       "is a state saved from an FMU"},
+      {"other.state", replaced_once(saved, "harrow-tests-counter-1", "harrow-tests-counter-2"),
+       "was saved from another FMU", "is a state saved from an FMU"},
+      {"text.state", "hello", "is not a saved harrowSim state", "is not a saved harrowSim state"},
   };
   for (const Case& c : cases) {
-    const SimResult r = run_sim(c.args);
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    SCOPED_TRACE(c.name);
+    const std::string state = file(c.name, c.content);
+    const SimResult fmu = run_sim({COUNTER_FMU, "--load-state", state, "-n", "1", "--time", "-p", "count"});
+    if (c.fmu == nullptr) {
+      ASSERT_EQ(fmu.status, 0) << fmu.err;
+      EXPECT_EQ(lines(fmu.out).back(), "1,2,4") << "the counter goes on from the third step";
+    } else {
+      EXPECT_EQ(fmu.status, 1);
+      EXPECT_TRUE(contains(fmu.err, c.fmu)) << fmu.err;
+    }
+    const SimResult plugin = run_sim({GYREX_LIBRARY, "--load-state", state});
+    if (c.plugin == nullptr) {
+      EXPECT_EQ(plugin.status, 0) << plugin.err;
+    } else {
+      EXPECT_EQ(plugin.status, 1);
+      EXPECT_TRUE(contains(plugin.err, c.plugin)) << plugin.err;
+    }
+    for (const std::string& err : {fmu.err, plugin.err})
+      EXPECT_LT(err.size(), 300u) << "a message, not the file's bytes: " << err;
   }
 }
 
