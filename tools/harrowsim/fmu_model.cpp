@@ -109,13 +109,7 @@ FmuModel::FmuModel(const std::string& path, std::optional<double> step, std::ost
     : visible_(visible), err_(err) {
   unpack_archive(path, folder_.path());
   read_description(path);
-  if (step) {
-    step_ = *step;
-  } else if (description_.step_size) {
-    step_ = *description_.step_size;
-  } else {
-    throw Failure{path + " gives no default step size (DefaultExperiment stepSize): give --step SECONDS"};
-  }
+  step_ = step ? step : description_.step_size;
   start_time_ = description_.start_time;
   load_binary(path);
   for (const fmi::ScalarVariable& v : description_.variables) {
@@ -378,8 +372,10 @@ void FmuModel::ready() {
 void FmuModel::step(long long k) {
   const double from = time(k - 1);
   std::ostringstream call;
-  call << "step " << k << " (fmi2DoStep from time " << from << " by " << step_ << " s)";
-  const fmi2Status status = library_->api().fmi2DoStep(instance_, from, step_, fmi2True);
+  if (!step_)
+    throw Failure{"the FMU has no communication step: give --step SECONDS"};
+  call << "step " << k << " (fmi2DoStep from time " << from << " by " << *step_ << " s)";
+  const fmi2Status status = library_->api().fmi2DoStep(instance_, from, *step_, fmi2True);
   // An FMU that asks to stop (as an importer learns after a discarded step) ends the run cleanly.
   fmi2Boolean terminated = fmi2False;
   if (status == fmi2Discard &&
@@ -392,7 +388,9 @@ void FmuModel::step(long long k) {
   steps_done_ = k;
 }
 
-double FmuModel::time(long long k) const { return start_time_ + static_cast<double>(k) * step_; }
+double FmuModel::time(long long k) const {
+  return start_time_ + static_cast<double>(k) * step_.value_or(0.0);
+}
 
 void FmuModel::stop() {
   if (!failed_)

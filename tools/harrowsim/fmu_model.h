@@ -22,10 +22,16 @@ namespace harrow::sim {
 class FmuModel final : public Model {
  public:
   // Opens the FMU archive at `path`; `step` is the communication step (nothing: the FMU's
-  // default); the FMU's log messages of a warning or worse go to `err`. `visible`: what
-  // fmi2Instantiate is told (an FMU with a window of its own, such as the panel's, opens it).
+  // default, DefaultExperiment stepSize); the FMU's log messages of a warning or worse go to
+  // `err`. `visible`: what fmi2Instantiate is told (an FMU with a window of its own, such as the
+  // panel's, opens it).
   FmuModel(const std::string& path, std::optional<double> step, std::ostream& err, bool visible = false);
   ~FmuModel() override;
+
+  // The communication step: nothing when none was given and the FMU gives no default, which
+  // a listing does not need and a run must then set before its first step.
+  std::optional<double> step_size() const { return step_; }
+  void set_step_size(double seconds) { step_ = seconds; }
 
   const std::vector<ModelVariable>& variables() const override { return variables_; }
   std::string list_legend() const override;
@@ -65,7 +71,7 @@ class FmuModel final : public Model {
   fmi2CallbackFunctions callbacks_{};  // kept until the instance is freed
   fmi2Component instance_ = nullptr;
   std::vector<ModelVariable> variables_;
-  double step_ = 0.0;
+  std::optional<double> step_;
   double start_time_ = 0.0;  // of this run: the description's, or a restored state's
   long long steps_done_ = 0;
   bool failed_ = false;    // a call returned fmi2Error: only freeing is left

@@ -32,9 +32,19 @@ std::unique_ptr<Model> open_model(const Options& options, std::ostream& err) {
   const auto path = model_path(options.model, error);
   if (!path)
     throw Failure{error};
-  if (is_fmu_name(*path))
-    return std::make_unique<FmuModel>(*path, options.step, err);
-  return std::make_unique<PluginModel>(*path, options.period_ms);
+  if (!is_fmu_name(*path))
+    return std::make_unique<PluginModel>(*path, options.period_ms);
+  auto fmu = std::make_unique<FmuModel>(*path, options.step, err);
+  // An FMU that gives no default step steps by the run's period, the panel's cycle, as a
+  // plug-in does; a listing takes no step.
+  if (!fmu->step_size() && !options.list) {
+    const double step = static_cast<double>(options.period_ms) / 1000.0;
+    err << "harrowSim: note: " << options.model
+        << " gives no default step size (DefaultExperiment stepSize): it steps by the period, " << step
+        << " s (--step SECONDS for another)\n";
+    fmu->set_step_size(step);
+  }
+  return fmu;
 }
 
 // Whether the panel can open a window: it draws headless when asked to or without a display.

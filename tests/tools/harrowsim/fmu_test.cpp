@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -170,6 +171,45 @@ TEST_F(FmuHost, MistakesAreRefusedBeforeTheFirstStep) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     EXPECT_EQ(r.out, "") << "nothing runs";
+  }
+}
+
+// An FMU that gives no default step is listed as any other, and runs by the run's period (the
+// panel's cycle) unless --step says otherwise, which a note says once.
+TEST_F(FmuHost, WithoutADefaultStepTheFmuStepsByThePeriod) {
+  const std::string fmu = counter_with("nostep.fmu", replaced_once(description(), " stepSize=\"0.5\"", ""));
+  const SimResult list = run_sim({fmu, "--list"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  const std::vector<std::string> listed = lines(list.out);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "lastStep\tlocal\tR"), listed.end()) << list.out;
+  EXPECT_EQ(list.err, "") << "a listing takes no step";
+
+  const std::string note =
+      " gives no default step size (DefaultExperiment stepSize): it steps by the period, ";
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> expected;
+    std::string step_noted;  // empty: no note
+  };
+  const Case cases[] = {
+      {{}, {"cycle,time,lastStep", "1,0.033,0.033", "2,0.066,0.033"}, "0.033 s"},
+      {{"--period", "100"}, {"cycle,time,lastStep", "1,0.1,0.1", "2,0.2,0.1"}, "0.1 s"},
+      {{"--step", "0.25"}, {"cycle,time,lastStep", "1,0.25,0.25", "2,0.5,0.25"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "no option" : c.options[0]);
+    std::vector<std::string> args = {fmu, "-n", "2", "--time", "-p", "lastStep"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const SimResult r = run_sim(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.out), c.expected);
+    if (c.step_noted.empty()) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_EQ(r.err.find(note), r.err.rfind(note)) << "once: " << r.err;
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_TRUE(contains(r.err, "harrowSim: note: " + fmu + note + c.step_noted)) << r.err;
   }
 }
 
