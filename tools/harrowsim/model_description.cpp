@@ -177,20 +177,20 @@ const char* variability_name(Variability v) {
 // is forbidden, {none} when `initial` must be absent.
 std::optional<std::vector<Initial>> allowed_initials(Causality c, Variability v) {
   using I = Initial;
-  const bool fixedOrTunable = v == Variability::kFixed || v == Variability::kTunable;
-  const bool discreteOrContinuous = v == Variability::kDiscrete || v == Variability::kContinuous;
+  const bool fixed_or_tunable = v == Variability::kFixed || v == Variability::kTunable;
+  const bool discrete_or_continuous = v == Variability::kDiscrete || v == Variability::kContinuous;
   switch (c) {
     case Causality::kParameter:
-      return fixedOrTunable ? std::optional(std::vector{I::kExact}) : std::nullopt;
+      return fixed_or_tunable ? std::optional(std::vector{I::kExact}) : std::nullopt;
     case Causality::kCalculatedParameter:
-      return fixedOrTunable ? std::optional(std::vector{I::kCalculated, I::kApprox}) : std::nullopt;
+      return fixed_or_tunable ? std::optional(std::vector{I::kCalculated, I::kApprox}) : std::nullopt;
     case Causality::kInput:
-      return discreteOrContinuous ? std::optional(std::vector{I::kNone}) : std::nullopt;
+      return discrete_or_continuous ? std::optional(std::vector{I::kNone}) : std::nullopt;
     case Causality::kOutput:
     case Causality::kLocal:
       if (v == Variability::kConstant)
         return std::vector{I::kExact};
-      if (fixedOrTunable)
+      if (fixed_or_tunable)
         return c == Causality::kLocal ? std::optional(std::vector{I::kCalculated, I::kApprox}) : std::nullopt;
       return std::vector{I::kCalculated, I::kExact, I::kApprox};
     case Causality::kIndependent:

@@ -113,7 +113,7 @@ const OptionName* find_short(char name) {
 
 bool apply(Options& options, std::string_view name, std::string_view v, std::string& error) {
   const std::string flag = "--" + std::string(name);
-  const auto nonEmpty = [&]() {
+  const auto non_empty = [&]() {
     if (trimmed(v).empty())
       error = flag + " needs a value";
     return !trimmed(v).empty();
@@ -133,7 +133,7 @@ bool apply(Options& options, std::string_view name, std::string_view v, std::str
     }
     options.connections.push_back({a->path, a->value});
   } else if (name == "inputs") {
-    if (!nonEmpty())
+    if (!non_empty())
       return false;
     options.inputs_file = v;
   } else if (name == "cycles") {
@@ -179,7 +179,7 @@ bool apply(Options& options, std::string_view name, std::string_view v, std::str
     }
     options.real_format = std::string(v);
   } else {
-    if (!nonEmpty())
+    if (!non_empty())
       return false;
     std::string& target = name == "output"       ? options.output_file
                           : name == "load-state" ? options.load_state
@@ -264,9 +264,9 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     return std::nullopt;
   }
   const std::string_view fmu = ".fmu";
-  const bool isFmu = options.model.size() > fmu.size() &&
-                     options.model.compare(options.model.size() - fmu.size(), fmu.size(), fmu) == 0;
-  if (options.step && !isFmu && !options.help) {
+  const bool is_fmu = options.model.size() > fmu.size() &&
+                      options.model.compare(options.model.size() - fmu.size(), fmu.size(), fmu) == 0;
+  if (options.step && !is_fmu && !options.help) {
     error =
         "--step is the communication step of an FMU (MODEL.fmu); a model plug-in steps one cycle at a time";
     return std::nullopt;

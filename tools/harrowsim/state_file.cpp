@@ -13,9 +13,7 @@ namespace {
 
 namespace format = fmi::state_format;
 
-constexpr const char (&kMagic)[8] = format::kPluginStateMagic;
 constexpr char kFormat1Magic[8] = {'H', 'R', 'W', 'S', 'T', 'A', 'T', '1'};
-constexpr const char (&kFmuMagic)[8] = format::kSimulatorFmuStateMagic;
 constexpr std::size_t kChecksumLength = 32;
 
 // Where the fields of harrowSim's FMU state files are (state_file.h).
@@ -79,11 +77,11 @@ bool in_fmu_layout(const std::string& bytes) {
 }
 
 StateKind kind_of(const std::string& bytes) {
-  if (starts_with(bytes, kMagic))
+  if (starts_with(bytes, format::kPluginStateMagic))
     return StateKind::kPlugin;
   if (starts_with(bytes, kFormat1Magic))
     return StateKind::kPluginFormat1;
-  if (starts_with(bytes, kFmuMagic))
+  if (starts_with(bytes, format::kSimulatorFmuStateMagic))
     return StateKind::kSimulatorFmu;
   if (!starts_with(bytes, format::kMagic))
     return StateKind::kOther;
@@ -117,7 +115,7 @@ std::uint32_t state_checksum(const void* data, std::size_t size) {
 
 std::string encode_state(const char* model_checksum, const char* types_checksum,
                          const std::vector<char>& dump) {
-  std::string out(kMagic, sizeof kMagic);
+  std::string out(format::kPluginStateMagic, sizeof format::kPluginStateMagic);
   put(out, kStateFormat);
   put(out, static_cast<std::uint32_t>(dump.size()));
   put(out, state_checksum(dump.data(), dump.size()));
@@ -181,7 +179,7 @@ std::optional<std::vector<char>> decode_state(std::istream& in, const std::strin
 }
 
 std::string encode_fmu_state(const std::string& guid, double time, const std::vector<char>& bytes) {
-  std::string out(kFmuMagic, sizeof kFmuMagic);
+  std::string out(format::kSimulatorFmuStateMagic, sizeof format::kSimulatorFmuStateMagic);
   put(out, kFmuStateFormat);
   put(out, time);
   put(out, static_cast<std::uint64_t>(bytes.size()));

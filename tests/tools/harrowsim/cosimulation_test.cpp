@@ -282,8 +282,8 @@ TEST_F(Cosimulation, ConnectionMistakesAreRefusedBeforeTheFirstCycle) {
     std::string message;
   };
   const std::string panel = FAKE_PANEL_LIBRARY;
-  const std::string outputColumn = file("knob.csv", "panel.knobValue\n1\n");
-  const std::string badCell = file("cell.csv", "panel.mode\n1\n2.5\n");
+  const std::string output_column = file("knob.csv", "panel.knobValue\n1\n");
+  const std::string bad_cell = file("cell.csv", "panel.mode\n1\n2.5\n");
   const Case cases[] = {
       {{GYREX_LIBRARY, "--panel", panel, "--connect", "panel.knobValue=onButtonIsPressed"},
        {},
@@ -325,11 +325,11 @@ TEST_F(Cosimulation, ConnectionMistakesAreRefusedBeforeTheFirstCycle) {
        {},
        1,
        "panel.scaleAngle is a panel field, but no panel is given"},
-      {{GYREX_LIBRARY, "--panel", panel, "-i", outputColumn},
+      {{GYREX_LIBRARY, "--panel", panel, "-i", output_column},
        {},
        1,
        "panel.knobValue is an output of the panel"},
-      {{GYREX_LIBRARY, "--panel", panel, "-i", badCell},
+      {{GYREX_LIBRARY, "--panel", panel, "-i", bad_cell},
        {},
        1,
        "cell.csv row 2: \"2.5\" is not a value of panel.mode (32-bit integer)"},

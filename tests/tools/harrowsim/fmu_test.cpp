@@ -150,16 +150,16 @@ TEST_F(FmuHost, MistakesAreRefusedBeforeTheFirstStep) {
     std::vector<std::string> options;
     const char* message;
   };
-  const std::string parameterColumn = file("parameter.csv", "increment\n2\n");
-  const std::string outputColumn = file("output.csv", "angle\n2\n");
+  const std::string parameter_column = file("parameter.csv", "increment\n2\n");
+  const std::string output_column = file("output.csv", "angle\n2\n");
   const Case cases[] = {
       {{"--set", "count=3"},
        "count is an output of the model, which every cycle overwrites; only inputs can be set"},
       {{"--set", "enabled=maybe"}, "\"maybe\" is not a value of enabled (type B: true, false, 1 or 0)"},
       {{"--set", "offset=1x"}, "\"1x\" is not a value of offset"},
-      {{"-i", parameterColumn},
+      {{"-i", parameter_column},
        "increment is a parameter of the model, set once before the start with --set"},
-      {{"-i", outputColumn}, "angle is an output of the model"},
+      {{"-i", output_column}, "angle is an output of the model"},
       {{"-p", "count,nothing"}, "the model has no variable nothing"},
       {{"--panel", COUNTER_FMU}, "is not the panel FMU: it has no Boolean input rightWarning"},
   };

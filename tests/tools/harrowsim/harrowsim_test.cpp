@@ -214,8 +214,8 @@ TEST_F(HarrowSim, EmptyRowOfAOneColumnFileIsACycleThatKeepsTheValue) {
     const std::vector<std::string> expected = {"cycle,joystickCmd", "1,-40", "2,-40", "3,10"};
     EXPECT_EQ(lines(r.out), expected);
   }
-  const std::string twoColumns = file("two.csv", "joystickCmd,onButtonIsPressed\n1,true\n\n2,\n");
-  expect_refused({{{GYREX_LIBRARY, "-i", twoColumns}, 1, "row 2 is empty, the header has 2 columns"}});
+  const std::string two_columns = file("two.csv", "joystickCmd,onButtonIsPressed\n1,true\n\n2,\n");
+  expect_refused({{{GYREX_LIBRARY, "-i", two_columns}, 1, "row 2 is empty, the header has 2 columns"}});
 }
 
 // Output that cannot be written is a failure, whichever output it is.
@@ -257,7 +257,7 @@ TEST_F(HarrowSim, BadValuesAnywhereInTheInputsStopTheRunBeforeItStarts) {
       {{GYREX_LIBRARY, "--save-state", path("missing/state.bin")},
        "cannot write " + path("missing/state.bin")},
       {{GYREX_LIBRARY, "--save-state", state, "-s", "mode=off"}, "mode is an output of the model"},
-      {{GYREX_LIBRARY, "--save-state", dir.string()}, "cannot write " + dir.string() + ": Is a directory"},
+      {{GYREX_LIBRARY, "--save-state", dir_.string()}, "cannot write " + dir_.string() + ": Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -266,7 +266,7 @@ TEST_F(HarrowSim, BadValuesAnywhereInTheInputsStopTheRunBeforeItStarts) {
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     EXPECT_EQ(r.out, "") << "no output before the check is done";
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir))
+    for (const auto& entry : fs::directory_iterator(dir_))
       left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"late.csv"}) << "no state and no temporary file";
   }
@@ -283,14 +283,14 @@ TEST_F(HarrowSim, BooleansAreTrueFalseOneOrZero) {
       {"2", nullptr},      {"", nullptr},      {"true false", nullptr},
   };
   for (const Case& c : cases) {
-    for (const bool viaCsv : {false, true}) {
-      if (viaCsv && std::string(c.text).empty())
+    for (const bool via_csv : {false, true}) {
+      if (via_csv && std::string(c.text).empty())
         continue;  // an empty cell keeps the value
-      SCOPED_TRACE(std::string(c.text) + (viaCsv ? " in a CSV cell" : " by --set"));
+      SCOPED_TRACE(std::string(c.text) + (via_csv ? " in a CSV cell" : " by --set"));
       const std::string cell = file("b.csv", std::string("onButtonIsPressed\n\"") + c.text + "\"\n");
-      const SimResult r = viaCsv ? run_sim({GYREX_LIBRARY, "-i", cell, "-p", "onButtonIsPressed"})
-                                 : run_sim({GYREX_LIBRARY, "-s", std::string("onButtonIsPressed=") + c.text,
-                                            "-p", "onButtonIsPressed"});
+      const SimResult r = via_csv ? run_sim({GYREX_LIBRARY, "-i", cell, "-p", "onButtonIsPressed"})
+                                  : run_sim({GYREX_LIBRARY, "-s", std::string("onButtonIsPressed=") + c.text,
+                                             "-p", "onButtonIsPressed"});
       if (c.printed != nullptr) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(lines(r.out).back(), std::string("1,") + c.printed);
@@ -329,7 +329,7 @@ TEST_F(HarrowSim, StateFilesCarryAVersionAndAChecksumOfTheirBody) {
   ASSERT_NE(library, nullptr) << error;
   const auto variables = sim::collectVariables(*library->api().getMapping());
   const auto* context = static_cast<const unsigned char*>(library->symbol("outputs_ctx"));
-  const std::size_t modeOffset =
+  const std::size_t mode_offset =
       16 + static_cast<std::size_t>(sim::findVariable(variables, "mode")->address - context);
   const std::vector<char> dump(good.begin() + sim::kStateHeaderSize, good.end());
 
@@ -346,7 +346,7 @@ TEST_F(HarrowSim, StateFilesCarryAVersionAndAChecksumOfTheirBody) {
   std::vector<char> bad_boolean = dump;
   bad_boolean[8] = 7;  // onButtonIsPressed
   std::vector<char> bad_enum = dump;
-  bad_enum[modeOffset] = 9;
+  bad_enum[mode_offset] = 9;
   const Case cases[] = {
       {"good.bin", good, ""},
       {"forged.bin", forge_state(dump), ""},
@@ -407,7 +407,7 @@ TEST_F(HarrowSim, NamesAndValuesAreTrimmedAndProblemsNamed) {
   EXPECT_EQ(lines(trimmed.out), (std::vector<std::string>{"cycle,gyrex,mode", "1,12,Gyrex::nominal"}));
 
   const std::string huge(5000, '7');
-  fs::create_directories(dir / "folder");
+  fs::create_directories(dir_ / "folder");
   const std::string unreadable = file("unreadable.csv", "joystickCmd\n1\n");
   fs::permissions(unreadable, fs::perms::none);
   const bool root = geteuid() == 0;  // root reads any file
@@ -453,10 +453,10 @@ TEST_F(HarrowSim, OnlyInputsCanBeSetAndEachOnlyOnce) {
 }
 
 TEST_F(HarrowSim, BareModelNamesAreLookedUpOnlyInTheModelFolders) {
-  fs::create_directories(dir / "models");
-  fs::copy_file(GYREX_LIBRARY, dir / "Local__Model.so");
-  fs::copy_file(GYREX_LIBRARY, dir / "models" / "Other__Model.so");
-  const std::string buildModels = fs::path(GYREX_LIBRARY).parent_path().lexically_normal().string();
+  fs::create_directories(dir_ / "models");
+  fs::copy_file(GYREX_LIBRARY, dir_ / "Local__Model.so");
+  fs::copy_file(GYREX_LIBRARY, dir_ / "models" / "Other__Model.so");
+  const std::string build_models = fs::path(GYREX_LIBRARY).parent_path().lexically_normal().string();
   struct Case {
     std::string model;
     std::string models_folder;  // $HARROW_MODELS; empty: unset
@@ -467,14 +467,14 @@ TEST_F(HarrowSim, BareModelNamesAreLookedUpOnlyInTheModelFolders) {
       {"Gyrex__Gyrex.so", path("models"), ""},  // not in $HARROW_MODELS: the build's folder
       {"Other__Model", path("models"), ""},
       {"./Local__Model.so", "", ""},  // a path is a path
-      {"Local__Model", "", "no model Local__Model.so: looked in " + buildModels},
+      {"Local__Model", "", "no model Local__Model.so: looked in " + build_models},
       {"Other__Model", "", "no model Other__Model.so"},
-      {"Local__Model", path("models"), "looked in " + path("models") + ", " + buildModels},
+      {"Local__Model", path("models"), "looked in " + path("models") + ", " + build_models},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model + " " + c.models_folder);
     SimRun run{{c.model, "-p", "gyrex"}};
-    run.working_directory = dir.string();
+    run.working_directory = dir_.string();
     if (!c.models_folder.empty())
       run.env = {{"HARROW_MODELS", c.models_folder}};
     const SimResult r = run_sim(run);

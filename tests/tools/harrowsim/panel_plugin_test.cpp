@@ -174,7 +174,7 @@ TEST_F(PanelPlugin, AFailedSnapshotKeepsTheEarlierPictureAndFailsTheRun) {
       ASSERT_TRUE(picture) << "a whole bitmap";
       EXPECT_EQ(picture->width, 768);
     }
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
       EXPECT_EQ(entry.path().filename().string().rfind("last.bmp.", 0), std::string::npos)
           << "a temporary file is left: " << entry.path();
   }

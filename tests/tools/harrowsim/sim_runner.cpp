@@ -31,8 +31,8 @@ SimResult run_sim(const SimRun& run) {
   const fs::path scratch = fs::temp_directory_path() /
                            ("harrowsim_run_" + std::to_string(getpid()) + "_" + std::to_string(std::rand()));
   fs::create_directories(scratch);
-  const fs::path outPath = run.stdout_file.empty() ? scratch / "out" : fs::path(run.stdout_file);
-  const fs::path errPath = scratch / "err";
+  const fs::path out_path = run.stdout_file.empty() ? scratch / "out" : fs::path(run.stdout_file);
+  const fs::path err_path = scratch / "err";
   std::vector<std::string> argv = {run.program};
   argv.insert(argv.end(), run.args.begin(), run.args.end());
   const pid_t child = fork();
@@ -42,8 +42,8 @@ SimResult run_sim(const SimRun& run) {
     for (const auto& [name, value] : run.env)
       setenv(name.c_str(), value.c_str(), 1);
     const int in = open(run.stdin_file.empty() ? "/dev/null" : run.stdin_file.c_str(), O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0)
       _exit(127);
     dup2(in, 0);
@@ -64,12 +64,12 @@ SimResult run_sim(const SimRun& run) {
   if (child < 0)
     return result;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(run.timeout_seconds);
-  const auto interruptAt =
+  const auto interrupt_at =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(run.interrupt_after_seconds);
   bool interrupted = run.interrupt_after_seconds <= 0;
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
-    if (!interrupted && std::chrono::steady_clock::now() > interruptAt) {
+    if (!interrupted && std::chrono::steady_clock::now() > interrupt_at) {
       kill(child, SIGINT);
       interrupted = true;
     }
@@ -84,8 +84,8 @@ SimResult run_sim(const SimRun& run) {
   if (!result.timed_out && WIFEXITED(status))
     result.status = WEXITSTATUS(status);
   if (run.stdout_file.empty())
-    result.out = slurp(outPath);
-  result.err = slurp(errPath);
+    result.out = slurp(out_path);
+  result.err = slurp(err_path);
   fs::remove_all(scratch);
   return result;
 }
@@ -109,16 +109,16 @@ std::vector<std::string> fields(const std::string& line) {
 }
 
 void SimFolder::SetUp() {
-  dir = fs::path(::testing::TempDir()) / ("harrowsim_" + std::to_string(getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  dir_ = fs::path(::testing::TempDir()) / ("harrowsim_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(dir_);
+  fs::create_directories(dir_);
 }
 
-void SimFolder::TearDown() { fs::remove_all(dir); }
+void SimFolder::TearDown() { fs::remove_all(dir_); }
 
 std::string SimFolder::file(const std::string& name, const std::string& content) const {
-  const fs::path p = dir / name;
+  const fs::path p = dir_ / name;
   std::ofstream(p, std::ios::binary) << content;
   return p.string();
 }

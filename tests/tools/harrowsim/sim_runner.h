@@ -44,9 +44,9 @@ class SimFolder : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   std::string file(const std::string& name, const std::string& content) const;
-  std::string path(const std::string& name) const { return (dir / name).string(); }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-  std::filesystem::path dir;
+  std::filesystem::path dir_;
 };
 
 }  // namespace harrow::test
