@@ -2,10 +2,12 @@
 # The naming check of the tree (.clang-tidy): clang-tidy's readability-identifier-naming over
 # every source file of a configured build, each file once (the two flavours of a file share
 # their names), each finding once (a header's finding comes from every file that includes it).
-# Usage: scripts/lint.sh [BUILD_DIR]   (default build/default, which must be configured)
+# Usage: scripts/lint.sh [BUILD_DIR [FOLDER...]]   (default build/default, which must be built;
+# FOLDERs, relative to the tree, limit the check to their source files)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
+shift || true
 database=$build/compile_commands.json
 if [[ ! -f $database ]]; then
   echo "lint: $database not found: configure first (cmake --preset default)" >&2
@@ -14,14 +16,22 @@ fi
 
 # Generated sources (under the build folder) are not ours to name.
 mapfile -t files < <(python3 -c '
-import json, sys
+import json, os, sys
+folders = [os.path.abspath(f) + "/" for f in sys.argv[2:]]
 seen = set()
 for entry in json.load(open(sys.argv[1])):
     path = entry["file"]
-    if "/build/" not in path and path not in seen:
-        seen.add(path)
-        print(path)
-' "$database")
+    if "/build/" in path or path in seen:
+        continue
+    if folders and not any(path.startswith(f) for f in folders):
+        continue
+    seen.add(path)
+    print(path)
+' "$database" "$@")
+if [[ ${#files[@]} -eq 0 ]]; then
+  echo "lint: no source files of $build under ${*:-the tree}" >&2
+  exit 2
+fi
 
 findings=$(mktemp)
 trap 'rm -f "$findings"' EXIT

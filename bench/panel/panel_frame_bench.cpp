@@ -786,7 +786,10 @@ void BM_PluginDrawLatency(benchmark::State& state) {
   if (!plugin) {
     return;
   }
-  const auto [draw, lockio, panel] = *plugin;
+  // Plain locals rather than a structured binding: lambdas capture them in every compiler.
+  const auto draw = plugin->draw;
+  const auto lockio = plugin->lockio;
+  control_panel* const panel = plugin->panel;
   std::int64_t frame = 0;
   const auto cycle = [&] {
     lockio();
@@ -835,7 +838,10 @@ void BM_PluginSameInputs(benchmark::State& state) {
   if (!plugin) {
     return;
   }
-  const auto [draw, lockio, panel] = *plugin;
+  // Plain locals rather than a structured binding: lambdas capture them in every compiler.
+  const auto draw = plugin->draw;
+  const auto lockio = plugin->lockio;
+  control_panel* const panel = plugin->panel;
   constexpr auto kPeriod = std::chrono::milliseconds(33);
   constexpr int kCycles = 90;
   const auto cycle = [&] {

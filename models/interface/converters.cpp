@@ -281,11 +281,11 @@ int32_t ArrayToString(const void* array, ToTextFunction element_to_text, int32_t
 }
 
 int32_t StringToArray(const char* text, void* array, const TypeUtils* element_utils, int32_t count,
-                      int32_t elementSize, const char** end) {
-  if (!text || !element_utils || count < 0 || elementSize < 0)
+                      int32_t element_size, const char** end) {
+  if (!text || !element_utils || count < 0 || element_size < 0)
     return 0;
   auto slot_at = [&](int32_t i) {
-    return Slot{offset_address(array, int64_t{i} * elementSize), element_utils};
+    return Slot{offset_address(array, int64_t{i} * element_size), element_utils};
   };
   auto read_key = [&](const char* p, int32_t* i, const char** after) {
     return read_index(p, count, i, after);

@@ -116,11 +116,11 @@ void send_directly() {
 
 // Every entry: recorded when its result is void and its arguments are plain values, else the
 // frame is sent and the call made.
-template <auto Member, frame_op op, class R, class... A>
+template <auto Member, frame_op Code, class R, class... A>
 R recorded_call(A... arguments) {
   if constexpr (std::is_void_v<R> && (kWordArgument<A> && ...)) {
     if (g_recorder.recording) {
-      put(op);
+      put(Code);
       (put(to_word(arguments)), ...);
       return;
     }
@@ -129,9 +129,9 @@ R recorded_call(A... arguments) {
   return (g_recorder.target.*Member)(arguments...);
 }
 
-template <auto Member, frame_op op, class R, class... A>
+template <auto Member, frame_op Code, class R, class... A>
 constexpr auto recorded_entry(R (*vgl_gl_table::*)(A...)) {
-  return &recorded_call<Member, op, R, A...>;
+  return &recorded_call<Member, Code, R, A...>;
 }
 
 using replayer = void (*)(const vgl_gl_table&, const std::uint32_t*&);

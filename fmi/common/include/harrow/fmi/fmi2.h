@@ -8,6 +8,8 @@
 
 #include <stddef.h>
 
+// NOLINTBEGIN(readability-identifier-naming): the FMI 2.0 names
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -132,4 +134,5 @@ HARROW_FMI2_FUNCTIONS(HARROW_FMI2_POINTER_TYPE)
 }
 #endif
 
+// NOLINTEND(readability-identifier-naming)
 #endif
