@@ -114,6 +114,7 @@ __attribute__((destructor)) void abandon_forgotten_instance() {
 
 }  // namespace
 
+// NOLINTBEGIN(readability-identifier-naming): the FMI 2.0 functions
 extern "C" {
 
 HARROW_API const char* fmi2GetTypesPlatform(void) { return fmi2TypesPlatform; }
@@ -277,6 +278,7 @@ HARROW_API fmi2Status fmi2GetStringStatus(fmi2Component c, const fmi2StatusKind 
 }
 
 }  // extern "C"
+// NOLINTEND(readability-identifier-naming)
 
 // Every function of the header is defined above, with the header's signature.
 #define HARROW_FMI2_CHECK_SIGNATURE(result, name, parameters) \

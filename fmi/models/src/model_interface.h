@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+// NOLINTBEGIN(readability-identifier-naming): the simulator interface's exports
 extern "C" {
 void PmiInitValues(PmiSimulator* simulator);
 const char* PmiGetCheckSum();
@@ -19,5 +20,6 @@ std::int32_t PmiStop();
 void PmiGatherDumpData(void* block);
 void PmiRestoreDumpData(const void* block);
 }
+// NOLINTEND(readability-identifier-naming)
 
 #endif

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iterator>
 
+// NOLINTNEXTLINE(readability-identifier-naming): named as a generated model names its types
 typedef int32_t teLevel_Selector;
 HARROW_DECLARE_ENUM_TYPE(teLevel_Selector)
 HARROW_DEFINE_ENUM_TYPE(teLevel_Selector, {"Selector::low", 0}, {"low", 0}, {"Selector::mid", 1}, {"mid", 1},
