@@ -13,6 +13,8 @@
 namespace harrow::sim {
 
 // Every function of the simulator interface.
+// NOLINTBEGIN(readability-identifier-naming): each named after the export it points to (initValues
+// for PmiInitValues), as the models' tests and benchmark call them
 struct PmiApi {
   void (*initValues)(PmiSimulator*);
   void (*setUpdateCallback)(PmiUpdateCallback);
@@ -37,6 +39,7 @@ struct PmiApi {
   std::int32_t (*valid)();
   std::int32_t (*notvalid)();
 };
+// NOLINTEND(readability-identifier-naming)
 
 class ModelLibrary {
  public:

@@ -18,8 +18,9 @@
 namespace harrow::sim {
 
 // The head of the control_panel record that the panel shares with a simulator: its inputs,
-// then its outputs. The panel's own state follows; a simulator never touches it. The field
-// names are the record's.
+// then its outputs. The panel's own state follows; a simulator never touches it.
+// NOLINTBEGIN(readability-identifier-naming): the panel's record's fields, as the display plug-in
+// exports it
 struct ControlPanelIo {
   std::uint8_t rightWarning;  // input
   std::uint8_t leftWarning;   // input
@@ -28,6 +29,7 @@ struct ControlPanelIo {
   float knobValue;            // output
   std::uint8_t toggleState;   // output
 };
+// NOLINTEND(readability-identifier-naming)
 static_assert(offsetof(ControlPanelIo, rightWarning) == 0 && offsetof(ControlPanelIo, leftWarning) == 1 &&
               offsetof(ControlPanelIo, mode) == 4 && offsetof(ControlPanelIo, scaleAngle) == 8 &&
               offsetof(ControlPanelIo, knobValue) == 12 && offsetof(ControlPanelIo, toggleState) == 16);

@@ -31,12 +31,14 @@
 namespace {
 
 struct ControlPanel {
+  // NOLINTBEGIN(readability-identifier-naming): the panel's record, as the display plug-in exports it
   std::uint8_t rightWarning;
   std::uint8_t leftWarning;
   std::int32_t mode;
   float scaleAngle;
   float knobValue;
   std::uint8_t toggleState;
+  // NOLINTEND(readability-identifier-naming)
   std::int32_t mask_id;
   unsigned char widgets[256];
 };
@@ -129,6 +131,7 @@ __attribute__((destructor)) void detach() {
 
 }  // namespace
 
+// NOLINTBEGIN(readability-identifier-naming): the display plug-in's exports
 FAKE_EXPORT void* PNL1_harrowPanel_L_control_panel() { return state->record; }
 
 FAKE_EXPORT int PNL1_harrowPanel__cancelled() { return state->cancelled ? 1 : 0; }
@@ -183,3 +186,4 @@ FAKE_EXPORT int PNL1_harrowPanel__refreshCallback(void (*callback)()) {
   state->refresh = callback;
   return 0;
 }
+// NOLINTEND(readability-identifier-naming)

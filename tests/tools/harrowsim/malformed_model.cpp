@@ -97,6 +97,7 @@ std::int32_t one() { return 1; }
 
 }  // namespace
 
+// NOLINTBEGIN(readability-identifier-naming): the simulator interface's exports
 FAKE_EXPORT void PmiInitValues(PmiSimulator*) {}
 FAKE_EXPORT void PmiSetUpdateCallback(PmiUpdateCallback) {}
 FAKE_EXPORT void PmiSetOutputMessageCallback(PmiOutputMessageCallback) {}
@@ -119,3 +120,4 @@ FAKE_EXPORT void UpdateSimulatorValues() {}
 FAKE_EXPORT void PmiOutputMessage(std::int32_t, std::int32_t) {}
 FAKE_EXPORT std::int32_t valid() { return 1; }
 FAKE_EXPORT std::int32_t notvalid() { return 0; }
+// NOLINTEND(readability-identifier-naming)

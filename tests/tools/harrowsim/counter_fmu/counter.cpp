@@ -56,6 +56,7 @@ double angle(const Values& v) { return v.count * v.increment + v.offset; }
 
 // The FMI functions are the library's exports (the build hides everything else).
 #pragma GCC visibility push(default)
+// NOLINTBEGIN(readability-identifier-naming): the FMI 2.0 functions
 extern "C" {
 
 const char* fmi2GetTypesPlatform(void) { return fmi2TypesPlatform; }
@@ -341,4 +342,5 @@ fmi2Status fmi2GetStringStatus(fmi2Component c, const fmi2StatusKind, fmi2String
 }
 
 }  // extern "C"
+// NOLINTEND(readability-identifier-naming)
 #pragma GCC visibility pop
