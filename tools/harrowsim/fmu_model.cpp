@@ -3,9 +3,7 @@
 #include "state_file.h"
 #include "value_text.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>

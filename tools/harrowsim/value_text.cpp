@@ -2,10 +2,8 @@
 
 #include "value_types.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 namespace harrow::sim {
