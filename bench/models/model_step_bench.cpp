@@ -40,7 +40,7 @@ void pmi_step(benchmark::State& state, const char* path) {
     return;
   auto* in = library->data<Inputs>("inputs_ctx");
   PmiSimulator simulator{};
-  library->api().initValues(&simulator);
+  library->api().init_values(&simulator);
   library->api().init();
   std::int64_t i = 0;
   for (auto _ : state) {
@@ -49,7 +49,9 @@ void pmi_step(benchmark::State& state, const char* path) {
   }
 }
 
-void BM_PmiStep_Gyrex(benchmark::State& state) { pmi_step<GyrexInputs, set_rate_input>(state, GYREX_LIBRARY); }
+void BM_PmiStep_Gyrex(benchmark::State& state) {
+  pmi_step<GyrexInputs, set_rate_input>(state, GYREX_LIBRARY);
+}
 void BM_PmiStep_Fusion(benchmark::State& state) {
   pmi_step<ProbeInputs, set_fusion_input>(state, FUSION_LIBRARY);
 }
@@ -81,14 +83,14 @@ void gather_restore(benchmark::State& state, const char* path) {
   if (!library)
     return;
   PmiSimulator simulator{};
-  library->api().initValues(&simulator);
+  library->api().init_values(&simulator);
   library->api().init();
   library->api().step();
-  std::vector<unsigned char> block(static_cast<std::size_t>(library->api().getDumpSize()));
+  std::vector<unsigned char> block(static_cast<std::size_t>(library->api().get_dump_size()));
   for (auto _ : state) {
-    library->api().gatherDumpData(block.data());
+    library->api().gather_dump_data(block.data());
     benchmark::ClobberMemory();
-    library->api().restoreDumpData(block.data());
+    library->api().restore_dump_data(block.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()) * 2);

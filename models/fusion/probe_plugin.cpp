@@ -23,7 +23,7 @@ void copy_inputs(ProbeInputs& to, const ProbeInputs& from) {
     to.input1[i] = from.input1[i];
 }
 
-constexpr harrow::pmi::ModelDescription<ProbeInputs, ProbeContext> fusionModel{
+constexpr harrow::pmi::ModelDescription<ProbeInputs, ProbeContext> kFusionModel{
     inputs_ctx, outputs_ctx, copy_inputs, probe_init_FUSION, probe_reset_FUSION, probe_FUSION,
 };
 
@@ -33,10 +33,10 @@ static_assert(sizeof(ProbeInputs) + sizeof(ProbeContext) == 1240, "dump size of 
 
 namespace harrow::pmi {
 
-constinit const ModelBinding modelBinding = bindModel<fusionModel>();
+constinit const ModelBinding kModelBinding = bind_model<kFusionModel>();
 
-const char modelCheckSum[] = "737f4ca99e69b6aff09ca5103f301dd0";
-const char modelTypesCheckSum[] = "f79c40cc4a28a84eb05b013596813063";
+const char kModelCheckSum[] = "737f4ca99e69b6aff09ca5103f301dd0";
+const char kModelTypesCheckSum[] = "f79c40cc4a28a84eb05b013596813063";
 
 }  // namespace harrow::pmi
 
@@ -62,9 +62,11 @@ constexpr PmiIterator kFold6 = iterator("fold", 6);
 constexpr PmiIterator kFold4 = iterator("fold", 4);
 
 constexpr auto kArrayInt10Entries =
-    scopeEntries<1>({arrayElement(&kArray10, sizeof(rtk_int), types::integer)});
-constexpr auto kArrayInt6Entries = scopeEntries<1>({arrayElement(&kArray6, sizeof(rtk_int), types::integer)});
-constexpr auto kArrayReal4Entries = scopeEntries<1>({arrayElement(&kArray4, sizeof(rtk_real), types::real)});
+    scope_entries<1>({array_element(&kArray10, sizeof(rtk_int), types::integer)});
+constexpr auto kArrayInt6Entries =
+    scope_entries<1>({array_element(&kArray6, sizeof(rtk_int), types::integer)});
+constexpr auto kArrayReal4Entries =
+    scope_entries<1>({array_element(&kArray4, sizeof(rtk_real), types::real)});
 constexpr PmiScope kArrayInt10Scope = scope("array_int_10", kArrayInt10Entries);
 constexpr PmiScope kArrayInt6Scope = scope("array_int_6", kArrayInt6Entries);
 constexpr PmiScope kArrayReal4Scope = scope("array_real_4", kArrayReal4Entries);
@@ -84,7 +86,7 @@ template <class E>
 consteval std::array<PmiEntry, 7> min2_entries() {
   using C = FusionMin2Context<E>;
   const TypeUtils* const e = element_type<E>();
-  return scopeEntries<7>({
+  return scope_entries<7>({
       variable(PMI_LOCAL, "_L1", 0, offset(offsetof(C, _L1)), sizeof(E), e),
       variable(PMI_LOCAL, "_L2", 1, offset(offsetof(C, _L2)), sizeof(E), e),
       variable(PMI_LOCAL, "_L3", 2, offset(offsetof(C, _L3)), sizeof(rtk_bool), types::boolean),
@@ -99,7 +101,7 @@ template <class E, int N>
 consteval std::array<PmiEntry, 5> min_entries(const ArrayType& array, const PmiScope* min2_scope) {
   using C = FusionMinContext<E, N>;
   const TypeUtils* const e = element_type<E>();
-  return scopeEntries<5>({
+  return scope_entries<5>({
       instance("FUSION::min_2 1", 0, offset(offsetof(C, fold)), sizeof(FusionMin2Context<E>), min2_scope,
                array.fold),
       variable(PMI_LOCAL, "_L7", 1, offset(offsetof(C, _L7)), sizeof(E), e),
@@ -113,7 +115,7 @@ template <class E, int N>
 consteval std::array<PmiEntry, 4> median_entries(const ArrayType& array, const PmiScope* min_scope) {
   using C = FusionMedianContext<E, N>;
   const TypeUtils* const e = element_type<E>();
-  return scopeEntries<4>({
+  return scope_entries<4>({
       instance("FUSION::min 1", 0, offset(offsetof(C, min)), sizeof(FusionMinContext<E, N>), min_scope),
       variable(PMI_LOCAL, "_L6", 1, offset(offsetof(C, _L6)), sizeof(E), e),
       variable(PMI_LOCAL, "_L5", 2, offset(offsetof(C, _L5)), sizeof(E) * N, array.record, array.scope),
@@ -140,7 +142,7 @@ constexpr PmiScope kMedianInt10Scope = scope("FUSION::median/ median_FUSION_int_
 constexpr PmiScope kMedianInt6Scope = scope("FUSION::median/ median_FUSION_int_6", kMedianInt6Entries);
 constexpr PmiScope kMedianReal4Scope = scope("FUSION::median/ median_FUSION_real_4", kMedianReal4Entries);
 
-constexpr auto kMeanIntEntries = scopeEntries<6>({
+constexpr auto kMeanIntEntries = scope_entries<6>({
     variable(PMI_LOCAL, "_L1", 0, offset(offsetof(MeanIntContext, _L1)), sizeof(rtk_int), types::integer),
     variable(PMI_LOCAL, "_L2", 1, offset(offsetof(MeanIntContext, _L2)), sizeof(rtk_int), types::integer),
     variable(PMI_LOCAL, "_L3", 2, offset(offsetof(MeanIntContext, _L3)), sizeof(rtk_int), types::integer),
@@ -150,7 +152,7 @@ constexpr auto kMeanIntEntries = scopeEntries<6>({
 });
 constexpr PmiScope kMeanIntScope = scope("FUSION::meanInt/ meanInt_FUSION", kMeanIntEntries);
 
-constexpr auto kMeanRealEntries = scopeEntries<6>({
+constexpr auto kMeanRealEntries = scope_entries<6>({
     variable(PMI_LOCAL, "_L1", 0, offset(offsetof(MeanRealContext, _L1)), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L2", 1, offset(offsetof(MeanRealContext, _L2)), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L3", 2, offset(offsetof(MeanRealContext, _L3)), sizeof(rtk_real), types::real),
@@ -160,7 +162,7 @@ constexpr auto kMeanRealEntries = scopeEntries<6>({
 });
 constexpr PmiScope kMeanRealScope = scope("FUSION::meanReal/ meanReal_FUSION", kMeanRealEntries);
 
-constexpr auto kRootEntries = scopeEntries<23>({
+constexpr auto kRootEntries = scope_entries<23>({
     instance("FUSION::median 3", 0, address(&outputs_ctx.median3), sizeof(MedianContext_real_4),
              &kMedianReal4Scope),
     instance("FUSION::median 4", 1, address(&outputs_ctx.median4), sizeof(MedianContext_int_6),
@@ -196,17 +198,17 @@ constexpr auto kRootEntries = scopeEntries<23>({
 });
 constexpr PmiScope kRootScope = scope("FUSION::probe/ probe_FUSION", kRootEntries);
 
-constexpr auto kTopEntries = scopeEntries<1>({rootOperator("FUSION::probe", &kRootScope)});
+constexpr auto kTopEntries = scope_entries<1>({root_operator("FUSION::probe", &kRootScope)});
 
 }  // namespace
 
 namespace harrow::pmi {
-constinit const PmiScope modelTopScope = scope("", kTopEntries);
+constinit const PmiScope kModelTopScope = scope("", kTopEntries);
 
-constinit const TypeName modelTypeNames[] = {
+constinit const TypeName kModelTypeNames[] = {
     {types::arrayInt10, "array_int_10"},
     {types::arrayInt6, "array_int_6"},
     {types::arrayReal4, "array_real_4"},
 };
-const std::size_t modelTypeNameCount = std::size(modelTypeNames);
+const std::size_t kModelTypeNameCount = std::size(kModelTypeNames);
 }  // namespace harrow::pmi

@@ -21,7 +21,7 @@ void copy_inputs(GyrexInputs& to, const GyrexInputs& from) {
   to.onButtonIsPressed = from.onButtonIsPressed;
 }
 
-constexpr harrow::pmi::ModelDescription<GyrexInputs, GyrexContext> rateModel{
+constexpr harrow::pmi::ModelDescription<GyrexInputs, GyrexContext> kRateModel{
     inputs_ctx, outputs_ctx, copy_inputs, Gyrex_init_Gyrex, Gyrex_reset_Gyrex, Gyrex_Gyrex,
 };
 
@@ -31,10 +31,10 @@ static_assert(sizeof(GyrexInputs) + sizeof(GyrexContext) == 368, "dump size of t
 
 namespace harrow::pmi {
 
-constinit const ModelBinding modelBinding = bindModel<rateModel>();
+constinit const ModelBinding kModelBinding = bind_model<kRateModel>();
 
-const char modelCheckSum[] = "aac4440a43ab417e9db583d9eb610145";
-const char modelTypesCheckSum[] = "f79c40cc4a28a84eb05b013596813063";
+const char kModelCheckSum[] = "aac4440a43ab417e9db583d9eb610145";
+const char kModelTypesCheckSum[] = "f79c40cc4a28a84eb05b013596813063";
 
 }  // namespace harrow::pmi
 
@@ -50,7 +50,7 @@ constexpr std::size_t in_limiter(std::size_t member) {
 }
 constexpr std::size_t in_abs(std::size_t member) { return offsetof(GyrexModeContext, abs) + member; }
 
-constexpr auto kLimiterEntries = scopeEntries<10>({
+constexpr auto kLimiterEntries = scope_entries<10>({
     variable(PMI_OUTPUT, "LS_Output", 0, offset(in_limiter(offsetof(GyrexLimiterSymmetrical, LS_Output))),
              sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "Upper_limit", 1, offset(in_limiter(offsetof(GyrexLimiterSymmetrical, Upper_limit))),
@@ -75,8 +75,8 @@ constexpr auto kLimiterEntries = scopeEntries<10>({
 constexpr PmiScope kLimiterScope =
     scope("Gyrex::GyrexCalculate/ GyrexCalculate_Gyrexslopekit::LimiterSymmetrical 1/", kLimiterEntries);
 
-constexpr auto kCalculateEntries = scopeEntries<5>({
-    expandedInstance("slopekit::LimiterSymmetrical 1", 0, &kLimiterScope),
+constexpr auto kCalculateEntries = scope_entries<5>({
+    expanded_instance("slopekit::LimiterSymmetrical 1", 0, &kLimiterScope),
     variable(PMI_LOCAL, "_L1", 1, offset(offsetof(GyrexCalculateContext, _L1)), sizeof(rtk_real),
              types::real),
     variable(PMI_LOCAL, "_L2", 2, offset(offsetof(GyrexCalculateContext, _L2)), sizeof(rtk_real),
@@ -88,7 +88,7 @@ constexpr auto kCalculateEntries = scopeEntries<5>({
 });
 constexpr PmiScope kCalculateScope = scope("Gyrex::GyrexCalculate/ GyrexCalculate_Gyrex", kCalculateEntries);
 
-constexpr auto kAbsEntries = scopeEntries<6>({
+constexpr auto kAbsEntries = scope_entries<6>({
     variable(PMI_OUTPUT, "A_Output", 0, offset(in_abs(offsetof(GyrexAbs, A_Output))), sizeof(rtk_real),
              types::real),
     variable(PMI_LOCAL, "_L1", 1, offset(in_abs(offsetof(GyrexAbs, _L1))), sizeof(rtk_bool), types::boolean),
@@ -99,8 +99,8 @@ constexpr auto kAbsEntries = scopeEntries<6>({
 });
 constexpr PmiScope kAbsScope = scope("Gyrex::GyrexMode/ GyrexMode_Gyrexmath::Abs 1/", kAbsEntries);
 
-constexpr auto kModeEntries = scopeEntries<12>({
-    expandedInstance("math::Abs 1", 0, &kAbsScope),
+constexpr auto kModeEntries = scope_entries<12>({
+    expanded_instance("math::Abs 1", 0, &kAbsScope),
     variable(PMI_LOCAL, "_L1", 1, offset(offsetof(GyrexModeContext, _L1)), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L2", 2, offset(offsetof(GyrexModeContext, _L2)), sizeof(rtk_bool), types::boolean),
     variable(PMI_LOCAL, "_L3", 3, offset(offsetof(GyrexModeContext, _L3)), sizeof(rtk_real), types::real),
@@ -121,7 +121,7 @@ constexpr auto kModeEntries = scopeEntries<12>({
 });
 constexpr PmiScope kModeScope = scope("Gyrex::GyrexMode/ GyrexMode_Gyrex", kModeEntries);
 
-constexpr auto kWarningEntries = scopeEntries<8>({
+constexpr auto kWarningEntries = scope_entries<8>({
     variable(PMI_LOCAL, "_L1", 0, offset(offsetof(GyrexWarningContext, _L1)), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L2", 1, offset(offsetof(GyrexWarningContext, _L2)), sizeof(rtk_real), types::real),
     variable(PMI_LOCAL, "_L3", 2, offset(offsetof(GyrexWarningContext, _L3)), sizeof(rtk_real), types::real),
@@ -137,7 +137,7 @@ constexpr auto kWarningEntries = scopeEntries<8>({
 });
 constexpr PmiScope kWarningScope = scope("Gyrex::GyrexWarning/ GyrexWarning_Gyrex", kWarningEntries);
 
-constexpr auto kRootEntries = scopeEntries<15>({
+constexpr auto kRootEntries = scope_entries<15>({
     instance("Gyrex::GyrexCalculate 1", 0, address(&outputs_ctx.limiterInstance),
              sizeof(GyrexCalculateContext), &kCalculateScope),
     instance("Gyrex::GyrexWarning 1", 1, address(&outputs_ctx.warningInstance), sizeof(GyrexWarningContext),
@@ -162,13 +162,13 @@ constexpr auto kRootEntries = scopeEntries<15>({
 });
 constexpr PmiScope kRootScope = scope("Gyrex::Gyrex/ Gyrex_Gyrex", kRootEntries);
 
-constexpr auto kTopEntries = scopeEntries<1>({rootOperator("Gyrex::Gyrex", &kRootScope)});
+constexpr auto kTopEntries = scope_entries<1>({root_operator("Gyrex::Gyrex", &kRootScope)});
 
 }  // namespace
 
 namespace harrow::pmi {
-constinit const PmiScope modelTopScope = scope("", kTopEntries);
+constinit const PmiScope kModelTopScope = scope("", kTopEntries);
 
-constinit const TypeName modelTypeNames[] = {{types::rollMode, "teRollMode_Gyrex"}};
-const std::size_t modelTypeNameCount = std::size(modelTypeNames);
+constinit const TypeName kModelTypeNames[] = {{types::rollMode, "teRollMode_Gyrex"}};
+const std::size_t kModelTypeNameCount = std::size(kModelTypeNames);
 }  // namespace harrow::pmi

@@ -43,7 +43,7 @@ std::string kind_name(std::int32_t kind) {
     case PMI_EXPANDED_INSTANCE:
       return "expanded";
     default:
-      return sim::kindName(kind);
+      return sim::kind_name(kind);
   }
 }
 
@@ -59,7 +59,7 @@ class MappingTables : public ::testing::TestWithParam<TablesCase> {
     ASSERT_NE(library_, nullptr);
     inputs_ = exported<unsigned char>(*library_, "inputs_ctx");
     context_ = exported<unsigned char>(*library_, "outputs_ctx");
-    top_ = library_->api().getMapping();
+    top_ = library_->api().get_mapping();
     ASSERT_TRUE(inputs_ != nullptr && context_ != nullptr && top_ != nullptr);
   }
 
@@ -138,7 +138,7 @@ class MappingTables : public ::testing::TestWithParam<TablesCase> {
   // One line per variable a simulator's walk finds: path, kind, size, type signature, place.
   std::vector<std::string> walked_variables() const {
     std::vector<std::string> lines;
-    for (const sim::Variable& v : sim::collectVariables(*top_)) {
+    for (const sim::Variable& v : sim::collect_variables(*top_)) {
       lines.push_back(
           "var\t" + v.path + '\t' + kind_name(v.kind) + '\t' + std::to_string(v.size) + '\t' +
           signature(v.type) + '\t' +
@@ -240,7 +240,7 @@ TEST_P(MappingTables, EveryScopeFollowsTheTableRules) {
 TEST_P(MappingTables, LeavesLieInsideTheRecordsWithoutOverlapping) {
   std::vector<std::pair<std::uintptr_t, std::uintptr_t>> spans;
   std::map<std::string, int> seen;
-  for (const sim::Variable& v : sim::collectVariables(*top_)) {
+  for (const sim::Variable& v : sim::collect_variables(*top_)) {
     EXPECT_EQ(++seen[v.path], 1) << "two variables named " << v.path;
     const auto at = reinterpret_cast<std::uintptr_t>(v.address);
     EXPECT_NE(record_place(at, static_cast<std::size_t>(v.size)), "outside") << v.path;
@@ -260,7 +260,7 @@ std::int32_t append_text(const char* piece, void* user) {
 // A state with non-trivial values everywhere: no -0.0 (printed as 0.0), no NaN.
 void step_with_sample_inputs(const std::string& root, unsigned char* inputs, const sim::PmiApi& pmi) {
   PmiSimulator simulator{};
-  pmi.initValues(&simulator);
+  pmi.init_values(&simulator);
   pmi.init();
   if (root == "Gyrex::Gyrex") {
     auto* in = reinterpret_cast<GyrexInputs*>(inputs);
@@ -276,7 +276,7 @@ void step_with_sample_inputs(const std::string& root, unsigned char* inputs, con
 
 TEST_P(MappingTables, EveryVariablePrintsAndParsesBackThroughItsTypeRecord) {
   step_with_sample_inputs(top_->entries[0].name, inputs_, library_->api());
-  for (const sim::Variable& v : sim::collectVariables(*top_)) {
+  for (const sim::Variable& v : sim::collect_variables(*top_)) {
     SCOPED_TRACE(v.path);
     ASSERT_NE(v.type, nullptr);
     EXPECT_EQ(v.type->size, v.size);

@@ -58,8 +58,8 @@ class ModelInterface : public ::testing::TestWithParam<ModelCase> {
   }
 
   std::vector<unsigned char> gather() const {
-    std::vector<unsigned char> block(static_cast<std::size_t>(pmi().getDumpSize()), 0xEE);
-    pmi().gatherDumpData(block.data());
+    std::vector<unsigned char> block(static_cast<std::size_t>(pmi().get_dump_size()), 0xEE);
+    pmi().gather_dump_data(block.data());
     return block;
   }
 
@@ -92,27 +92,27 @@ TEST_P(ModelInterface, FreshLibraryIsZeroUntilInitValues) {
   EXPECT_EQ(*exported<PmiOutputMessageCallback>(*library_, "OutputMessageCallback"), nullptr);
   EXPECT_EQ(live_state(), std::vector<unsigned char>(static_cast<std::size_t>(GetParam().dump_size), 0));
 
-  pmi().initValues(&simulator_);
+  pmi().init_values(&simulator_);
   EXPECT_EQ(*exported<std::int32_t>(*library_, "nPmiRtVersion"), 7);
   EXPECT_EQ(*exported<PmiSimulator*>(*library_, "pSimulator"), &simulator_);
 }
 
 TEST_P(ModelInterface, IdentifiesTheModel) {
-  EXPECT_STREQ(pmi().getCheckSum(), GetParam().checksum);
-  EXPECT_EQ(*exported<const char*>(*library_, "_VXRUN_CheckSum"), pmi().getCheckSum());
-  EXPECT_STREQ(pmi().getTypesCheckSum(), kTypesChecksum);
-  EXPECT_EQ(*exported<const char*>(*library_, "_VXRUN_TvuTypesCheckSum"), pmi().getTypesCheckSum());
-  EXPECT_EQ(pmi().getSizeofReal(), 8);
-  EXPECT_STREQ(pmi().getDefaultRealFormat(), "%.5g");
+  EXPECT_STREQ(pmi().get_check_sum(), GetParam().checksum);
+  EXPECT_EQ(*exported<const char*>(*library_, "_VXRUN_CheckSum"), pmi().get_check_sum());
+  EXPECT_STREQ(pmi().get_types_check_sum(), kTypesChecksum);
+  EXPECT_EQ(*exported<const char*>(*library_, "_VXRUN_TvuTypesCheckSum"), pmi().get_types_check_sum());
+  EXPECT_EQ(pmi().get_sizeof_real(), 8);
+  EXPECT_STREQ(pmi().get_default_real_format(), "%.5g");
   EXPECT_STREQ(*exported<const char*>(*library_, "strDefaultRealFormat"), "%.5g");
-  EXPECT_EQ(*exported<const PmiScope*>(*library_, "pTop"), pmi().getMapping());
-  const auto* converter = static_cast<const ConverterTable*>(pmi().getConverter());
+  EXPECT_EQ(*exported<const PmiScope*>(*library_, "pTop"), pmi().get_mapping());
+  const auto* converter = static_cast<const ConverterTable*>(pmi().get_converter());
   ASSERT_NE(converter, nullptr);
   EXPECT_EQ(*exported<const ConverterTable*>(*library_, "pConverter"), converter);
   EXPECT_STREQ(converter->realFormat, "%.17g");
   EXPECT_EQ(converter->enumToString, library_->symbol("EnumToString"));
   EXPECT_EQ(converter->stringToEnum, library_->symbol("StringToEnum"));
-  EXPECT_EQ(pmi().getDumpSize(), GetParam().dump_size);
+  EXPECT_EQ(pmi().get_dump_size(), GetParam().dump_size);
   EXPECT_EQ(pmi().valid(), 1);
   EXPECT_EQ(pmi().notvalid(), 0);
 }
@@ -127,7 +127,7 @@ void log_after(PmiSimulator* r) { reinterpret_cast<HookLog*>(r)->calls.emplace_b
 TEST_P(ModelInterface, StepCallsBothHooksInOrderWithTheRecord) {
   HookLog log;
   log.record = {nullptr, log_before, log_after};
-  pmi().initValues(&log.record);
+  pmi().init_values(&log.record);
   ASSERT_EQ(pmi().init(), 1);
   EXPECT_TRUE(log.calls.empty()) << "only a step takes the input snapshot";
   ASSERT_EQ(pmi().step(), 1);
@@ -150,23 +150,23 @@ struct CallbackLog {
 TEST_P(ModelInterface, CallbacksAreForwardedUnchangedAndHarmlessWhenUnset) {
   CallbackLog::updates = 0;
   CallbackLog::messages.clear();
-  pmi().updateSimulatorValues();
-  pmi().outputMessage(1, 2);
+  pmi().update_simulator_values();
+  pmi().output_message(1, 2);
 
-  pmi().setUpdateCallback(CallbackLog::update);
-  pmi().setOutputMessageCallback(CallbackLog::message);
+  pmi().set_update_callback(CallbackLog::update);
+  pmi().set_output_message_callback(CallbackLog::message);
   EXPECT_EQ(*exported<PmiUpdateCallback>(*library_, "UpdateSimulatorValuesCallback"), &CallbackLog::update);
   EXPECT_EQ(*exported<PmiOutputMessageCallback>(*library_, "OutputMessageCallback"), &CallbackLog::message);
-  pmi().updateSimulatorValues();
-  pmi().outputMessage(7, -3);
-  pmi().outputMessage(std::numeric_limits<std::int32_t>::min(), 0);
-  pmi().updateValues();  // does nothing, calls nothing
-  pmi().connectExternalInputs();
+  pmi().update_simulator_values();
+  pmi().output_message(7, -3);
+  pmi().output_message(std::numeric_limits<std::int32_t>::min(), 0);
+  pmi().update_values();  // does nothing, calls nothing
+  pmi().connect_external_inputs();
 
-  pmi().setUpdateCallback(nullptr);
-  pmi().setOutputMessageCallback(nullptr);
-  pmi().updateSimulatorValues();
-  pmi().outputMessage(5, 6);
+  pmi().set_update_callback(nullptr);
+  pmi().set_output_message_callback(nullptr);
+  pmi().update_simulator_values();
+  pmi().output_message(5, 6);
 
   EXPECT_EQ(CallbackLog::updates, 1);
   const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {
@@ -175,7 +175,7 @@ TEST_P(ModelInterface, CallbacksAreForwardedUnchangedAndHarmlessWhenUnset) {
 }
 
 TEST_P(ModelInterface, RestoredDumpBringsBackEveryByte) {
-  pmi().initValues(&simulator_);
+  pmi().init_values(&simulator_);
   ASSERT_EQ(pmi().init(), 1);
   fill_inputs(11);  // padding bytes of the input record included
   for (int i = 0; i < 3; ++i)
@@ -190,7 +190,7 @@ TEST_P(ModelInterface, RestoredDumpBringsBackEveryByte) {
   ASSERT_EQ(pmi().step(), 1);
   ASSERT_NE(live_state(), saved);
 
-  pmi().restoreDumpData(saved.data());
+  pmi().restore_dump_data(saved.data());
   EXPECT_EQ(live_state(), saved);
   ASSERT_EQ(pmi().step(), 1);
   EXPECT_EQ(gather(), next) << "a restored state steps as the saved one did";
@@ -201,13 +201,13 @@ TEST_P(ModelInterface, MisuseIsHarmless) {
   EXPECT_EQ(pmi().init(), 1);
   EXPECT_EQ(pmi().step(), 1);
   const std::vector<unsigned char> before = live_state();
-  pmi().gatherDumpData(nullptr);
-  pmi().restoreDumpData(nullptr);
+  pmi().gather_dump_data(nullptr);
+  pmi().restore_dump_data(nullptr);
   EXPECT_EQ(live_state(), before);
 }
 
 TEST_P(ModelInterface, RootResetLeavesASteppedContextUnchanged) {
-  pmi().initValues(&simulator_);
+  pmi().init_values(&simulator_);
   ASSERT_EQ(pmi().init(), 1);
   fill_inputs(3);
   ASSERT_EQ(pmi().step(), 1);
@@ -219,7 +219,7 @@ TEST_P(ModelInterface, RootResetLeavesASteppedContextUnchanged) {
 }
 
 TEST_P(ModelInterface, StoppedModelCanBeInitialisedAgain) {
-  pmi().initValues(&simulator_);
+  pmi().init_values(&simulator_);
   ASSERT_EQ(pmi().init(), 1);
   const std::vector<unsigned char> initial(context_, context_ + context_size());
   fill_inputs(90);
@@ -241,7 +241,7 @@ TEST(ModelStepRecovery, MathTrapAbandonsTheStep) {
   auto* const in = exported<GyrexInputs>(*library, "inputs_ctx");
   auto* const out = exported<GyrexContext>(*library, "outputs_ctx");
   PmiSimulator simulator{};
-  library->api().initValues(&simulator);
+  library->api().init_values(&simulator);
   ASSERT_EQ(library->api().init(), 1);
 
   struct sigaction host_before {};

@@ -57,7 +57,7 @@ class ModelFixture : public ::testing::Test {
     in_ = exported<Inputs>(*library_, "inputs_ctx");
     out_ = exported<Context>(*library_, "outputs_ctx");
     ASSERT_TRUE(in_ != nullptr && out_ != nullptr);
-    pmi().initValues(&simulator_);
+    pmi().init_values(&simulator_);
     ASSERT_EQ(pmi().init(), 1);
   }
 

@@ -130,7 +130,7 @@ TEST_F(RateModel, HooksSurroundTheInputSnapshot) {
   SnapshotProbe probe;
   probe.record = {nullptr, before_snapshot, after_snapshot};
   probe.inputs = in_;
-  pmi().initValues(&probe.record);
+  pmi().init_values(&probe.record);
 
   step(5.0, true);
   EXPECT_EQ(out_->gyrex, 20.0);
@@ -142,7 +142,7 @@ TEST_F(RateModel, HooksSurroundTheInputSnapshot) {
   ASSERT_EQ(pmi().step(), 1);
   EXPECT_EQ(out_->gyrex, -20.0);
   EXPECT_EQ(probe.calls.size(), 3u);
-  pmi().initValues(&simulator_);
+  pmi().init_values(&simulator_);
 }
 
 }  // namespace

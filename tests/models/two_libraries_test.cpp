@@ -33,15 +33,15 @@ TEST(TwoModelLibraries, SteppedAlternatelyNeitherDisturbsTheOther) {
   fusion_hooks.record = {nullptr, count_snapshot, nullptr};
   const sim::PmiApi& r = rate->api();
   const sim::PmiApi& f = fusion->api();
-  r.initValues(&rate_hooks.record);
-  f.initValues(&fusion_hooks.record);
+  r.init_values(&rate_hooks.record);
+  f.init_values(&fusion_hooks.record);
   EXPECT_EQ(*exported<PmiSimulator*>(*rate, "pSimulator"), &rate_hooks.record);
   EXPECT_EQ(*exported<PmiSimulator*>(*fusion, "pSimulator"), &fusion_hooks.record);
-  EXPECT_EQ(r.getDumpSize(), 368);
-  EXPECT_EQ(f.getDumpSize(), 1240);
-  EXPECT_STRNE(r.getCheckSum(), f.getCheckSum());
-  EXPECT_STREQ(r.getMapping()->entries[0].name, "Gyrex::Gyrex");
-  EXPECT_STREQ(f.getMapping()->entries[0].name, "FUSION::probe");
+  EXPECT_EQ(r.get_dump_size(), 368);
+  EXPECT_EQ(f.get_dump_size(), 1240);
+  EXPECT_STRNE(r.get_check_sum(), f.get_check_sum());
+  EXPECT_STREQ(r.get_mapping()->entries[0].name, "Gyrex::Gyrex");
+  EXPECT_STREQ(f.get_mapping()->entries[0].name, "FUSION::probe");
 
   // Each library's tables point to its own type records.
   const void* rate_real = rate->symbol("_Type_rtk_real_Utils");
@@ -56,9 +56,9 @@ TEST(TwoModelLibraries, SteppedAlternatelyNeitherDisturbsTheOther) {
     }
     return nullptr;
   };
-  EXPECT_EQ(typeOf(r.getMapping(), "gyrex"), rate_real);
-  EXPECT_EQ(typeOf(f.getMapping(), "output1"), fusion_real);
-  EXPECT_NE(r.getConverter(), f.getConverter());
+  EXPECT_EQ(typeOf(r.get_mapping(), "gyrex"), rate_real);
+  EXPECT_EQ(typeOf(f.get_mapping(), "output1"), fusion_real);
+  EXPECT_NE(r.get_converter(), f.get_converter());
 
   ASSERT_EQ(r.init(), 1);
   ASSERT_EQ(f.init(), 1);

@@ -12,34 +12,32 @@
 
 namespace harrow::sim {
 
-// Every function of the simulator interface.
-// NOLINTBEGIN(readability-identifier-naming): each named after the export it points to (initValues
-// for PmiInitValues), as the models' tests and benchmark call them
+// Every function of the simulator interface, each named after the export it points to
+// (init_values for PmiInitValues).
 struct PmiApi {
-  void (*initValues)(PmiSimulator*);
-  void (*setUpdateCallback)(PmiUpdateCallback);
-  void (*setOutputMessageCallback)(PmiOutputMessageCallback);
-  const char* (*getCheckSum)();
-  const char* (*getTypesCheckSum)();
-  const PmiScope* (*getMapping)();
-  const void* (*getConverter)();
-  std::int32_t (*getSizeofReal)();
-  const char* (*getDefaultRealFormat)();
-  std::int32_t (*getDumpSize)();
+  void (*init_values)(PmiSimulator*);
+  void (*set_update_callback)(PmiUpdateCallback);
+  void (*set_output_message_callback)(PmiOutputMessageCallback);
+  const char* (*get_check_sum)();
+  const char* (*get_types_check_sum)();
+  const PmiScope* (*get_mapping)();
+  const void* (*get_converter)();
+  std::int32_t (*get_sizeof_real)();
+  const char* (*get_default_real_format)();
+  std::int32_t (*get_dump_size)();
   std::int32_t (*init)();
   std::int32_t (*step)();
   std::int32_t (*reset)();
   std::int32_t (*stop)();
-  void (*gatherDumpData)(void*);
-  void (*restoreDumpData)(const void*);
-  void (*updateValues)();
-  void (*connectExternalInputs)();
-  void (*updateSimulatorValues)();
-  void (*outputMessage)(std::int32_t, std::int32_t);
+  void (*gather_dump_data)(void*);
+  void (*restore_dump_data)(const void*);
+  void (*update_values)();
+  void (*connect_external_inputs)();
+  void (*update_simulator_values)();
+  void (*output_message)(std::int32_t, std::int32_t);
   std::int32_t (*valid)();
   std::int32_t (*notvalid)();
 };
-// NOLINTEND(readability-identifier-naming)
 
 class ModelLibrary {
  public:

@@ -31,15 +31,15 @@ PluginModel::PluginModel(const std::string& path, long long period_ms) : period_
   library_ = ModelLibrary::open(path, RTLD_NOW | RTLD_LOCAL, error);
   if (!library_)
     throw Failure{error};
-  const PmiScope* top = pmi().getMapping();
+  const PmiScope* top = pmi().get_mapping();
   if (top == nullptr)
     throw Failure{"the model has no mapping tables"};
-  auto memory = collectVariables(*top, error);
+  auto memory = collect_variables(*top, error);
   if (!memory)
     throw Failure{error};
   memory_ = std::move(*memory);
   for (const Variable& v : memory_) {
-    variables_.push_back(ModelVariable{v.path, kindName(v.kind), type_signature(v), role_of(v.ownerKind),
+    variables_.push_back(ModelVariable{v.path, kind_name(v.kind), type_signature(v), role_of(v.owner_kind),
                                        v.kind == PMI_ARRAY_ELEMENT,
                                        v.kind == PMI_OUTPUT && v.path.find('/') == std::string::npos});
   }
@@ -56,7 +56,7 @@ std::string PluginModel::list_legend() const {
 
 std::string PluginModel::default_real_format() const {
   // The model's own format; one that is not a plain real format is not used.
-  const char* own = pmi().getDefaultRealFormat();
+  const char* own = pmi().get_default_real_format();
   std::string error;
   return own != nullptr && check_real_format(own, error) ? own : "";
 }
@@ -139,7 +139,7 @@ void PluginModel::write(std::size_t index, const Transfer& value) {
 }
 
 void PluginModel::start() {
-  pmi().initValues(&record_);
+  pmi().init_values(&record_);
   pmi().init();
 }
 
@@ -158,20 +158,20 @@ double PluginModel::time(long long k) const {
 void PluginModel::stop() { pmi().stop(); }
 
 std::string PluginModel::save_state() {
-  std::vector<char> dump(static_cast<std::size_t>(pmi().getDumpSize()));
-  pmi().gatherDumpData(dump.data());
-  return encode_state(pmi().getCheckSum(), pmi().getTypesCheckSum(), dump);
+  std::vector<char> dump(static_cast<std::size_t>(pmi().get_dump_size()));
+  pmi().gather_dump_data(dump.data());
+  return encode_state(pmi().get_check_sum(), pmi().get_types_check_sum(), dump);
 }
 
 void PluginModel::load_state(std::istream& in, const std::string& name) {
-  const std::size_t size = static_cast<std::size_t>(pmi().getDumpSize());
+  const std::size_t size = static_cast<std::size_t>(pmi().get_dump_size());
   std::string error;
-  const auto dump = decode_state(in, name, pmi().getCheckSum(), pmi().getTypesCheckSum(), size, error);
+  const auto dump = decode_state(in, name, pmi().get_check_sum(), pmi().get_types_check_sum(), size, error);
   if (!dump)
     throw Failure{error};
   std::vector<char> before(size);
-  pmi().gatherDumpData(before.data());
-  pmi().restoreDumpData(dump->data());
+  pmi().gather_dump_data(before.data());
+  pmi().restore_dump_data(dump->data());
   check_restored_values(before, name);
 }
 
@@ -194,7 +194,7 @@ void PluginModel::check_restored_values(const std::vector<char>& before, const s
               std::memcmp(scratch.data(), v.address, scratch.size()) == 0;
     }
     if (!valid) {
-      pmi().restoreDumpData(before.data());
+      pmi().restore_dump_data(before.data());
       throw Failure{name + " holds no valid value for " + v.path + " (type " + shortened(signature) + ")"};
     }
   }

@@ -49,7 +49,7 @@ std::optional<std::string> format(const Slot& slot, const unsigned char* at, con
                                   int depth) {
   if (slot.type == nullptr || slot.type->toText == nullptr)
     return std::nullopt;
-  const std::string signature = pmi::typeSignature(slot.type);
+  const std::string signature = pmi::type_signature(slot.type);
   if (is_real(slot, signature) && !real_format.empty()) {
     double value;
     if (slot.size == 8) {
@@ -77,7 +77,7 @@ std::optional<std::string> format(const Slot& slot, const unsigned char* at, con
     }
   }
   std::string text;
-  slot.type->toText(at, pmi::appendText, &text);
+  slot.type->toText(at, pmi::append_text, &text);
   return text;
 }
 
@@ -123,7 +123,7 @@ bool parse(const Slot& slot, std::string_view text, unsigned char* at, int depth
   text = trimmed(text);
   // The predefined scalar types by harrowSim's own rules (value_parser.h); the types the model
   // defines (enumerations, characters) by its type utilities.
-  const std::string signature = pmi::typeSignature(slot.type);
+  const std::string signature = pmi::type_signature(slot.type);
   if (signature == "B" && slot.size == 1) {
     const auto value = parse_boolean(text);
     if (value)
@@ -199,7 +199,7 @@ bool parse_value(const Variable& variable, std::string_view text, std::string& e
   return true;
 }
 
-std::string type_signature(const Variable& variable) { return pmi::typeSignature(variable.type); }
+std::string type_signature(const Variable& variable) { return pmi::type_signature(variable.type); }
 
 bool check_real_format(const std::string& format, std::string& error) {
   int conversions = 0;

@@ -7,9 +7,9 @@
 
 namespace harrow::sim {
 
-using pmi::collectVariables;
-using pmi::findVariable;
-using pmi::kindName;
+using pmi::collect_variables;
+using pmi::find_variable;
+using pmi::kind_name;
 using pmi::kMaxScopeVisits;
 using pmi::kMaxVariables;
 using pmi::Variable;

@@ -29,7 +29,7 @@ bool of_root_operator(const pmi::Variable& v) { return v.path.find('/') == std::
 Causality causality_of(const pmi::Variable& v) {
   if (!of_root_operator(v))
     return Causality::kLocal;
-  switch (v.ownerKind) {
+  switch (v.owner_kind) {
     case PMI_INPUT:
       return Causality::kInput;
     case PMI_OUTPUT:
@@ -67,7 +67,7 @@ std::optional<std::vector<EnumerationItem>> items_of(const TypeUtils& type, cons
     if (known)
       continue;
     std::string printed;
-    type.toText(&value, pmi::appendText, &printed);
+    type.toText(&value, pmi::append_text, &printed);
     items.push_back({printed, value});
   }
   if (items.empty())
@@ -104,7 +104,7 @@ const FmuVariable* ModelVariables::find(ValueSpace space, fmi2ValueReference ref
 
 std::optional<ModelVariables> describe_variables(const PmiScope& top, const pmi::TypeName* type_names,
                                                  std::size_t type_name_count, std::string& error) {
-  const auto walked = pmi::collectVariables(top, error);
+  const auto walked = pmi::collect_variables(top, error);
   if (!walked)
     return std::nullopt;
   ModelVariables model;
@@ -114,7 +114,7 @@ std::optional<ModelVariables> describe_variables(const PmiScope& top, const pmi:
       {kPeriodName, kPeriodReference, BaseType::kReal, Causality::kParameter, nullptr, 0});
   for (std::size_t row = 0; row < walked->size(); ++row) {
     const pmi::Variable& v = (*walked)[row];
-    const std::string signature = pmi::typeSignature(v.type);
+    const std::string signature = pmi::type_signature(v.type);
     const auto type = base_type_of(v, signature);
     if (!type)
       continue;

@@ -13,7 +13,7 @@ std::optional<DescribedSelf> describe_self(std::string& error) {
     error = "the model has no mapping tables";
     return std::nullopt;
   }
-  auto variables = describe_variables(*top, pmi::modelTypeNames, pmi::modelTypeNameCount, error);
+  auto variables = describe_variables(*top, pmi::kModelTypeNames, pmi::kModelTypeNameCount, error);
   if (!variables)
     return std::nullopt;
   auto description = describe_model(*variables, kModelIdentifier, error);

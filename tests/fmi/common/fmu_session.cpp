@@ -105,7 +105,7 @@ PluginOracle::PluginOracle(const char* path) {
   step_ = reinterpret_cast<int (*)()>(dlsym(handle_, "PmiStep"));
   init_values(&simulator_);
   init_();
-  for (pmi::Variable& v : pmi::collectVariables(*mapping()))
+  for (pmi::Variable& v : pmi::collect_variables(*mapping()))
     variables_.emplace(v.path, v);
 }
 

@@ -120,7 +120,7 @@ TEST_F(HarrowSim, ListsEveryVariableOfTheMappingTablesUnderAHeader) {
     std::string error;
     auto library = sim::ModelLibrary::open(c.library, RTLD_NOW | RTLD_LOCAL, error);
     ASSERT_NE(library, nullptr) << error;
-    const std::vector<sim::Variable> variables = sim::collectVariables(*library->api().getMapping());
+    const std::vector<sim::Variable> variables = sim::collect_variables(*library->api().get_mapping());
     ASSERT_EQ(out.size(), variables.size());
     for (std::size_t i = 0; i < out.size(); ++i)
       EXPECT_EQ(out[i].substr(0, out[i].find('\t')), variables[i].path);
@@ -306,7 +306,7 @@ TEST_F(HarrowSim, BooleansAreTrueFalseOneOrZero) {
 std::string forge_state(const std::vector<char>& dump) {
   std::string error;
   auto library = sim::ModelLibrary::open(GYREX_LIBRARY, RTLD_NOW | RTLD_LOCAL, error);
-  return sim::encode_state(library->api().getCheckSum(), library->api().getTypesCheckSum(), dump);
+  return sim::encode_state(library->api().get_check_sum(), library->api().get_types_check_sum(), dump);
 }
 
 TEST_F(HarrowSim, StateFilesCarryAVersionAndAChecksumOfTheirBody) {
@@ -327,10 +327,10 @@ TEST_F(HarrowSim, StateFilesCarryAVersionAndAChecksumOfTheirBody) {
   std::string error;
   auto library = sim::ModelLibrary::open(GYREX_LIBRARY, RTLD_NOW | RTLD_LOCAL, error);
   ASSERT_NE(library, nullptr) << error;
-  const auto variables = sim::collectVariables(*library->api().getMapping());
+  const auto variables = sim::collect_variables(*library->api().get_mapping());
   const auto* context = static_cast<const unsigned char*>(library->symbol("outputs_ctx"));
   const std::size_t mode_offset =
-      16 + static_cast<std::size_t>(sim::findVariable(variables, "mode")->address - context);
+      16 + static_cast<std::size_t>(sim::find_variable(variables, "mode")->address - context);
   const std::vector<char> dump(good.begin() + sim::kStateHeaderSize, good.end());
 
   struct Case {

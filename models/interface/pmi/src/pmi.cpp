@@ -14,7 +14,7 @@
 
 // NOLINTBEGIN(readability-identifier-naming): the simulator interface's exports and the model's hooks
 
-using harrow::pmi::modelBinding;
+using harrow::pmi::kModelBinding;
 
 extern "C" {
 
@@ -31,9 +31,9 @@ const std::int32_t rt_version = 7;
 HARROW_API std::int32_t nPmiRtVersion = 0;
 HARROW_API PmiUpdateCallback UpdateSimulatorValuesCallback = nullptr;
 HARROW_API PmiOutputMessageCallback OutputMessageCallback = nullptr;
-const PmiScope* const pTop = &harrow::pmi::modelTopScope;
-const char* const _VXRUN_CheckSum = harrow::pmi::modelCheckSum;
-const char* const _VXRUN_TvuTypesCheckSum = harrow::pmi::modelTypesCheckSum;
+const PmiScope* const pTop = &harrow::pmi::kModelTopScope;
+const char* const _VXRUN_CheckSum = harrow::pmi::kModelCheckSum;
+const char* const _VXRUN_TvuTypesCheckSum = harrow::pmi::kModelTypesCheckSum;
 const char* const strDefaultRealFormat = "%.5g";
 const ConverterTable* const pConverter = &converter;
 
@@ -41,7 +41,7 @@ const ConverterTable* const pConverter = &converter;
 
 namespace {
 
-void _VXRUN_RestoreInterface() { modelBinding.restoreInterface(); }
+void _VXRUN_RestoreInterface() { kModelBinding.restore_interface(); }
 
 // The simulator may lock its inputs in the first hook and unlock them in the second: the
 // inputs are read only between the two. A hook record or hook that is not there is skipped.
@@ -53,7 +53,7 @@ void call_hook(PmiSnapshotHook PmiSimulator::*hook) {
 
 void _VXRUN_ExecuteInterface() {
   call_hook(&PmiSimulator::beforeSnapshot);
-  modelBinding.snapshotInputs();
+  kModelBinding.snapshot_inputs();
   call_hook(&PmiSimulator::afterSnapshot);
 }
 
@@ -72,32 +72,32 @@ HARROW_API void PmiSetOutputMessageCallback(PmiOutputMessageCallback callback) {
   OutputMessageCallback = callback;
 }
 
-HARROW_API const char* PmiGetCheckSum() { return harrow::pmi::modelCheckSum; }
-HARROW_API const char* PmiGetTvuTypesCheckSum() { return harrow::pmi::modelTypesCheckSum; }
-HARROW_API const PmiScope* PmiGetMapping() { return &harrow::pmi::modelTopScope; }
+HARROW_API const char* PmiGetCheckSum() { return harrow::pmi::kModelCheckSum; }
+HARROW_API const char* PmiGetTvuTypesCheckSum() { return harrow::pmi::kModelTypesCheckSum; }
+HARROW_API const PmiScope* PmiGetMapping() { return &harrow::pmi::kModelTopScope; }
 HARROW_API const ConverterTable* PmiGetConverter() { return &converter; }
 HARROW_API std::int32_t PmiGetSizeofReal() { return static_cast<std::int32_t>(sizeof(double)); }
 HARROW_API const char* PmiGetDefaultRealFormat() { return strDefaultRealFormat; }
 
 HARROW_API std::int32_t PmiGetDumpSize() {
-  return static_cast<std::int32_t>(modelBinding.inputSize + modelBinding.contextSize);
+  return static_cast<std::int32_t>(kModelBinding.input_size + kModelBinding.context_size);
 }
 
 HARROW_API std::int32_t SimInit() {
   _VXRUN_RestoreInterface();
-  modelBinding.init();
+  kModelBinding.init();
   return 1;
 }
 
 HARROW_API std::int32_t SimReset() {
   _VXRUN_RestoreInterface();
-  modelBinding.reset();
+  kModelBinding.reset();
   return 1;
 }
 
 HARROW_API std::int32_t SimStep() {
   _VXRUN_ExecuteInterface();
-  modelBinding.cycle();
+  kModelBinding.cycle();
   return 1;
 }
 
@@ -113,16 +113,16 @@ HARROW_API void PmiGatherDumpData(void* block) {
   if (block == nullptr)
     return;
   auto* const bytes = static_cast<unsigned char*>(block);
-  std::memcpy(bytes, modelBinding.inputs, modelBinding.inputSize);
-  std::memcpy(bytes + modelBinding.inputSize, modelBinding.context, modelBinding.contextSize);
+  std::memcpy(bytes, kModelBinding.inputs, kModelBinding.input_size);
+  std::memcpy(bytes + kModelBinding.input_size, kModelBinding.context, kModelBinding.context_size);
 }
 
 HARROW_API void PmiRestoreDumpData(const void* block) {
   if (block == nullptr)
     return;
   const auto* const bytes = static_cast<const unsigned char*>(block);
-  std::memcpy(modelBinding.inputs, bytes, modelBinding.inputSize);
-  std::memcpy(modelBinding.context, bytes + modelBinding.inputSize, modelBinding.contextSize);
+  std::memcpy(kModelBinding.inputs, bytes, kModelBinding.input_size);
+  std::memcpy(kModelBinding.context, bytes + kModelBinding.input_size, kModelBinding.context_size);
 }
 
 HARROW_API void PmiUpdateValues() {}

@@ -137,7 +137,7 @@ class Walker {
 
 }  // namespace
 
-std::optional<std::vector<Variable>> collectVariables(const PmiScope& top, std::string& error) {
+std::optional<std::vector<Variable>> collect_variables(const PmiScope& top, std::string& error) {
   std::vector<Variable> variables;
   try {
     Walker(variables).scope(top, 0, "");
@@ -148,21 +148,21 @@ std::optional<std::vector<Variable>> collectVariables(const PmiScope& top, std::
   return variables;
 }
 
-std::vector<Variable> collectVariables(const PmiScope& top) {
+std::vector<Variable> collect_variables(const PmiScope& top) {
   std::string error;
-  auto variables = collectVariables(top, error);
+  auto variables = collect_variables(top, error);
   if (!variables)
     throw std::runtime_error(error);
   return std::move(*variables);
 }
 
-const Variable* findVariable(const std::vector<Variable>& variables, std::string_view path) {
+const Variable* find_variable(const std::vector<Variable>& variables, std::string_view path) {
   const auto it =
       std::find_if(variables.begin(), variables.end(), [path](const Variable& v) { return v.path == path; });
   return it != variables.end() ? &*it : nullptr;
 }
 
-const char* kindName(std::int32_t kind) {
+const char* kind_name(std::int32_t kind) {
   switch (kind) {
     case PMI_INPUT:
       return "input";
@@ -177,16 +177,16 @@ const char* kindName(std::int32_t kind) {
   }
 }
 
-std::int32_t appendText(const char* text, void* user) {
+std::int32_t append_text(const char* text, void* user) {
   if (text != nullptr)
     static_cast<std::string*>(user)->append(text);
   return 1;
 }
 
-std::string typeSignature(const TypeUtils* type) {
+std::string type_signature(const TypeUtils* type) {
   std::string signature;
   if (type != nullptr && type->signature != nullptr)
-    type->signature(appendText, &signature);
+    type->signature(append_text, &signature);
   return signature;
 }
 

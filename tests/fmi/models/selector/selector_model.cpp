@@ -52,23 +52,23 @@ using namespace harrow::pmi::mapping;
 
 constexpr const TypeUtils* kLevel = &_Type_teLevel_Selector_Utils;
 
-constexpr auto kRootEntries = scopeEntries<3>({
+constexpr auto kRootEntries = scope_entries<3>({
     variable(PMI_OUTPUT, "chosen", 0, address(&outputs_ctx.chosen), sizeof(teLevel_Selector), kLevel),
     variable(PMI_OUTPUT, "high", 1, address(&outputs_ctx.high), sizeof(rtk_bool), &_Type_rtk_bool_Utils),
     variable(PMI_INPUT, "level", 2, address(&inputs_ctx.level), sizeof(teLevel_Selector), kLevel),
 });
 constexpr PmiScope kRootScope = scope("Selector::Selector/ Selector_Selector", kRootEntries);
-constexpr auto kTopEntries = scopeEntries<1>({rootOperator("Selector::Selector", &kRootScope)});
+constexpr auto kTopEntries = scope_entries<1>({root_operator("Selector::Selector", &kRootScope)});
 
 }  // namespace
 
 namespace harrow::pmi {
 
-constinit const ModelBinding modelBinding = bindModel<kSelectorModel>();
-const char modelCheckSum[] = "00000000000000000000000000selector";
-const char modelTypesCheckSum[] = "00000000000000000000000000selector";
-constinit const PmiScope modelTopScope = scope("", kTopEntries);
-constinit const TypeName modelTypeNames[] = {{kLevel, "teLevel_Selector"}};
-const std::size_t modelTypeNameCount = std::size(modelTypeNames);
+constinit const ModelBinding kModelBinding = bind_model<kSelectorModel>();
+const char kModelCheckSum[] = "00000000000000000000000000selector";
+const char kModelTypesCheckSum[] = "00000000000000000000000000selector";
+constinit const PmiScope kModelTopScope = scope("", kTopEntries);
+constinit const TypeName kModelTypeNames[] = {{kLevel, "teLevel_Selector"}};
+const std::size_t kModelTypeNameCount = std::size(kModelTypeNames);
 
 }  // namespace harrow::pmi

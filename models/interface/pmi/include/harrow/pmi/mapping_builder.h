@@ -13,10 +13,10 @@
 
 namespace harrow::pmi::mapping {
 
-constexpr PmiEntry makeEntry(PmiEntryKind kind, const char* name, std::int32_t index, PmiLocation location,
-                             std::int32_t size, const TypeUtils* type, const PmiScope* subScope,
-                             const PmiIterator* iterator) {
-  return PmiEntry{kind, name, iterator, size, location, type, 0, 0, subScope, 1, index};
+constexpr PmiEntry make_entry(PmiEntryKind kind, const char* name, std::int32_t index, PmiLocation location,
+                              std::int32_t size, const TypeUtils* type, const PmiScope* sub_scope,
+                              const PmiIterator* iterator) {
+  return PmiEntry{kind, name, iterator, size, location, type, 0, 0, sub_scope, 1, index};
 }
 
 constexpr PmiLocation offset(std::size_t bytes) { return PmiLocation{.offset = bytes}; }
@@ -25,38 +25,38 @@ constexpr PmiLocation address(const void* where) { return PmiLocation{.address =
 // An input, output or local: `location` is an address in the root scope, an offset elsewhere.
 // A variable of array type names the array type's scope.
 constexpr PmiEntry variable(PmiEntryKind kind, const char* name, std::int32_t index, PmiLocation location,
-                            std::size_t size, const TypeUtils* type, const PmiScope* arrayScope = nullptr) {
-  return makeEntry(kind, name, index, location, static_cast<std::int32_t>(size), type, arrayScope, nullptr);
+                            std::size_t size, const TypeUtils* type, const PmiScope* array_scope = nullptr) {
+  return make_entry(kind, name, index, location, static_cast<std::int32_t>(size), type, array_scope, nullptr);
 }
 
 // An operator instance; `fold` is set for an instance iterated N times in a row.
 constexpr PmiEntry instance(const char* name, std::int32_t index, PmiLocation location,
-                            std::size_t contextSize, const PmiScope* scope,
+                            std::size_t context_size, const PmiScope* scope,
                             const PmiIterator* fold = nullptr) {
-  return makeEntry(PMI_INSTANCE, name, index, location, static_cast<std::int32_t>(contextSize), nullptr,
-                   scope, fold);
+  return make_entry(PMI_INSTANCE, name, index, location, static_cast<std::int32_t>(context_size), nullptr,
+                    scope, fold);
 }
 
 // An expanded library operator: its variables live in the enclosing context, so it adds 0.
-constexpr PmiEntry expandedInstance(const char* name, std::int32_t index, const PmiScope* scope) {
-  return makeEntry(PMI_EXPANDED_INSTANCE, name, index, offset(0), 0, nullptr, scope, nullptr);
+constexpr PmiEntry expanded_instance(const char* name, std::int32_t index, const PmiScope* scope) {
+  return make_entry(PMI_EXPANDED_INSTANCE, name, index, offset(0), 0, nullptr, scope, nullptr);
 }
 
-constexpr PmiEntry rootOperator(const char* name, const PmiScope* scope) {
-  return makeEntry(PMI_ROOT_OPERATOR, name, 0, offset(0), 0, nullptr, scope, nullptr);
+constexpr PmiEntry root_operator(const char* name, const PmiScope* scope) {
+  return make_entry(PMI_ROOT_OPERATOR, name, 0, offset(0), 0, nullptr, scope, nullptr);
 }
 
-constexpr PmiEntry arrayElement(const PmiIterator* array, std::size_t elementSize,
-                                const TypeUtils* elementType) {
-  return makeEntry(PMI_ARRAY_ELEMENT, "", 0, offset(0), static_cast<std::int32_t>(elementSize), elementType,
-                   nullptr, array);
+constexpr PmiEntry array_element(const PmiIterator* array, std::size_t element_size,
+                                 const TypeUtils* element_type) {
+  return make_entry(PMI_ARRAY_ELEMENT, "", 0, offset(0), static_cast<std::int32_t>(element_size),
+                    element_type, nullptr, array);
 }
 
 constexpr PmiIterator iterator(const char* kind, std::int32_t count) {
   return PmiIterator{kind, count, count, 0};
 }
 
-constexpr bool nameBefore(const PmiEntry& a, const PmiEntry& b) {
+constexpr bool name_before(const PmiEntry& a, const PmiEntry& b) {
   // char_traits<char> compares as unsigned char: plain byte order.
   return std::string_view(a.name) < std::string_view(b.name);
 }
@@ -64,7 +64,7 @@ constexpr bool nameBefore(const PmiEntry& a, const PmiEntry& b) {
 // The rows of one scope, sorted by name in byte order; the index fields must be exactly the
 // declaration indices 0 .. N-1 (checked while compiling).
 template <std::size_t N>
-consteval std::array<PmiEntry, N> scopeEntries(std::array<PmiEntry, N> rows) {
+consteval std::array<PmiEntry, N> scope_entries(std::array<PmiEntry, N> rows) {
   std::array<bool, N> seen{};
   for (const PmiEntry& row : rows) {
     if (row.index < 0 || static_cast<std::size_t>(row.index) >= N || seen[row.index]) {
@@ -72,9 +72,9 @@ consteval std::array<PmiEntry, N> scopeEntries(std::array<PmiEntry, N> rows) {
     }
     seen[row.index] = true;
   }
-  std::sort(rows.begin(), rows.end(), nameBefore);
+  std::sort(rows.begin(), rows.end(), name_before);
   for (std::size_t i = 1; i < N; ++i) {
-    if (!nameBefore(rows[i - 1], rows[i]))
+    if (!name_before(rows[i - 1], rows[i]))
       throw "names of a scope must be distinct";
   }
   return rows;

@@ -3,7 +3,7 @@
 
 // What a model library supplies to the simulator interface. The interface code is the same
 // in every model library; each library describes its one model (ModelDescription), makes the
-// binding from it with bindModel and defines the objects declared here.
+// binding from it with bind_model and defines the objects declared here.
 
 #include <harrow/pmi/abi.h>
 
@@ -16,20 +16,20 @@ namespace harrow::pmi {
 
 struct ModelBinding {
   void* inputs;  // inputs_ctx, written by the simulator
-  std::uint32_t inputSize;
+  std::uint32_t input_size;
   void* context;  // outputs_ctx
-  std::uint32_t contextSize;
-  void (*restoreInterface)();  // restore images (all zero) over inputs_ctx and outputs_ctx
-  void (*snapshotInputs)();    // inputs_ctx -> the execution copy the cycle reads
-  void (*init)();              // root init on outputs_ctx
-  void (*reset)();             // root reset on outputs_ctx
-  void (*cycle)();             // root cycle: execution copy -> outputs_ctx
+  std::uint32_t context_size;
+  void (*restore_interface)();  // restore images (all zero) over inputs_ctx and outputs_ctx
+  void (*snapshot_inputs)();    // inputs_ctx -> the execution copy the cycle reads
+  void (*init)();               // root init on outputs_ctx
+  void (*reset)();              // root reset on outputs_ctx
+  void (*cycle)();              // root cycle: execution copy -> outputs_ctx
 };
 
-extern const ModelBinding modelBinding;
-extern const PmiScope modelTopScope;
-extern const char modelCheckSum[];
-extern const char modelTypesCheckSum[];
+extern const ModelBinding kModelBinding;
+extern const PmiScope kModelTopScope;
+extern const char kModelCheckSum[];
+extern const char kModelTypesCheckSum[];
 
 // The model's own name of each generated type (its enumerations and arrays), which the mapping
 // tables do not carry: for tools that describe the model's variables to others, such as the
@@ -38,11 +38,11 @@ struct TypeName {
   const TypeUtils* type;
   const char* name;
 };
-extern const TypeName modelTypeNames[];
-extern const std::size_t modelTypeNameCount;
+extern const TypeName kModelTypeNames[];
+extern const std::size_t kModelTypeNameCount;
 
 // A model as its library describes it: its two exported records and its root operator.
-// copyInputs copies the input fields the way the model's generated code does (field by
+// copy_inputs copies the input fields the way the model's generated code does (field by
 // field), so the alignment bytes of the input record are never written by a restore.
 template <class InputRecord, class ContextRecord>
 struct ModelDescription {
@@ -51,7 +51,7 @@ struct ModelDescription {
 
   Inputs& inputs;    // inputs_ctx
   Context& context;  // outputs_ctx
-  void (*copyInputs)(Inputs& to, const Inputs& from);
+  void (*copy_inputs)(Inputs& to, const Inputs& from);
   void (*init)(Context*);
   void (*reset)(Context*);
   void (*cycle)(const Inputs*, Context*);
@@ -59,39 +59,39 @@ struct ModelDescription {
 
 namespace detail {
 
-template <const auto& model>
+template <const auto& Model>
 struct BoundModel {
-  using Inputs = typename std::remove_cvref_t<decltype(model)>::Inputs;
-  using Context = typename std::remove_cvref_t<decltype(model)>::Context;
+  using Inputs = typename std::remove_cvref_t<decltype(Model)>::Inputs;
+  using Context = typename std::remove_cvref_t<decltype(Model)>::Context;
 
-  static inline Inputs executionInputs{};
+  static inline Inputs execution_inputs{};
   // Never written, so they stay all zero: the state a reset returns to.
-  static constexpr Inputs inputsRestoreImage{};
-  static constexpr Context contextRestoreImage{};
+  static constexpr Inputs kInputsRestoreImage{};
+  static constexpr Context kContextRestoreImage{};
 
-  static void restoreInterface() {
-    model.copyInputs(model.inputs, inputsRestoreImage);
-    std::memcpy(&model.context, &contextRestoreImage, sizeof(Context));
+  static void restore_interface() {
+    Model.copy_inputs(Model.inputs, kInputsRestoreImage);
+    std::memcpy(&Model.context, &kContextRestoreImage, sizeof(Context));
   }
-  static void snapshotInputs() { model.copyInputs(executionInputs, model.inputs); }
-  static void init() { model.init(&model.context); }
-  static void reset() { model.reset(&model.context); }
-  static void cycle() { model.cycle(&executionInputs, &model.context); }
+  static void snapshot_inputs() { Model.copy_inputs(execution_inputs, Model.inputs); }
+  static void init() { Model.init(&Model.context); }
+  static void reset() { Model.reset(&Model.context); }
+  static void cycle() { Model.cycle(&execution_inputs, &Model.context); }
 };
 
 }  // namespace detail
 
 // The binding of a described model, with its execution copy and restore images.
-template <const auto& model>
-consteval ModelBinding bindModel() {
-  using Bound = detail::BoundModel<model>;
+template <const auto& Model>
+consteval ModelBinding bind_model() {
+  using Bound = detail::BoundModel<Model>;
   return ModelBinding{
-      &model.inputs,
+      &Model.inputs,
       sizeof(typename Bound::Inputs),
-      &model.context,
+      &Model.context,
       sizeof(typename Bound::Context),
-      Bound::restoreInterface,
-      Bound::snapshotInputs,
+      Bound::restore_interface,
+      Bound::snapshot_inputs,
       Bound::init,
       Bound::reset,
       Bound::cycle,

@@ -28,7 +28,7 @@ struct Variable {
   std::int32_t size;
   const PmiEntry* entry;  // the table row this variable comes from
   // The kind of the input, output or local an element belongs to; `kind` for the others.
-  std::int32_t ownerKind;
+  std::int32_t owner_kind;
 };
 
 // Far more variables and scope visits than any generated model has; tables that fan out to
@@ -40,21 +40,21 @@ constexpr std::size_t kMaxScopeVisits = 200'000;
 // Walks the tables from the top scope, in table order. Array variables are followed by
 // their elements. Malformed tables (a scope that contains itself, an entry without a name,
 // a scope without entries, too many variables or scope visits) give nothing and an explanation in `error`.
-std::optional<std::vector<Variable>> collectVariables(const PmiScope& top, std::string& error);
+std::optional<std::vector<Variable>> collect_variables(const PmiScope& top, std::string& error);
 
 // The same walk for callers that trust the tables: malformed ones throw std::runtime_error.
-std::vector<Variable> collectVariables(const PmiScope& top);
+std::vector<Variable> collect_variables(const PmiScope& top);
 
-const Variable* findVariable(const std::vector<Variable>& variables, std::string_view path);
+const Variable* find_variable(const std::vector<Variable>& variables, std::string_view path);
 
 // "input", "output", "local" or "element".
-const char* kindName(std::int32_t kind);
+const char* kind_name(std::int32_t kind);
 
 // A text callback of the type utilities that appends each piece to the std::string at `user`.
-std::int32_t appendText(const char* text, void* user);
+std::int32_t append_text(const char* text, void* user);
 
 // The type's signature ("R", "I", "B", "E|NAME|SHORT|...", ...): empty without one.
-std::string typeSignature(const TypeUtils* type);
+std::string type_signature(const TypeUtils* type);
 
 }  // namespace harrow::pmi
 
