@@ -45,9 +45,11 @@ test-tsan: build-tsan
 test: test-default test-sanitize test-fuzz test-tsan
 
 # The naming rule of the tree (.clang-tidy), checked by clang-tidy over every source file of the
-# default build: the names that break it, and a failure when there is one.
-lint: build
+# default build and the fuzz targets (built by the fuzz preset only): the names that break it,
+# and a failure when there is one.
+lint: build build-fuzz
 	@./scripts/lint.sh build/default
+	@./scripts/lint.sh build/fuzz tests/fuzz
 
 # The long reliability runs (not part of `make test`): 100,000 headless frames of the panel in
 # each build, the display plug-in loaded and unloaded 200 times, and 200 seeds of hosts that end

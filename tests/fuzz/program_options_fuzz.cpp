@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const ProgramOptions options = parse_program_options(33, arguments);
-  require(options.periodMs >= 0);
+  require(options.period_ms >= 0);
   require(!options.frames || *options.frames > 0);
   for (const std::string& a : arguments) {
     require(parse_period(a) >= 0);
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> with_options = {"--headless", "--frames", "5", "--help", "--snapshot", "x.bmp"};
   with_options.insert(with_options.end(), arguments.begin(), arguments.end());
   const ProgramOptions more = parse_program_options(33, with_options);
-  require(more.periodMs == options.periodMs);
+  require(more.period_ms == options.period_ms);
   require(more.headless);
   require(more.help);
   require(more.error == options.error);
