@@ -14,6 +14,7 @@ packages=(
   libcairo2-dev  # the Cairo peer benchmark only
   libpng-dev  # reference pictures of the text tests
   libzip-dev libpugixml-dev  # FMU archives and their model descriptions
+  libboost-dev  # Boost.Beast over Asio (header-only): the web server of the live panel
   zlib1g-dev  # the CRC-32 of harrowSim's state files
   twm xfonts-base xfonts-75dpi  # a reparenting window manager for the placement tests
   binutils python3

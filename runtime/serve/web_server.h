@@ -1,0 +1,76 @@
+#ifndef HARROW_RUNTIME_SERVE_WEB_SERVER_H
+#define HARROW_RUNTIME_SERVE_WEB_SERVER_H
+
+// The HTTP and WebSocket server of the live panel in a browser: `GET /` gives the page, `/ws`
+// carries frames out (binary messages) and pointer input in (text messages, input_messages.h).
+// It runs on a thread of its own and owns nothing of the panel: frames are handed to it, input
+// goes to a callback.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input_messages.h"
+
+namespace harrow::serve {
+
+using Frame = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+struct WebServerOptions {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 0;  // 0: a free port, read back with WebServer::port()
+  std::string page;        // served at GET /
+  // Required in `?token=` by the page and the WebSocket when not empty. Empty on a non-loopback
+  // address: a random one is made (WebServer::token()).
+  std::string token;
+  std::size_t max_viewers = 8;
+  std::size_t max_message_bytes = 1024;
+  // Called on the server's thread for each well-formed input message.
+  std::function<void(const InputMessage&)> on_input;
+  // Called on the server's thread whenever the number of open viewers changes, so frames are
+  // made only while someone watches and a new viewer can be sent a whole frame.
+  std::function<void(std::size_t viewers)> on_viewers;
+};
+
+class WebServer;
+
+struct WebServerStart {
+  std::unique_ptr<WebServer> server;  // null when it could not start
+  std::string error;                  // why, when server is null
+};
+
+class WebServer {
+ public:
+  // Binds and starts serving; never throws: an address that cannot be bound is an error result.
+  static WebServerStart start(WebServerOptions options);
+
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
+  ~WebServer();  // stops
+
+  std::uint16_t port() const;
+  const std::string& token() const;
+  // The page's address as a browser opens it, with the token when there is one.
+  std::string url() const;
+
+  // Hands one binary message to every viewer. Never blocks on the network: each viewer has one
+  // slot for the message that waits for it, and a newer message replaces the waiting one.
+  void publish(Frame frame);
+
+  // Closes every connection, frees the port and joins the server's thread. From any thread but
+  // the server's own (not from the callbacks); a second call does nothing.
+  void stop();
+
+  struct Impl;
+
+ private:
+  explicit WebServer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace harrow::serve
+
+#endif

@@ -1,0 +1,458 @@
+// The web server driven from outside by HTTP and WebSocket clients (Boost.Beast's client side,
+// and a raw socket for what no client library sends). Every wait is for an event: a message, a
+// close, or the server's report of its number of viewers.
+
+#include "web_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+namespace harrow::serve {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using Tcp = asio::ip::tcp;
+using ErrorCode = boost::system::error_code;
+
+constexpr const char* kPage = "<!doctype html><title>placeholder</title>";
+// A watchdog far above any normal wait: a broken server fails the test instead of hanging it.
+constexpr auto kWatchdog = std::chrono::seconds(20);
+
+struct Reply {
+  unsigned status = 0;
+  std::string body;
+};
+
+Reply http_get(std::uint16_t port, const std::string& target) {
+  asio::io_context io;
+  Tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  http::request<http::empty_body> request(http::verb::get, target, 11);
+  request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+  http::write(socket, request);
+  beast::flat_buffer buffer;
+  http::response<http::string_body> response;
+  http::read(socket, buffer, response);
+  return {response.result_int(), response.body()};
+}
+
+// The status of a WebSocket upgrade request (101 when the server would open the viewer): a
+// refused handshake leaves the client library's response empty, so the request is sent as HTTP.
+unsigned upgrade_status(std::uint16_t port, const std::string& target, const std::string& origin) {
+  asio::io_context io;
+  Tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  http::request<http::empty_body> request(http::verb::get, target, 11);
+  request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+  request.set(http::field::connection, "Upgrade");
+  request.set(http::field::upgrade, "websocket");
+  request.set(http::field::sec_websocket_version, "13");
+  request.set(http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+  if (!origin.empty()) {
+    request.set(http::field::origin, origin);
+  }
+  http::write(socket, request);
+  beast::flat_buffer buffer;
+  http::response_parser<http::string_body> parser;
+  parser.skip(true);  // a 101 has no body; a refusal's body is not needed
+  ErrorCode ec;
+  http::read_header(socket, buffer, parser, ec);
+  return ec ? 0 : parser.get().result_int();
+}
+
+// A viewer: the WebSocket of a browser, or of a client that sends no Origin.
+class Viewer {
+ public:
+  explicit Viewer(std::uint16_t port) : port_(port) {}
+
+  // 101 when the viewer is open, 0 when the handshake failed.
+  unsigned open(const std::string& target = "/ws", const std::string& origin = "") {
+    ws_.next_layer().connect({asio::ip::make_address("127.0.0.1"), port_});
+    ws_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& request) {
+      if (!origin.empty()) {
+        request.set(http::field::origin, origin);
+      }
+    }));
+    websocket::response_type response;
+    ErrorCode ec;
+    ws_.handshake(response, "127.0.0.1:" + std::to_string(port_), target, ec);
+    return ec ? 0 : response.result_int();
+  }
+
+  // The next binary message, or nothing when the server closed the connection.
+  std::optional<std::vector<std::uint8_t>> read() {
+    beast::flat_buffer buffer;
+    ErrorCode ec;
+    ws_.read(buffer, ec);
+    if (ec) {
+      return std::nullopt;
+    }
+    EXPECT_TRUE(ws_.got_binary());
+    const auto data = buffer.cdata();
+    const auto* bytes = static_cast<const std::uint8_t*>(data.data());
+    return std::vector<std::uint8_t>(bytes, bytes + data.size());
+  }
+
+  // Reads until the server's close frame; its code and reason.
+  websocket::close_reason read_close() {
+    while (read()) {
+    }
+    return ws_.reason();
+  }
+
+  void send_text(const std::string& text) {
+    ws_.text(true);
+    ws_.write(asio::buffer(text));
+  }
+
+  void send_binary(const std::vector<std::uint8_t>& bytes) {
+    ws_.binary(true);
+    ws_.write(asio::buffer(bytes));
+  }
+
+  void close() { ws_.close(websocket::close_code::normal); }
+
+ private:
+  std::uint16_t port_;
+  asio::io_context io_;
+  websocket::stream<Tcp::socket> ws_{io_};
+};
+
+Frame numbered_frame(std::uint32_t number, std::size_t size) {
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(size, std::uint8_t(number * 7));
+  for (int i = 0; i < 4; ++i) {
+    (*bytes)[i] = static_cast<std::uint8_t>(number >> (8 * i));
+  }
+  return bytes;
+}
+
+std::uint32_t number_of(const std::vector<std::uint8_t>& frame) {
+  std::uint32_t number = 0;
+  for (int i = 0; i < 4; ++i) {
+    number |= std::uint32_t(frame.at(i)) << (8 * i);
+  }
+  return number;
+}
+
+class WebServerTest : public ::testing::Test {
+ protected:
+  void start(WebServerOptions options = {}) {
+    options.page = kPage;
+    options.on_viewers = [this](std::size_t n) {
+      const std::lock_guard lock(mutex_);
+      viewers_ = n;
+      changed_.notify_all();
+    };
+    options.on_input = [this](const InputMessage& m) {
+      const std::lock_guard lock(mutex_);
+      inputs_.push_back(m);
+      changed_.notify_all();
+    };
+    auto started = WebServer::start(std::move(options));
+    ASSERT_TRUE(started.server) << started.error;
+    server_ = std::move(started.server);
+    port_ = server_->port();
+  }
+
+  void wait_for_viewers(std::size_t n) {
+    std::unique_lock lock(mutex_);
+    ASSERT_TRUE(changed_.wait_for(lock, kWatchdog, [&] { return viewers_ == n; }))
+        << viewers_ << " viewers, waited for " << n;
+  }
+
+  std::vector<InputMessage> wait_for_inputs(std::size_t n) {
+    std::unique_lock lock(mutex_);
+    EXPECT_TRUE(changed_.wait_for(lock, kWatchdog, [&] { return inputs_.size() >= n; }));
+    return inputs_;
+  }
+
+  std::string origin(std::uint16_t port) const { return "http://127.0.0.1:" + std::to_string(port); }
+
+  std::unique_ptr<WebServer> server_;
+  std::uint16_t port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t viewers_ = 0;
+  std::vector<InputMessage> inputs_;
+};
+
+TEST_F(WebServerTest, ServesThePageOnlyAtRootAndOnlyWithTheToken) {
+  struct Case {
+    const char* token;
+    const char* target;
+    unsigned status;
+  };
+  const Case cases[] = {
+      {"", "/", 200},
+      {"", "/?token=anything", 200},
+      {"", "/index.html", 404},
+      {"", "/ws", 404},
+      {"s3cret", "/", 403},
+      {"s3cret", "/?token=s3cret", 200},
+      {"s3cret", "/?a=1&token=s3cret", 200},
+      {"s3cret", "/?token=s3cre", 403},
+      {"s3cret", "/?token=s3cretx", 403},
+      {"s3cret", "/nothing", 404},
+  };
+  for (const Case& c : cases) {
+    WebServerOptions options;
+    options.token = c.token;
+    start(options);
+    const Reply reply = http_get(port_, c.target);
+    EXPECT_EQ(reply.status, c.status) << "token '" << c.token << "', " << c.target;
+    if (c.status == 200) {
+      EXPECT_EQ(reply.body, kPage);
+    }
+    server_.reset();
+  }
+}
+
+TEST_F(WebServerTest, ANonLoopbackBindWithoutATokenGetsARandomOne) {
+  WebServerOptions options;
+  options.host = "0.0.0.0";
+  start(options);
+  const std::string token = server_->token();
+  ASSERT_EQ(token.size(), 32u);
+  EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(server_->url().find("?token=" + token), std::string::npos);
+  EXPECT_EQ(http_get(port_, "/").status, 403u);
+  EXPECT_EQ(http_get(port_, "/?token=" + token).status, 200u);
+  EXPECT_EQ(upgrade_status(port_, "/ws", ""), 403u);
+  Viewer with(port_);
+  EXPECT_EQ(with.open("/ws?token=" + token), 101u);
+
+  auto second = WebServer::start(options);
+  ASSERT_TRUE(second.server) << second.error;
+  EXPECT_NE(second.server->token(), token);
+}
+
+TEST_F(WebServerTest, TheWebSocketChecksTheOriginAndTheToken) {
+  WebServerOptions options;
+  options.token = "t0k";
+  start(options);
+  const auto port_text = std::to_string(port_);
+  struct Case {
+    std::string target;
+    std::string origin;
+    unsigned status;
+  };
+  const Case cases[] = {
+      {"/ws?token=t0k", "", 101},  // not a browser
+      {"/ws?token=t0k", origin(port_), 101},
+      {"/ws?token=t0k", "http://localhost:" + port_text, 101},
+      {"/ws?token=t0k", "http://evil.example", 403},
+      {"/ws?token=t0k", "http://evil.example:" + port_text, 403},
+      {"/ws?token=t0k", origin(static_cast<std::uint16_t>(port_ + 1)), 403},
+      {"/ws?token=t0k", "https://127.0.0.1:" + port_text, 403},
+      {"/ws", origin(port_), 403},
+      {"/ws?token=bad", origin(port_), 403},
+      {"/other?token=t0k", origin(port_), 404},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(upgrade_status(port_, c.target, c.origin), c.status)
+        << c.target << " from '" << c.origin << "'";
+  }
+}
+
+TEST_F(WebServerTest, AFrameReachesEveryViewerAndInputReachesTheCallback) {
+  start();
+  Viewer a(port_);
+  Viewer b(port_);
+  ASSERT_EQ(a.open("/ws", origin(port_)), 101u);
+  ASSERT_EQ(b.open(), 101u);
+  wait_for_viewers(2);
+  server_->publish(numbered_frame(42, 1000));
+  for (Viewer* viewer : {&a, &b}) {
+    const auto frame = viewer->read();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), 1000u);
+    EXPECT_EQ(number_of(*frame), 42u);
+  }
+  a.send_text("down 10 20 0");
+  b.send_text("move 11 21 1");
+  const auto inputs = wait_for_inputs(2);
+  ASSERT_EQ(inputs.size(), 2u);
+  EXPECT_EQ(inputs[0].action == PointerAction::kDown ? inputs[0] : inputs[1],
+            (InputMessage{PointerAction::kDown, 10, 20, 0}));
+  EXPECT_EQ(inputs[0].action == PointerAction::kMove ? inputs[0] : inputs[1],
+            (InputMessage{PointerAction::kMove, 11, 21, 1}));
+  a.close();
+  wait_for_viewers(1);
+}
+
+TEST_F(WebServerTest, ASlowViewerGetsTheNewestFrameAndHoldsNoQueue) {
+  start();
+  Viewer slow(port_);
+  Viewer fast(port_);
+  ASSERT_EQ(slow.open(), 101u);
+  ASSERT_EQ(fast.open(), 101u);
+  wait_for_viewers(2);
+  // Far more than the sockets' buffers hold, while `slow` reads nothing: publish returns each
+  // time, and the server keeps at most the mailbox plus, per viewer, the frame being written
+  // and the one waiting.
+  constexpr std::uint32_t kFrames = 300;
+  constexpr std::size_t kSize = 100 * 1024;
+  std::vector<std::weak_ptr<const std::vector<std::uint8_t>>> published;
+  for (std::uint32_t i = 0; i < kFrames; ++i) {
+    Frame frame = numbered_frame(i, kSize);
+    published.push_back(frame);
+    server_->publish(std::move(frame));
+  }
+  std::size_t alive = 0;
+  for (const auto& weak : published) {
+    alive += weak.expired() ? 0 : 1;
+  }
+  EXPECT_LE(alive, 1u + 2u * 2u);
+
+  for (Viewer* viewer : {&fast, &slow}) {
+    std::uint32_t received = 0;
+    std::optional<std::uint32_t> last;
+    while (!last || *last != kFrames - 1) {
+      const auto frame = viewer->read();
+      ASSERT_TRUE(frame);
+      ASSERT_EQ(frame->size(), kSize);
+      const std::uint32_t number = number_of(*frame);
+      if (last) {
+        ASSERT_GT(number, *last);
+      }
+      last = number;
+      ++received;
+    }
+    if (viewer == &slow) {
+      EXPECT_LT(received, kFrames);
+    }
+  }
+}
+
+TEST_F(WebServerTest, ABadMessageClosesOnlyItsConnection) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool binary;
+    websocket::close_code code;
+  };
+  const Case cases[] = {
+      {"oversized", std::string(1025, 'x'), false, websocket::close_code::too_big},
+      {"oversized well-formed", "leave" + std::string(1100, ' '), false, websocket::close_code::too_big},
+      {"malformed", "jump 1 2", false, websocket::close_code::policy_error},
+      {"empty", "", false, websocket::close_code::policy_error},
+      {"binary", "down 1 2 0", true, websocket::close_code::policy_error},
+  };
+  start();
+  Viewer other(port_);
+  ASSERT_EQ(other.open(), 101u);
+  std::uint32_t number = 0;
+  for (const Case& c : cases) {
+    Viewer bad(port_);
+    ASSERT_EQ(bad.open(), 101u);
+    wait_for_viewers(2);
+    if (c.binary) {
+      bad.send_binary(std::vector<std::uint8_t>(c.text.begin(), c.text.end()));
+    } else {
+      bad.send_text(c.text);
+    }
+    EXPECT_EQ(bad.read_close().code, c.code) << c.what;
+    wait_for_viewers(1);
+    server_->publish(numbered_frame(++number, 64));
+    const auto frame = other.read();
+    ASSERT_TRUE(frame) << c.what;
+    EXPECT_EQ(number_of(*frame), number) << c.what;
+  }
+  const std::lock_guard lock(mutex_);
+  EXPECT_TRUE(inputs_.empty());
+}
+
+TEST_F(WebServerTest, AGarbledRequestClosesOnlyItsConnection) {
+  start();
+  asio::io_context io;
+  Tcp::socket raw(io);
+  raw.connect({asio::ip::make_address("127.0.0.1"), port_});
+  asio::write(raw, asio::buffer(std::string("NOT HTTP AT ALL\r\n\r\n")));
+  char byte = 0;
+  ErrorCode ec;
+  while (!ec) {
+    raw.read_some(asio::buffer(&byte, 1), ec);
+  }
+  EXPECT_EQ(ec, asio::error::eof);
+  EXPECT_EQ(http_get(port_, "/").status, 200u);
+}
+
+TEST_F(WebServerTest, OneViewerMoreThanTheLimitIsRefusedWithAReason) {
+  WebServerOptions options;
+  options.max_viewers = 8;
+  start(options);
+  std::vector<std::unique_ptr<Viewer>> viewers;
+  for (int i = 0; i < 8; ++i) {
+    viewers.push_back(std::make_unique<Viewer>(port_));
+    ASSERT_EQ(viewers.back()->open(), 101u);
+  }
+  wait_for_viewers(8);
+  Viewer extra(port_);
+  ASSERT_EQ(extra.open(), 101u);
+  const auto reason = extra.read_close();
+  EXPECT_EQ(reason.code, websocket::close_code::try_again_later);
+  EXPECT_EQ(reason.reason, "too many viewers");
+
+  viewers.front()->close();
+  wait_for_viewers(7);
+  Viewer next(port_);
+  ASSERT_EQ(next.open(), 101u);
+  wait_for_viewers(8);
+}
+
+TEST_F(WebServerTest, StopFromAnotherThreadClosesTheViewersAndFreesThePort) {
+  start();
+  Viewer viewer(port_);
+  ASSERT_EQ(viewer.open(), 101u);
+  wait_for_viewers(1);
+  std::thread stopper([this] { server_->stop(); });
+  stopper.join();
+  EXPECT_FALSE(viewer.read());
+  server_->stop();
+
+  asio::io_context io;
+  Tcp::acceptor again(io);
+  const Tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port_);
+  again.open(endpoint.protocol());
+  again.set_option(asio::socket_base::reuse_address(true));
+  ErrorCode ec;
+  again.bind(endpoint, ec);
+  EXPECT_FALSE(ec) << ec.message();
+}
+
+TEST_F(WebServerTest, APortInUseOrABadHostIsAnErrorResult) {
+  start();
+  WebServerOptions same;
+  same.port = port_;
+  const auto busy = WebServer::start(same);
+  EXPECT_FALSE(busy.server);
+  EXPECT_NE(busy.error.find(std::to_string(port_)), std::string::npos) << busy.error;
+  EXPECT_NE(busy.error.find("in use"), std::string::npos) << busy.error;
+
+  WebServerOptions bad;
+  bad.host = "not-an-address";
+  const auto refused = WebServer::start(bad);
+  EXPECT_FALSE(refused.server);
+  EXPECT_NE(refused.error.find("not-an-address"), std::string::npos) << refused.error;
+}
+
+}  // namespace
+}  // namespace harrow::serve
