@@ -13,6 +13,7 @@ packages=(
   libfreetype-dev fonts-liberation
   libcairo2-dev  # the Cairo peer benchmark only
   libpng-dev  # reference pictures of the text tests
+  libspng-dev libwebp-dev  # the frame encoder of the served panel (PNG), and WebP for its benchmark
   libzip-dev libpugixml-dev  # FMU archives and their model descriptions
   libboost-dev  # Boost.Beast over Asio (header-only): the web server of the live panel
   zlib1g-dev  # the CRC-32 of harrowSim's state files
