@@ -186,12 +186,13 @@ class WebServerTest : public ::testing::Test {
 
   std::string origin(std::uint16_t port) const { return "http://127.0.0.1:" + std::to_string(port); }
 
-  std::unique_ptr<WebServer> server_;
-  std::uint16_t port_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t viewers_ = 0;
   std::vector<InputMessage> inputs_;
+  std::uint16_t port_ = 0;
+  // Last, so it stops before the state its callbacks write is destroyed.
+  std::unique_ptr<WebServer> server_;
 };
 
 TEST_F(WebServerTest, ServesThePageOnlyAtRootAndOnlyWithTheToken) {
