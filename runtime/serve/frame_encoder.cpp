@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -104,6 +105,22 @@ Region changed_region(const FrameView& previous, const FrameView& current) {
     right = x;
   }
   return {left, top, right - left + 1, bottom - top + 1};
+}
+
+Region united(const Region& a, const Region& b) {
+  if (a.empty()) {
+    return b.empty() ? Region{} : b;
+  }
+  if (b.empty()) {
+    return a;
+  }
+  // In 64 bits: a right or bottom edge of two int32 fields may pass the int32 range.
+  const std::int64_t left = std::min(a.x, b.x);
+  const std::int64_t top = std::min(a.y, b.y);
+  const std::int64_t right = std::max(std::int64_t{a.x} + a.width, std::int64_t{b.x} + b.width);
+  const std::int64_t bottom = std::max(std::int64_t{a.y} + a.height, std::int64_t{b.y} + b.height);
+  return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+          static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
 }
 
 void copy_region_rgba(const FrameView& frame, const Region& region, std::vector<std::uint8_t>& rgba) {

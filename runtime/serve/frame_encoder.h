@@ -40,11 +40,16 @@ bool is_valid_frame(const FrameView& frame);
 // bytes) or the sizes differ. Empty when current is not a valid frame.
 Region changed_region(const FrameView& previous, const FrameView& current);
 
+// The smallest rectangle holding both regions (an empty one adds nothing). A region update draws
+// correctly only over the frame before it: a sender that drops an update a viewer has not had
+// sends the next one over the union of the two, read from the newer frame.
+Region united(const Region& a, const Region& b);
+
 enum class EncodeError : std::uint8_t {
   kNone,
   kBadFrame,   // the bytes do not match the frame's size, or the size is out of range
   kBadRegion,  // empty, or not inside the frame
-  kEncoder,    // the image library failed (out of memory)
+  kEncoder,    // the image library failed, or memory ran out
 };
 
 std::string_view describe(EncodeError error);

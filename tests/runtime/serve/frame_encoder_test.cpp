@@ -113,6 +113,27 @@ TEST(ChangedRegion, IsEmptyForAFrameThatIsNotOne) {
   EXPECT_TRUE(changed_region(previous.view(), {current.bgra, 0, 6}).empty());
 }
 
+TEST(UnitedRegion, HoldsBothAndNothingMore) {
+  struct Case {
+    Region a;
+    Region b;
+    Region expected;
+  };
+  const Case cases[] = {
+      {{}, {}, {}},
+      {{}, {3, 4, 5, 6}, {3, 4, 5, 6}},
+      {{3, 4, 5, 6}, {0, 0, 0, 9}, {3, 4, 5, 6}},      // an empty region's position counts for nothing
+      {{1, 1, 2, 2}, {2, 2, 4, 3}, {1, 1, 5, 4}},      // overlapping
+      {{10, 0, 1, 1}, {0, 20, 1, 1}, {0, 0, 11, 21}},  // apart, each giving two edges
+      {{2, 2, 8, 8}, {4, 4, 1, 1}, {2, 2, 8, 8}},      // one inside the other
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(united(c.a, c.b), c.expected)
+        << ::testing::PrintToString(c.a) << " + " << ::testing::PrintToString(c.b);
+    EXPECT_EQ(united(c.b, c.a), c.expected) << "the other way round";
+  }
+}
+
 // ---- The PNG round trip -------------------------------------------------------------------
 
 struct Decoded {
