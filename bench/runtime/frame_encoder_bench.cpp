@@ -203,7 +203,7 @@ std::size_t encode_libwebp(const std::uint8_t* rgba, std::int32_t width, std::in
     return 0;
   }
   config.lossless = 1;
-  config.exact = 1;  // keep the colour under transparent pixels: the canvas gets the same bytes
+  config.exact = 1;  // every byte kept, as the PNG encoders do
   if (effort < 2 && WebPConfigLosslessPreset(&config, effort) == 0) {
     return 0;
   }

@@ -133,7 +133,7 @@ void copy_region_rgba(const FrameView& frame, const Region& region, std::vector<
       out[0] = in[2];
       out[1] = in[1];
       out[2] = in[0];
-      out[3] = in[3];
+      out[3] = 0xFF;
     }
   }
 }

@@ -35,7 +35,8 @@ struct Region {
 // True when the view's bytes are exactly a width x height frame of four bytes a pixel.
 bool is_valid_frame(const FrameView& frame);
 
-// The bounding rectangle of the pixels that differ between previous and current; empty when the
+// The bounding rectangle of the pixels that differ between previous and current (in any byte,
+// alpha included: compared whole, at worst an update that shows nothing new); empty when the
 // frames are equal. The whole of current when there is no previous frame (previous has no
 // bytes) or the sizes differ. Empty when current is not a valid frame.
 Region changed_region(const FrameView& previous, const FrameView& current);
@@ -54,8 +55,10 @@ enum class EncodeError : std::uint8_t {
 
 std::string_view describe(EncodeError error);
 
-// The region's pixels as top-down RGBA rows, into rgba (resized to width * height * 4). The
-// caller checks the region against the frame first (encode_region does).
+// The region's pixels as top-down RGBA rows, opaque, into rgba (resized to width * height * 4).
+// Alpha is set to 255: the cache's alpha channel is what GL's blending left in it (zero over
+// most of the background), which neither the window nor a snapshot shows; a canvas would.
+// The caller checks the region against the frame first (encode_region does).
 void copy_region_rgba(const FrameView& frame, const Region& region, std::vector<std::uint8_t>& rgba);
 
 struct EncodedRegion {
@@ -63,7 +66,7 @@ struct EncodedRegion {
   std::vector<std::uint8_t> bytes;  // the PNG file, when error is kNone
 };
 
-// The region of the frame as a lossless PNG (8-bit RGBA, top-down).
+// The region of the frame as a lossless PNG (8-bit RGBA, top-down, opaque as above).
 EncodedRegion encode_region(const FrameView& frame, const Region& region);
 
 // One frame update as the web server sends it: one binary WebSocket message, a fixed header of

@@ -34,7 +34,7 @@ struct TestFrame {
   TestFrame(std::int32_t w, std::int32_t h)
       : width(w), height(h), bgra(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) {
     // Every pixel and every channel different from its neighbours, alpha included (0 among
-    // them: the colour under a transparent pixel must survive too).
+    // them, as over most of a panel's background: the colour there must survive too).
     for (std::int32_t y = 0; y < height; ++y) {
       for (std::int32_t x = 0; x < width; ++x) {
         std::uint8_t* p = pixel(x, y);
@@ -165,13 +165,14 @@ Decoded decode_png(const std::vector<std::uint8_t>& png) {
   return out;
 }
 
-// What a canvas should get: the region's pixels top-down, red first.
+// What a canvas should get: the region's pixels top-down, red first, opaque as the window and
+// the snapshot show them whatever the cache's alpha.
 std::vector<std::uint8_t> expected_rgba(TestFrame& frame, const Region& r) {
   std::vector<std::uint8_t> out;
   for (std::int32_t y = r.y; y < r.y + r.height; ++y) {
     for (std::int32_t x = r.x; x < r.x + r.width; ++x) {
       const std::uint8_t* p = frame.pixel(x, y);
-      out.insert(out.end(), {p[2], p[1], p[0], p[3]});
+      out.insert(out.end(), {p[2], p[1], p[0], 0xFF});
     }
   }
   return out;
