@@ -51,6 +51,7 @@ struct WebServer::Impl {
 
   std::mutex stop_mutex;
   bool stop_requested = false;
+  std::mutex join_mutex;  // two threads that stop at once must not both join
 
   // Server thread only.
   bool closing = false;
@@ -489,24 +490,30 @@ void WebServer::publish(Frame frame) {
 }
 
 void WebServer::stop() {
+  bool first = false;
   {
     const std::lock_guard lock(impl_->stop_mutex);
-    if (impl_->stop_requested) {
-      return;
-    }
+    first = !impl_->stop_requested;
     impl_->stop_requested = true;
   }
   if (std::this_thread::get_id() == impl_->thread_id) {
-    impl_->close_all();
+    // From a callback: the thread cannot join itself; a later stop() or the destructor, from
+    // another thread, joins it.
+    if (first) {
+      impl_->close_all();
+    }
     return;
   }
-  asio::post(impl_->io, [impl = impl_.get()] { impl->close_all(); });
+  if (first) {
+    asio::post(impl_->io, [impl = impl_.get()] { impl->close_all(); });
+  }
+  const std::lock_guard lock(impl_->join_mutex);
   if (impl_->thread.joinable()) {
     impl_->thread.join();
+    // Whatever was still queued (a delivery posted after the closing) is dropped here, while
+    // the server's parts still exist.
+    impl_->viewers.clear();
   }
-  // Whatever was still queued (a delivery posted after the closing) is dropped here, while the
-  // server's parts still exist.
-  impl_->viewers.clear();
 }
 
 }  // namespace harrow::serve

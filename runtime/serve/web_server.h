@@ -49,7 +49,7 @@ class WebServer {
 
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
-  ~WebServer();  // stops
+  ~WebServer();  // stops; never from the server's own thread
 
   std::uint16_t port() const;
   const std::string& token() const;
@@ -60,8 +60,9 @@ class WebServer {
   // slot for the message that waits for it, and a newer message replaces the waiting one.
   void publish(Frame frame);
 
-  // Closes every connection, frees the port and joins the server's thread. From any thread but
-  // the server's own (not from the callbacks); a second call does nothing.
+  // Closes every connection, frees the port and joins the server's thread; a second call only
+  // joins. From a callback (the server's own thread) it closes but cannot join: a later stop() or
+  // the destructor, from another thread, does.
   void stop();
 
   struct Impl;

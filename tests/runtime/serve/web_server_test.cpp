@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -437,6 +438,20 @@ TEST_F(WebServerTest, StopFromAnotherThreadClosesTheViewersAndFreesThePort) {
   ErrorCode ec;
   again.bind(endpoint, ec);
   EXPECT_FALSE(ec) << ec.message();
+}
+
+TEST(WebServer, StopFromACallbackClosesAndTheDestructorJoins) {
+  std::atomic<WebServer*> self{nullptr};
+  WebServerOptions options;
+  options.on_input = [&](const InputMessage&) { self.load()->stop(); };
+  auto started = WebServer::start(std::move(options));
+  ASSERT_TRUE(started.server) << started.error;
+  self = started.server.get();
+  Viewer viewer(started.server->port());
+  ASSERT_EQ(viewer.open(), 101u);
+  viewer.send_text("leave");
+  EXPECT_FALSE(viewer.read());
+  started.server.reset();
 }
 
 TEST_F(WebServerTest, APortInUseOrABadHostIsAnErrorResult) {
