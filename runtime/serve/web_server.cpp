@@ -197,7 +197,8 @@ class Session : public std::enable_shared_from_this<Session> {
     ws_->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_->read_message_max(server_.options.max_message_bytes);
     ws_->auto_fragment(false);
-    const auto request = parser_->release();
+    upgrade_request_ = parser_->release();
+    const auto& request = upgrade_request_;
     if (server_.viewers.size() >= server_.options.max_viewers) {
       // Refused politely: the handshake completes, then a close frame says why.
       ws_->async_accept(request, [self = shared_from_this()](ErrorCode ec) {
@@ -292,6 +293,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> response_;
+  http::request<http::string_body> upgrade_request_;  // alive while the handshake runs
   std::optional<websocket::stream<beast::tcp_stream>> ws_;
   beast::flat_buffer input_;
   Frame in_flight_;
