@@ -12,10 +12,9 @@
 #include <cstdint>
 #include <cstring>
 
-// NOLINTBEGIN(readability-identifier-naming): the simulator interface's exports and the model's hooks
-
 using harrow::pmi::kModelBinding;
 
+// NOLINTBEGIN(readability-identifier-naming): the simulator interface's exports
 extern "C" {
 
 // Constant exports: declared extern first, since a const definition alone has internal linkage.
@@ -38,9 +37,11 @@ const char* const strDefaultRealFormat = "%.5g";
 const ConverterTable* const pConverter = &converter;
 
 }  // extern "C"
+// NOLINTEND(readability-identifier-naming)
 
 namespace {
 
+// NOLINTNEXTLINE(readability-identifier-naming): the model's hook, named as models name it
 void _VXRUN_RestoreInterface() { kModelBinding.restore_interface(); }
 
 // The simulator may lock its inputs in the first hook and unlock them in the second: the
@@ -51,6 +52,7 @@ void call_hook(PmiSnapshotHook PmiSimulator::*hook) {
     (simulator->*hook)(simulator);
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming): the model's hook, named as models name it
 void _VXRUN_ExecuteInterface() {
   call_hook(&PmiSimulator::beforeSnapshot);
   kModelBinding.snapshot_inputs();
@@ -59,6 +61,7 @@ void _VXRUN_ExecuteInterface() {
 
 }  // namespace
 
+// NOLINTBEGIN(readability-identifier-naming): the simulator interface's exports
 extern "C" {
 
 HARROW_API void PmiInitValues(PmiSimulator* simulator) {
