@@ -48,17 +48,22 @@ class WebBenchClient {
   boost::beast::flat_buffer buffer_;
 };
 
-// The two figures of a server: a small message's round trip and a 100 KiB message's.
-inline void measure_round_trips(benchmark::State& state, WebBenchClient& client) {
+// The two figures of a server: a small message's round trip and a 100 KiB message's. `slack`:
+// how far a reply's size may be from the expected one (harrow's server sends frame updates, whose
+// size is the encoder's).
+inline void measure_round_trips(benchmark::State& state, WebBenchClient& client, std::size_t slack = 0) {
   const bool large = state.range(0) != 0;
   const std::size_t expected = large ? kLargeReply : kSmallReply;
+  std::size_t bytes = 0;
   for (auto _ : state) {
-    if (client.ask(large ? kAskLarge : kAskSmall) != expected) {
-      state.SkipWithError("wrong reply size");
+    const std::size_t got = client.ask(large ? kAskLarge : kAskSmall);
+    if (got + slack < expected || got > expected + slack) {
+      state.SkipWithError(("wrong reply size " + std::to_string(got)).c_str());
       return;
     }
+    bytes += got;
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * expected));
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
 }  // namespace harrow::bench

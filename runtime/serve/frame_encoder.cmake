@@ -2,7 +2,8 @@
 # carries it to a browser.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(HARROW_SPNG REQUIRED IMPORTED_TARGET spng)
-add_library(harrow_serve_encoder STATIC ${CMAKE_CURRENT_LIST_DIR}/frame_encoder.cpp)
+add_library(harrow_serve_encoder STATIC ${CMAKE_CURRENT_LIST_DIR}/frame_encoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_updates.cpp)
 set_target_properties(harrow_serve_encoder PROPERTIES POSITION_INDEPENDENT_CODE ON)
 harrow_warnings(harrow_serve_encoder)
 target_include_directories(harrow_serve_encoder PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -61,8 +61,13 @@ struct WebServer::Impl {
 
   // The newest frame not yet handed to the viewers; a delivery is posted at most once at a time.
   std::mutex frame_mutex;
-  Frame mailbox;
+  Picture mailbox;
   bool delivery_posted = false;
+
+  // Server thread only: the newest frame delivered (what an opening viewer is sent), and the
+  // updates made for the viewers.
+  Picture latest;
+  FrameUpdates updates;
 
   void accept_next();
   void deliver();
@@ -125,11 +130,11 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // Server thread: the newest frame replaces the one waiting, if any.
-  void offer(const Frame& frame) {
-    if (!open_ || closing_) {
+  void offer(const Picture& picture) {
+    if (!open_ || closing_ || picture == nullptr) {
       return;
     }
-    pending_ = frame;
+    pending_ = picture;
     if (!writing_) {
       write_next();
     }
@@ -221,6 +226,7 @@ class Session : public std::enable_shared_from_this<Session> {
       self->open_ = true;
       self->server_.viewer_opened();
       self->read_input();
+      self->offer(self->server_.latest);
     });
   }
 
@@ -270,22 +276,38 @@ class Session : public std::enable_shared_from_this<Session> {
     server_.viewer_gone(shared_from_this(), was_open);
   }
 
+  // The update from the frame this viewer has to the one waiting: an unchanged frame sends
+  // nothing, and an update that could not be made is tried again with the next frame.
   void write_next() {
-    writing_ = true;
-    in_flight_ = std::move(pending_);
-    ws_->binary(true);
-    ws_->async_write(asio::buffer(*in_flight_), [self = shared_from_this()](ErrorCode ec, std::size_t) {
-      self->writing_ = false;
-      self->in_flight_.reset();
-      if (ec) {
-        // The read fails too and ends the viewer.
-        beast::get_lowest_layer(*self->ws_).close();
-        return;
+    while (pending_ != nullptr) {
+      Picture now = std::move(pending_);
+      pending_.reset();
+      FrameUpdate update = server_.updates.between(had_, now);
+      if (update.kind == FrameUpdate::Kind::kUnchanged) {
+        had_ = std::move(now);
+        continue;
       }
-      if (self->pending_ && self->open_ && !self->closing_) {
-        self->write_next();
+      if (update.kind == FrameUpdate::Kind::kFailed) {
+        continue;
       }
-    });
+      had_ = std::move(now);
+      in_flight_ = std::move(update.message);
+      writing_ = true;
+      ws_->binary(true);
+      ws_->async_write(asio::buffer(*in_flight_), [self = shared_from_this()](ErrorCode ec, std::size_t) {
+        self->writing_ = false;
+        self->in_flight_.reset();
+        if (ec) {
+          // The read fails too and ends the viewer.
+          beast::get_lowest_layer(*self->ws_).close();
+          return;
+        }
+        if (self->open_ && !self->closing_) {
+          self->write_next();
+        }
+      });
+      return;
+    }
   }
 
   WebServer::Impl& server_;
@@ -296,8 +318,9 @@ class Session : public std::enable_shared_from_this<Session> {
   http::request<http::string_body> upgrade_request_;  // alive while the handshake runs
   std::optional<websocket::stream<beast::tcp_stream>> ws_;
   beast::flat_buffer input_;
-  Frame in_flight_;
-  Frame pending_;
+  Picture had_;      // the frame this viewer's page shows (once in_flight_ is written)
+  Picture pending_;  // the newest frame, waiting for the write in flight
+  Message in_flight_;
   bool writing_ = false;
   bool open_ = false;
   bool closing_ = false;
@@ -322,17 +345,19 @@ void WebServer::Impl::accept_next() {
 }
 
 void WebServer::Impl::deliver() {
-  Frame frame;
+  Picture picture;
   {
     const std::lock_guard lock(frame_mutex);
-    frame = std::move(mailbox);
+    picture = std::move(mailbox);
+    mailbox.reset();
     delivery_posted = false;
   }
-  if (!frame || closing) {
+  if (picture == nullptr || closing) {
     return;
   }
+  latest = picture;
   for (const auto& viewer : viewers) {
-    viewer->offer(frame);
+    viewer->offer(picture);
   }
 }
 
@@ -479,10 +504,10 @@ std::string WebServer::url() const {
   return url;
 }
 
-void WebServer::publish(Frame frame) {
+void WebServer::publish(Picture picture) {
   {
     const std::lock_guard lock(impl_->frame_mutex);
-    impl_->mailbox = std::move(frame);
+    impl_->mailbox = std::move(picture);
     if (impl_->delivery_posted) {
       return;
     }
@@ -515,6 +540,7 @@ void WebServer::stop() {
     // Whatever was still queued (a delivery posted after the closing) is dropped here, while
     // the server's parts still exist.
     impl_->viewers.clear();
+    impl_->latest.reset();
   }
 }
 

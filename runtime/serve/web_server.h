@@ -2,9 +2,9 @@
 #define HARROW_RUNTIME_SERVE_WEB_SERVER_H
 
 // The HTTP and WebSocket server of the live panel in a browser: `GET /` gives the page, `/ws`
-// carries frames out (binary messages) and pointer input in (text messages, input_messages.h).
-// It runs on a thread of its own and owns nothing of the panel: frames are handed to it, input
-// goes to a callback.
+// carries frame updates out (binary messages, frame_encoder.h) and pointer input in (text
+// messages, input_messages.h). It runs on a thread of its own and owns nothing of the panel:
+// frames are handed to it, input goes to a callback. The updates are encoded on that thread too.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "frame_updates.h"
 #include "input_messages.h"
 
 namespace harrow::serve {
-
-using Frame = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 struct WebServerOptions {
   std::string host = "127.0.0.1";
@@ -56,9 +55,11 @@ class WebServer {
   // The page's address as a browser opens it, with the token when there is one.
   std::string url() const;
 
-  // Hands one binary message to every viewer. Never blocks on the network: each viewer has one
-  // slot for the message that waits for it, and a newer message replaces the waiting one.
-  void publish(Frame frame);
+  // Hands a new frame to every viewer. Never blocks on the network: each viewer has one slot for
+  // the frame that waits for it, and a newer frame replaces the waiting one. A viewer is sent the
+  // region that changed since the frame it was last sent (the whole frame first); a viewer that
+  // opens later is sent the newest frame at once.
+  void publish(Picture picture);
 
   // Closes every connection, frees the port and joins the server's thread; a second call only
   // joins. From a callback (the server's own thread) it closes but cannot join: a later stop() or

@@ -137,20 +137,29 @@ class Viewer {
   websocket::stream<Tcp::socket> ws_{io_};
 };
 
-Frame numbered_frame(std::uint32_t number, std::size_t size) {
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(size, std::uint8_t(number * 7));
-  for (int i = 0; i < 4; ++i) {
-    (*bytes)[i] = static_cast<std::uint8_t>(number >> (8 * i));
+// A square frame of noise (so that no socket buffer holds many of them, encoded), numbered.
+Picture numbered_picture(std::uint32_t number, std::int32_t side = 16) {
+  auto picture = std::make_shared<PanelPicture>();
+  picture->width = side;
+  picture->height = side;
+  picture->counter = number;
+  picture->bgra.resize(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4);
+  std::uint32_t state = number * 2654435761u + 1;
+  for (std::uint8_t& byte : picture->bgra) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(state >> 24);
   }
-  return bytes;
+  return picture;
 }
 
-std::uint32_t number_of(const std::vector<std::uint8_t>& frame) {
-  std::uint32_t number = 0;
-  for (int i = 0; i < 4; ++i) {
-    number |= std::uint32_t(frame.at(i)) << (8 * i);
-  }
-  return number;
+ParsedFrameUpdate header_of(const std::vector<std::uint8_t>& message) {
+  const ParsedFrameUpdate parsed = parse_frame_update(message);
+  EXPECT_EQ(parsed.error, MessageError::kNone);
+  return parsed;
+}
+
+std::uint64_t number_of(const std::vector<std::uint8_t>& message) {
+  return header_of(message).header.frame_counter;
 }
 
 class WebServerTest : public ::testing::Test {
@@ -281,13 +290,21 @@ TEST_F(WebServerTest, AFrameReachesEveryViewerAndInputReachesTheCallback) {
   ASSERT_EQ(a.open("/ws", origin(port_)), 101u);
   ASSERT_EQ(b.open(), 101u);
   wait_for_viewers(2);
-  server_->publish(numbered_frame(42, 1000));
+  server_->publish(numbered_picture(42, 20));
   for (Viewer* viewer : {&a, &b}) {
     const auto frame = viewer->read();
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->size(), 1000u);
-    EXPECT_EQ(number_of(*frame), 42u);
+    const FrameUpdateHeader header = header_of(*frame).header;
+    EXPECT_EQ(header.frame_counter, 42u);
+    EXPECT_EQ((Region{header.x, header.y, header.width, header.height}), (Region{0, 0, 20, 20}));
   }
+  // A viewer that opens now is sent the newest frame at once, whole.
+  Viewer late(port_);
+  ASSERT_EQ(late.open(), 101u);
+  const auto frame = late.read();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(number_of(*frame), 42u);
+  EXPECT_EQ(header_of(*frame).header.width, 20u);
   a.send_text("down 10 20 0");
   b.send_text("move 11 21 1");
   const auto inputs = wait_for_inputs(2);
@@ -297,7 +314,7 @@ TEST_F(WebServerTest, AFrameReachesEveryViewerAndInputReachesTheCallback) {
   EXPECT_EQ(inputs[0].action == PointerAction::kMove ? inputs[0] : inputs[1],
             (InputMessage{PointerAction::kMove, 11, 21, 1}));
   a.close();
-  wait_for_viewers(1);
+  wait_for_viewers(2);
 }
 
 TEST_F(WebServerTest, ASlowViewerGetsTheNewestFrameAndHoldsNoQueue) {
@@ -308,21 +325,21 @@ TEST_F(WebServerTest, ASlowViewerGetsTheNewestFrameAndHoldsNoQueue) {
   ASSERT_EQ(fast.open(), 101u);
   wait_for_viewers(2);
   // Far more than the sockets' buffers hold, while `slow` reads nothing: publish returns each
-  // time, and the server keeps at most the mailbox plus, per viewer, the frame being written
-  // and the one waiting.
+  // time, and the server keeps at most the mailbox, the newest frame delivered, per viewer the
+  // frame it has and the one waiting, and the two pairs of its recent updates.
   constexpr std::uint32_t kFrames = 300;
-  constexpr std::size_t kSize = 100 * 1024;
-  std::vector<std::weak_ptr<const std::vector<std::uint8_t>>> published;
+  constexpr std::int32_t kSide = 160;  // 100 KiB a frame, of noise: it does not compress
+  std::vector<std::weak_ptr<const PanelPicture>> published;
   for (std::uint32_t i = 0; i < kFrames; ++i) {
-    Frame frame = numbered_frame(i, kSize);
-    published.push_back(frame);
-    server_->publish(std::move(frame));
+    Picture picture = numbered_picture(i, kSide);
+    published.push_back(picture);
+    server_->publish(std::move(picture));
   }
   std::size_t alive = 0;
   for (const auto& weak : published) {
     alive += weak.expired() ? 0 : 1;
   }
-  EXPECT_LE(alive, 1u + 2u * 2u);
+  EXPECT_LE(alive, 1u + 1u + 2u * 2u + 2u * 2u);
 
   for (Viewer* viewer : {&fast, &slow}) {
     std::uint32_t received = 0;
@@ -330,8 +347,7 @@ TEST_F(WebServerTest, ASlowViewerGetsTheNewestFrameAndHoldsNoQueue) {
     while (!last || *last != kFrames - 1) {
       const auto frame = viewer->read();
       ASSERT_TRUE(frame);
-      ASSERT_EQ(frame->size(), kSize);
-      const std::uint32_t number = number_of(*frame);
+      const auto number = static_cast<std::uint32_t>(number_of(*frame));
       if (last) {
         ASSERT_GT(number, *last);
       }
@@ -373,7 +389,7 @@ TEST_F(WebServerTest, ABadMessageClosesOnlyItsConnection) {
     }
     EXPECT_EQ(bad.read_close().code, c.code) << c.what;
     wait_for_viewers(1);
-    server_->publish(numbered_frame(++number, 64));
+    server_->publish(numbered_picture(++number));
     const auto frame = other.read();
     ASSERT_TRUE(frame) << c.what;
     EXPECT_EQ(number_of(*frame), number) << c.what;
