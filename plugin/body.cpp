@@ -2,6 +2,10 @@
 // never unloaded (RTLD_NODELETE by the front, -z nodelete at link), so its code and the GL
 // libraries it depends on stay mapped while a drawing thread released at unload ends.
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "harrow/environment.h"
 #include "harrow/export.h"
 #include "harrow/panel/descriptor.h"
 #include "harrow/runtime/application.h"
@@ -13,11 +17,35 @@ Application* allocate(const void* module_address) {
   return Application_Allocate(&g_application_data, module_address);
 }
 
+// HARROW_SERVE=[HOST:]PORT serves the panel to web browsers from its first opening on (the
+// server lives with the record); the page's address, or why it cannot be served, goes to the
+// error stream. A panel that cannot be served as asked does not open.
+bool serve_if_asked(Application* application) {
+  static bool asked_once = false;
+  const char* address = std::getenv("HARROW_SERVE");
+  if (asked_once || address == nullptr || address[0] == '\0') {
+    return true;
+  }
+  asked_once = true;
+  const int view_only = harrow::environment_flag("HARROW_SERVE_VIEW_ONLY") ? 1 : 0;
+  char message[512];
+  if (Application_Serve(application, address, view_only, message, sizeof message) == 0) {
+    std::fprintf(stderr, "PNL1_harrowPanel: cannot serve the panel: %s\n", message);
+    asked_once = false;
+    return false;
+  }
+  std::fprintf(stderr, "PNL1_harrowPanel: serving the panel at %s\n", message);
+  return true;
+}
+
 int open(Application* application) {
   if (application == nullptr) {
     return 0;
   }
   Application_UseSystemEvents(application, 1);
+  if (Application_GetWindow(application) == 0 && !serve_if_asked(application)) {
+    return 0;
+  }
   return Application_CreateWindow(application, 0);
 }
 

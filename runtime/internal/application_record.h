@@ -66,6 +66,12 @@ struct EventQueue {
   }
 };
 
+class PanelServer;
+// Stops and frees a panel's server (serving/panel_server.cpp), so the record needs only its name.
+struct PanelServerDeleter {
+  void operator()(PanelServer* server) const;
+};
+
 // How the drawing thread and a record released without waiting for it meet at the end: whichever
 // of the two comes last frees the record.
 enum class ThreadEnd : std::uint8_t { kRunning, kReleased, kEnded };
@@ -189,6 +195,11 @@ struct Application {
   // Writes the placement off the drawing thread: requested by the drawing thread, flushed from
   // any thread (its own lock guards it; see preferences_writer.h).
   harrow::runtime::PreferencesWriter preferencesWriter;
+
+  // The panel served to web browsers, or null: set by the caller before the drawing thread starts
+  // (Application_Serve) and freed with the record; its threads are its own (panel_server.h). While
+  // it exists the drawing thread reads frames back for it whenever a viewer is connected.
+  std::unique_ptr<harrow::runtime::PanelServer, harrow::runtime::PanelServerDeleter> server;
 };
 // NOLINTEND(readability-identifier-naming)
 
@@ -227,6 +238,14 @@ void toggle_full_screen(Application& application);
 void load_screen_state(Application& application, std::int32_t state);
 void fill_pixel_cache(Application& application);
 void draw_pixel_cache(Application& application);
+// Whether frames are read back into the pixel cache at all: for snapshots and exposes, or for
+// the viewers of a served panel.
+inline bool keeps_frames(const Application& a) { return a.pixelCacheEnabled || a.server != nullptr; }
+// A viewer came to a served panel: it is sent the frame on screen, read back now where the
+// drawable still holds it, else with the next frame, which is then drawn whatever it holds.
+void refresh_viewers(Application& application);
+// The frame just read back into the pixel cache, to the viewers of a served panel.
+void publish_to_viewers(Application& application);
 // The drawing thread, between frames: the frame on the drawable read back for a snapshot asked
 // for (readBackRequested), and every frame from then on.
 void serve_read_back(Application& application);

@@ -16,11 +16,14 @@ struct ProgramOptions {
   bool headless = false;
   std::optional<std::uint64_t> frames;  // stop after this many frames
   std::string snapshot;                 // bitmap of the last frame, written on exit
+  std::string serve;                    // [HOST:]PORT to serve the panel to browsers; empty: not
+  bool serve_view_only = false;         // the browsers watch only: their input is ignored
   bool help = false;                    // "-h" or "--help": show the usage and run nothing
   std::string error;                    // a wrong command line, said in one sentence; empty if none
 };
 
-// "--headless", "--frames N", "--snapshot FILE", "-h" and "--help" are taken out first; the
+// "--headless", "--frames N", "--snapshot FILE", "--serve [HOST:]PORT", "--serve-view-only", "-h"
+// and "--help" are taken out first; the
 // rest follows the period rule: "-period" followed by a value sets the period, and so does the
 // last argument. Other arguments are ignored. A frame count that is not a whole number from 1
 // on, or a "--frames" or "--snapshot" without its value, is an error.

@@ -13,10 +13,10 @@ std::string_view viewer_page() {
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>harrow panel</title>
+<link rel="icon" href="data:,">
 <style>
   html, body { margin: 0; padding: 0; width: 100%; height: 100%; overflow: hidden; background: #1e1e1e; }
-  body { display: flex; align-items: center; justify-content: center; }
-  #panel { display: block; flex: none; touch-action: none; user-select: none; -webkit-user-select: none; }
+  #panel { position: absolute; display: block; touch-action: none; user-select: none; -webkit-user-select: none; }
   #status {
     position: fixed; top: 0; left: 0; right: 0; margin: 0; padding: 6px 10px;
     font: 14px/1.3 system-ui, sans-serif; text-align: center; color: #fff; background: rgba(150, 30, 30, 0.9);
@@ -50,11 +50,15 @@ std::string_view viewer_page() {
   window.harrowViewer = viewer;
 
   // Never larger than the frame (no blur from scaling up); smaller, aspect kept, when the
-  // window is.
+  // window is. Centred on whole pixels, so a frame shown 1:1 is not resampled half a pixel off.
   function fit() {
     const scale = Math.min(1, window.innerWidth / canvas.width, window.innerHeight / canvas.height);
-    canvas.style.width = canvas.width * scale + "px";
-    canvas.style.height = canvas.height * scale + "px";
+    const width = canvas.width * scale;
+    const height = canvas.height * scale;
+    canvas.style.width = width + "px";
+    canvas.style.height = height + "px";
+    canvas.style.left = Math.max(0, Math.floor((window.innerWidth - width) / 2)) + "px";
+    canvas.style.top = Math.max(0, Math.floor((window.innerHeight - height) / 2)) + "px";
   }
   window.addEventListener("resize", fit);
   fit();

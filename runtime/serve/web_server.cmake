@@ -7,7 +7,7 @@
 # reason, an acceptor bound to port 0 that reports its port, and a stop from another thread.
 find_package(Boost 1.74 REQUIRED)
 find_package(Threads REQUIRED)
-add_library(harrow_serve_server STATIC web_server.cpp input_messages.cpp viewer_page.cpp)
+add_library(harrow_serve_server STATIC web_server.cpp input_messages.cpp serve_address.cpp viewer_page.cpp)
 harrow_warnings(harrow_serve_server)
 set_target_properties(harrow_serve_server PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_include_directories(harrow_serve_server PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

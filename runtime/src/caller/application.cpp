@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "harrow/environment.h"
 #include "harrow/platform/files.h"
 #include "preferences.h"
+#include "serving/panel_server.h"
 #include "vgl/context.h"
 #include "window_geometry.h"
 
@@ -365,6 +367,10 @@ void Application_Release(Application* application) {
     panels.released_threads.push_back(a.drawingThreadId);
   }
   expect_drawing_thread_end(a.drawingThreadId);
+  // The port is free when the release returns; the drawing thread's frames go nowhere from now.
+  if (a.server != nullptr) {
+    a.server->stop();
+  }
   // A host may exit right after unloading, while this thread ends a frame in the GL driver: the
   // unloading thread's ending guard closes the driver gate first.
   a.drawingThread.detach();
@@ -599,6 +605,38 @@ int Application_SetHostChoices(Application* application, int headless, const cha
   a.snapshotPath.clear();
   a.preferencesPath = preferences_path != nullptr ? preferences_path : "";
   return 1;
+}
+
+int Application_Serve(Application* application, const char* address, int view_only, char* message,
+                      std::size_t message_size) {
+  std::string text;
+  int served = 0;
+  if (application == nullptr || address == nullptr) {
+    text = "no panel or no address";
+  } else if (application->window.load() != 0 || application->threadRunning.load()) {
+    text = "the panel is served before its window opens";
+  } else if (application->server != nullptr) {
+    text = "the panel is served already";
+  } else {
+    ServeRequest request;
+    request.address = address;
+    request.view_only = view_only != 0;
+    if (const char* token = std::getenv("HARROW_SERVE_TOKEN"); token != nullptr) {
+      request.token = token;
+    }
+    PanelServer::Started started = PanelServer::start(*application, request);
+    text = std::move(started.message);
+    if (started.server != nullptr) {
+      application->server.reset(started.server.release());
+      served = 1;
+    }
+  }
+  if (message != nullptr && message_size > 0) {
+    const std::size_t length = std::min(text.size(), message_size - 1);
+    std::memcpy(message, text.data(), length);
+    message[length] = '\0';
+  }
+  return served;
 }
 
 int Application_WaitForFrame(Application* application, std::int32_t limit_ms) {

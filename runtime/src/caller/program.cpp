@@ -10,6 +10,7 @@
 #include <string>
 
 #include "application_record.h"
+#include "harrow/environment.h"
 #include "harrow/runtime/program.h"
 #include "program_options.h"
 
@@ -103,6 +104,28 @@ class StopSignals {
   int received_ = 0;
 };
 
+// The panel served to browsers when --serve or HARROW_SERVE asks; the page's address (or why it
+// cannot be served) on the error stream. False when it cannot be served.
+bool serve_if_asked(Application* application, const ProgramOptions& options, const std::string& program) {
+  std::string address = options.serve;
+  if (address.empty()) {
+    if (const char* from_environment = std::getenv("HARROW_SERVE"); from_environment != nullptr) {
+      address = from_environment;
+    }
+  }
+  if (address.empty()) {
+    return true;
+  }
+  const bool view_only = options.serve_view_only || harrow::environment_flag("HARROW_SERVE_VIEW_ONLY");
+  char message[512];
+  if (Application_Serve(application, address.c_str(), view_only ? 1 : 0, message, sizeof message) == 0) {
+    std::fprintf(stderr, "%s: cannot serve the panel: %s\n", program.c_str(), message);
+    return false;
+  }
+  std::fprintf(stderr, "%s: serving the panel at %s\n", program.c_str(), message);
+  return true;
+}
+
 }  // namespace
 
 }  // namespace harrow::runtime
@@ -137,6 +160,10 @@ extern "C" int harrow_run_program(const PanelDescriptor* descriptor, int argc, c
     application->snapshotPath = options.snapshot;
   }
   Application_UseSystemEvents(application, 1);
+  if (!serve_if_asked(application, options, program_name(argc, argv))) {
+    Application_Free(application);
+    return 2;
+  }
   if (Application_CreateWindow(application, 0) == 0) {
     Application_Free(application);
     return 1;

@@ -16,6 +16,7 @@
 #include "draw_request.h"
 #include "driver_gate.h"
 #include "frame_send_chooser.h"
+#include "serving/panel_server.h"
 #include "vgl/context.h"
 #include "vgl/font.h"
 #include "vgl/frame.h"
@@ -145,7 +146,7 @@ int setup_window(Application& a) {
 
 // The buffer this frame is read back into, at the client size.
 void ensure_pixel_cache(Application& a) {
-  if (!a.pixelCacheEnabled) {
+  if (!keeps_frames(a)) {
     return;
   }
   const std::size_t bytes =
@@ -293,6 +294,9 @@ void read_messages(Application* application) {
     if (a.readBackRequested.load() != 0) {
       serve_read_back(a);
     }
+    if (a.server != nullptr && a.server->take_refresh_request()) {
+      refresh_viewers(a);
+    }
     if (a.paintPosted.exchange(false)) {
       frame_requested(a);
     }
@@ -373,7 +377,9 @@ FrameResult display_scene(Application& a) {
   if (saved_traps != 0) {
     feenableexcept(saved_traps);
   }
-  if (sent && a.readBackEveryFrame.load()) {
+  // Only frames that changed reach the viewers: an unchanged one was not sent.
+  const bool for_viewers = sent && a.server != nullptr && a.server->has_viewers();
+  if (sent && (a.readBackEveryFrame.load() || for_viewers)) {
     fill_pixel_cache(a);
   } else if (sent && a.pixelCacheEnabled) {
     glFinish();  // the frame is whole when Application_Draw returns, read back or not
@@ -382,6 +388,10 @@ FrameResult display_scene(Application& a) {
   // are read back) holds this frame.
   ++a.framesDrawn;
   a.drawMutex.unlock();
+  // Outside the I/O lock: the copy for the viewers does not keep the host waiting.
+  if (for_viewers) {
+    publish_to_viewers(a);
+  }
   return sent ? FrameResult::kDrawn : FrameResult::kUnchanged;
 }
 

@@ -16,6 +16,8 @@
 #include "bitmap.h"
 #include "draw_request.h"
 #include "driver_gate.h"
+#include "serving/panel_server.h"
+#include "vgl/frame.h"
 
 #ifndef GL_BGRA
 #define GL_BGRA 0x80E1
@@ -24,7 +26,7 @@
 namespace harrow::runtime {
 
 void fill_pixel_cache(Application& a) {
-  if (!a.pixelCacheEnabled || a.readBack.empty()) {
+  if (!keeps_frames(a) || a.readBack.empty()) {
     return;
   }
   // The buffer was sized to the client area at the start of this frame.
@@ -44,6 +46,31 @@ void serve_read_back(Application& a) {
   // Only now: a snapshot that finds the flag set writes the cache without asking.
   a.readBackEveryFrame = true;
   clear_and_wake(a.readBackRequested);
+}
+
+void publish_to_viewers(Application& a) {
+  if (a.server != nullptr) {
+    a.server->publish(a.pixelCache, a.pixelCacheWidth, a.pixelCacheHeight, a.framesDrawn.load());
+  }
+}
+
+void refresh_viewers(Application& a) {
+  if (a.server == nullptr || a.framesDrawn.load() == 0) {
+    return;  // the first frame goes to the viewers as it is drawn
+  }
+  if (a.readBackEveryFrame.load()) {
+    publish_to_viewers(a);
+  } else if (is_headless(a)) {
+    // The drawable keeps the last frame sent.
+    fill_pixel_cache(a);
+    publish_to_viewers(a);
+  } else {
+    // A window's back buffer after a swap holds nothing defined: the next frame is sent and read.
+    vglForgetLastFrame();
+    if (a.descriptor->asynchronousDraw != 0) {
+      a.drawRequested = 1;
+    }
+  }
 }
 
 namespace {

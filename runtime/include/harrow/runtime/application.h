@@ -6,6 +6,7 @@
 // context. Every function takes the record first and accepts a null record (returning 0, null
 // or nothing), except Application_Draw, which requires one.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "harrow/runtime/panel_contract.h"
@@ -71,6 +72,17 @@ int Application_SetClientSize(Application* application, std::int32_t width, std:
 // and written to `preferencesPath`, null or empty for nowhere (the default place). 1 accepted,
 // 0 refused (null record, or the window exists).
 int Application_SetHostChoices(Application* application, int headless, const char* preferencesPath);
+
+// Serves the panel to web browsers: a page at http://HOST:PORT/ shows its frames live and sends
+// the pointer's presses, moves and releases to the panel like the window's (ignored when
+// `viewOnly` is non-zero). `address` is [HOST:]PORT: HOST 127.0.0.1 unless given, PORT 0 for a
+// free one. Off loopback the page and its socket need a token: HARROW_SERVE_TOKEN when set, else
+// a random one, carried in the URL. Before the window is created, once per record; the server
+// ends with the record (or its release). 1 serving, with the page's URL in `message`; 0 not
+// (a null argument, a window that exists, a second call, an address that cannot be bound), with
+// the reason in `message`. `message` gets at most `messageSize` bytes, the last one 0.
+int Application_Serve(Application* application, const char* address, int viewOnly, char* message,
+                      std::size_t messageSize);
 
 // Requests a frame and waits until a frame that started after the call has been drawn (so it
 // shows every input written before the call), at most `limitMs` milliseconds: 1 drawn, 0 not
