@@ -18,7 +18,7 @@ packages=(
   libboost-dev  # Boost.Beast over Asio (header-only): the web server of the live panel
   zlib1g-dev  # the CRC-32 of harrowSim's state files
   twm xfonts-base xfonts-75dpi  # a reparenting window manager for the placement tests
-  chromium chromium-driver python3-selenium  # the served page, tested in a real browser
+  chromium chromium-driver python3-selenium python3-pytest  # the served page, tested in a real browser
   binutils python3
 )
 

@@ -16,7 +16,9 @@ std::string_view viewer_page() {
 <link rel="icon" href="data:,">
 <style>
   html, body { margin: 0; padding: 0; width: 100%; height: 100%; overflow: hidden; background: #1e1e1e; }
-  #panel { position: absolute; display: block; touch-action: none; user-select: none; -webkit-user-select: none; }
+  #panel {
+    position: absolute; display: block; touch-action: none; user-select: none; -webkit-user-select: none;
+  }
   #status {
     position: fixed; top: 0; left: 0; right: 0; margin: 0; padding: 6px 10px;
     font: 14px/1.3 system-ui, sans-serif; text-align: center; color: #fff; background: rgba(150, 30, 30, 0.9);
@@ -133,7 +135,8 @@ std::string_view viewer_page() {
       console.warn("harrow: a message that is not a frame update was ignored");
       return;
     }
-    const decoded = createImageBitmap(update.image, { premultiplyAlpha: "none", colorSpaceConversion: "none" });
+    const decoded =
+        createImageBitmap(update.image, { premultiplyAlpha: "none", colorSpaceConversion: "none" });
     drawn = drawn.then(() => decoded).then(
         (bitmap) => paint(update, bitmap),
         (error) => console.warn("harrow: a frame update could not be decoded:", error));
