@@ -170,8 +170,14 @@ void PanelServer::on_input(const serve::InputMessage& message) {
     return;
   }
   Application& a = application_;
-  const auto width = frame_width_.load();
-  const auto height = frame_height_.load();
+  // Before the first frame a viewer sees nothing to click on; its coordinates are taken at the
+  // panel's design size.
+  auto width = frame_width_.load();
+  auto height = frame_height_.load();
+  if (width <= 0 || height <= 0) {
+    width = static_cast<std::int32_t>(a.descriptor->screenWidth);
+    height = static_cast<std::int32_t>(a.descriptor->screenHeight);
+  }
   // Frame pixels are the window's client pixels; the window's coordinates are signed 16-bit.
   const auto clamp16 = [](int v) { return std::clamp(v, -32768, 32767); };
   const auto point = client_to_panel(clamp16(message.x), clamp16(message.y), width, height,
