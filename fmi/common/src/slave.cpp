@@ -13,6 +13,8 @@ namespace {
 
 constexpr const char* kErrorCategory = "logStatusError";
 constexpr const char* kDiscardCategory = "logStatusDiscard";
+// Notes of calls that succeed (an FMU that gives none need not declare it).
+constexpr const char* kOkCategory = "logStatusOK";
 
 // ---- The calls allowed in each phase ----------------------------------------------------------
 //
@@ -257,6 +259,8 @@ fmi2Status Slave::refuse_when_fatal(const char* function) const {
 fmi2Status Slave::finish(const char* function, const Outcome& outcome) {
   switch (outcome.status) {
     case fmi2OK:
+      if (!outcome.message.empty())
+        log(fmi2OK, kOkCategory, std::string(function) + ": " + outcome.message);
       return fmi2OK;
     case fmi2Discard:
       return discard(std::string(function) + ": " + outcome.message);
@@ -324,10 +328,11 @@ fmi2Status Slave::set_debug_logging(fmi2Boolean logging_on, std::size_t count,
                 " categories");
   for (std::size_t i = 0; i < count; ++i) {
     const fmi2String c = categories[i];
-    if (c == nullptr || (std::strcmp(c, kErrorCategory) != 0 && std::strcmp(c, kDiscardCategory) != 0)) {
+    if (c == nullptr || (std::strcmp(c, kErrorCategory) != 0 && std::strcmp(c, kDiscardCategory) != 0 &&
+                         std::strcmp(c, kOkCategory) != 0)) {
       return fail(std::string("fmi2SetDebugLogging: unknown log category \"") +
                   (c != nullptr ? printable(c) : "(null)") + "\"; the categories are " + kErrorCategory +
-                  " and " + kDiscardCategory);
+                  ", " + kDiscardCategory + " and " + kOkCategory);
     }
   }
   logging_on_ = logging_on != fmi2False;
@@ -370,7 +375,7 @@ fmi2Status Slave::exit_initialization_mode() {
   if (outcome.status != fmi2OK)
     return finish("fmi2ExitInitializationMode", outcome);
   phase_ = Phase::kStepComplete;
-  return fmi2OK;
+  return finish("fmi2ExitInitializationMode", outcome);
 }
 
 // The arguments first, then whether the step starts where the last one ended (after

@@ -58,6 +58,14 @@ BaseType base_type_of(ValueSpace space) {
   return BaseType::kString;
 }
 
+// The String parameter a field names, of the instance's values (const or not).
+template <class Values>
+auto& string_field(Values& values, Field field) {
+  return field == Field::kSnapshotFile ? values.snapshot_file
+         : field == Field::kServe      ? values.serve
+                                       : values.preferences_file;
+}
+
 }  // namespace
 
 PanelInstance::PanelInstance(bool visible, Application* application)
@@ -89,17 +97,16 @@ fmi2Integer PanelInstance::get_integer(fmi2ValueReference) const { return values
 
 fmi2Boolean PanelInstance::get_boolean(fmi2ValueReference reference) const {
   const Field field = field_of(ValueSpace::kBoolean, reference);
-  const bool on = field == Field::kRightWarning  ? values_.right_warning
-                  : field == Field::kLeftWarning ? values_.left_warning
-                                                 : values_.toggle_state;
+  const bool on = field == Field::kRightWarning    ? values_.right_warning
+                  : field == Field::kLeftWarning   ? values_.left_warning
+                  : field == Field::kServeViewOnly ? values_.serve_view_only
+                                                   : values_.toggle_state;
   return on ? fmi2True : fmi2False;
 }
 
 // Valid until the next call, as FMI asks: the instance's own strings.
 fmi2String PanelInstance::get_string(fmi2ValueReference reference) const {
-  return (field_of(ValueSpace::kString, reference) == Field::kSnapshotFile ? values_.snapshot_file
-                                                                           : values_.preferences_file)
-      .c_str();
+  return string_field(values_, field_of(ValueSpace::kString, reference)).c_str();
 }
 
 // The record holds a float: a value beyond its range would overflow in a host with traps on.
@@ -114,39 +121,67 @@ void PanelInstance::set_real(fmi2ValueReference, fmi2Real value) { values_.scale
 void PanelInstance::set_integer(fmi2ValueReference, fmi2Integer value) { values_.mode = value; }
 
 void PanelInstance::set_boolean(fmi2ValueReference reference, bool value) {
-  (field_of(ValueSpace::kBoolean, reference) == Field::kRightWarning ? values_.right_warning
-                                                                     : values_.left_warning) = value;
+  const Field field = field_of(ValueSpace::kBoolean, reference);
+  (field == Field::kRightWarning    ? values_.right_warning
+   : field == Field::kServeViewOnly ? values_.serve_view_only
+                                    : values_.left_warning) = value;
 }
 
 void PanelInstance::set_string(fmi2ValueReference reference, std::string_view value) {
-  (field_of(ValueSpace::kString, reference) == Field::kSnapshotFile ? values_.snapshot_file
-                                                                    : values_.preferences_file) = value;
+  string_field(values_, field_of(ValueSpace::kString, reference)) = value;
+}
+
+// Before the window is created, once per record (the server lives as long as the record). The
+// address goes to the error stream as well as to the logger: an importer may show no OK
+// messages, and the user of any simulator has to find the page.
+Outcome PanelInstance::serve_if_asked() {
+  if (values_.serve.empty() || served_) {
+    return Outcome::ok();
+  }
+  char message[512];
+  if (Application_Serve(application_, values_.serve.c_str(), values_.serve_view_only ? 1 : 0, message,
+                        sizeof message) == 0) {
+    return Outcome::error(std::string("cannot serve the panel: ") + message);
+  }
+  served_ = true;
+  std::fprintf(stderr, "%s.fmu: serving the panel at %s\n", kModelIdentifier, message);
+  return Outcome::ok(std::string("serving the panel at ") + message);
 }
 
 // The record again after fmi2Terminate; the window with the host's choices (never the
-// environment's); on an open window only the panel's reset, as the plug-in's __init called again.
-bool PanelInstance::open_panel() {
+// environment's), served first when asked; on an open window only the panel's reset, as the
+// plug-in's __init called again. A panel that cannot be served as asked does not open.
+Outcome PanelInstance::open_panel() {
   if (application_ == nullptr) {
     application_ = Application_Allocate(&g_application_data, reinterpret_cast<const void*>(&record_of));
+    served_ = false;
     if (application_ == nullptr) {
-      return false;
+      return Outcome::error("the panel's record cannot be allocated");
     }
   }
+  Outcome served = Outcome::ok();
   if (Application_GetWindow(application_) == 0) {
     Application_SetHostChoices(application_, visible_ ? 0 : 1, values_.preferences_file.c_str());
     Application_UseSystemEvents(application_, 1);
+    served = serve_if_asked();
+    if (served.status != fmi2OK) {
+      return served;
+    }
   }
-  return Application_CreateWindow(application_, 0) == 1;
-}
-
-Outcome PanelInstance::exit_initialization() {
-  if (!open_panel()) {
+  if (Application_CreateWindow(application_, 0) != 1) {
     return Outcome::error(
         "the panel could not open its window nor draw headless (no GL context, or the previous panel of "
         "this library is still closing)");
   }
-  closed_by_user_ = false;
-  return Outcome::ok();
+  return served;
+}
+
+Outcome PanelInstance::exit_initialization() {
+  Outcome opened = open_panel();
+  if (opened.status == fmi2OK) {
+    closed_by_user_ = false;
+  }
+  return opened;
 }
 
 // One simulator cycle, as with the display plug-in: the I/O lock, the inputs written, the
@@ -190,6 +225,7 @@ Outcome PanelInstance::stop_panel() {
     }
   }
   Application_Free(std::exchange(application_, nullptr));
+  served_ = false;
   return failure.empty() ? Outcome::ok() : Outcome::error(failure);
 }
 

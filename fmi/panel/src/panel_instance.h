@@ -9,9 +9,10 @@
 // library, so it holds at most one instance (canBeInstantiatedOnlyOncePerProcess).
 //
 // Life of the record: allocated by fmi2Instantiate, its window (or headless drawable) opened by
-// fmi2ExitInitializationMode once the parameters that place it are known, stopped and freed
-// (joining its drawing thread) by fmi2Terminate and fmi2FreeInstance; fmi2Reset keeps an open
-// window and resets the panel. Only the drawing thread runs beside the importer's calls, and it
+// fmi2ExitInitializationMode once the parameters that place it are known (and served to web
+// browsers then, when `serve` asks), stopped and freed (joining its drawing thread and ending
+// its web server) by fmi2Terminate and fmi2FreeInstance; fmi2Reset keeps an open window, and
+// its page, and resets the panel. Only the drawing thread runs beside the importer's calls, and it
 // meets the instance only in the record, under the runtime's I/O lock.
 
 #include <harrow/fmi/fmu_instance.h>
@@ -68,15 +69,19 @@ class PanelInstance final : public fmi::FmuInstance {
     bool toggle_state = false;
     std::string snapshot_file;
     std::string preferences_file;
+    std::string serve;
+    bool serve_view_only = false;
   };
 
   Field field_of(ValueSpace space, fmi2ValueReference reference) const;
-  bool open_panel();
+  Outcome open_panel();
+  Outcome serve_if_asked();
   void exchange_with_panel();
   Outcome stop_panel();
 
   bool visible_;
   Application* application_;  // null between fmi2Terminate and the next initialization
+  bool served_ = false;        // the record's web server runs (it ends with the record)
   Values values_;
   bool closed_by_user_ = false;  // a step found the window closed: the importer is to stop
 };

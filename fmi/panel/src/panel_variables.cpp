@@ -60,9 +60,10 @@ PanelDescription describe() {
       "  </UnitDefinitions>\n"
       "  <LogCategories>\n"
       "    <Category name=\"logStatusError\" description=\"calls refused, a panel that cannot "
-      "open, a snapshot that cannot be written\"/>\n"
+      "open or be served, a snapshot that cannot be written\"/>\n"
       "    <Category name=\"logStatusDiscard\" description=\"values refused, steps after the "
       "window was closed\"/>\n"
+      "    <Category name=\"logStatusOK\" description=\"the address of the served panel's page\"/>\n"
       "  </LogCategories>\n"
       "  <DefaultExperiment startTime=\"0\" stepSize=\"0.033\"/>\n"
       "  <ModelVariables>\n";

@@ -25,6 +25,8 @@ enum class Field {
   kToggleState,
   kSnapshotFile,
   kPreferencesFile,
+  kServe,
+  kServeViewOnly,
 };
 
 struct PanelVariable {
@@ -57,6 +59,12 @@ inline constexpr PanelVariable kPanelVariables[] = {
     {"preferencesFile", Field::kPreferencesFile, BaseType::kString, 1, "parameter", "fixed", "", nullptr,
      "where the window's position and state are kept; empty: nowhere, the window opens at its "
      "default place"},
+    {"serve", Field::kServe, BaseType::kString, 2, "parameter", "fixed", "", nullptr,
+     "[HOST:]PORT where web browsers are served the panel from initialization on (HOST 127.0.0.1 unless "
+     "given, PORT 0 for a free one); the page's address is logged and written on the error stream; "
+     "empty: not served"},
+    {"serveViewOnly", Field::kServeViewOnly, BaseType::kBoolean, 3, "parameter", "fixed", "false", nullptr,
+     "the served page shows the panel but sends it no pointer input"},
 };
 
 // The modelDescription.xml, and its guid (a hash of the rest of it).

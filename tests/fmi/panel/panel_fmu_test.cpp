@@ -20,6 +20,7 @@
 #include "description_checker.h"
 #include "harrow/testing/eventually.h"
 #include "harrow/testing/panel_threads.h"
+#include "harrow/testing/served_page.h"
 #include "panel_fmu_host.h"
 #include "plugin_host.h"
 
@@ -69,6 +70,8 @@ TEST(PanelFmuDescription, VariablesAreThePanelsFieldsAndItsParameters) {
       {"toggleState", "Boolean", "output"},
       {"snapshotFile", "String", "parameter"},
       {"preferencesFile", "String", "parameter"},
+      {"serve", "String", "parameter"},
+      {"serveViewOnly", "Boolean", "parameter"},
   };
   std::size_t count = 0;
   for (pugi::xml_node v : root.child("ModelVariables").children("ScalarVariable")) {
@@ -256,6 +259,85 @@ TEST_F(PanelFmuHeadless, ValuesOutOfThePanelsRangeAreDiscarded) {
     EXPECT_EQ(fmu_.step(), fmi2OK) << "the instance goes on";
   }
   EXPECT_EQ(fmu_.get_real("scaleAngle"), 30.0);
+}
+
+// Served from fmi2ExitInitializationMode on while the record lives: the address logged with
+// fmi2OK and written on stderr, the page there, gone with fmi2Terminate; after fmi2Reset the
+// next initialization serves its new record again.
+TEST_F(PanelFmuHeadless, ServedOnAFreePortGivesTheUrlAndThePageUntilTerminate) {
+  ASSERT_NE(fmu_.instantiate(false), nullptr) << fmu_.log().all();
+  const auto& fmi = fmu_.fmi();
+  const fmi2Component c = fmu_.component();
+  for (const char* run : {"first run", "after fmi2Reset"}) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(fmu_.set_string("serve", "0"), fmi2OK);
+    ASSERT_EQ(fmi.fmi2SetupExperiment(c, fmi2False, 0.0, 0.0, fmi2False, 0.0), fmi2OK);
+    ASSERT_EQ(fmi.fmi2EnterInitializationMode(c), fmi2OK);
+    fmu_.log().clear();
+    ::testing::internal::CaptureStderr();
+    const fmi2Status opened = fmi.fmi2ExitInitializationMode(c);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(opened, fmi2OK) << fmu_.log().all();
+    ASSERT_EQ(fmu_.log().records().size(), 1u) << fmu_.log().all();
+    const LogRecord& note = fmu_.log().records()[0];
+    EXPECT_EQ(note.status, fmi2OK);
+    EXPECT_EQ(note.category, "logStatusOK");
+    const std::string prefix = "fmi2ExitInitializationMode: serving the panel at ";
+    ASSERT_EQ(note.message.compare(0, prefix.size(), prefix), 0) << note.message;
+    const std::string url = note.message.substr(prefix.size());
+    EXPECT_NE(err.find("harrowPanel.fmu: serving the panel at " + url + "\n"), std::string::npos) << err;
+    const auto port = testing::port_of_url(url);
+    ASSERT_TRUE(port) << url;
+    EXPECT_EQ(testing::http_get_status(*port), 200) << url;
+    EXPECT_EQ(fmi.fmi2DoStep(c, 0.0, 0.033, fmi2True), fmi2OK) << fmu_.log().all();
+    EXPECT_EQ(testing::http_get_status(*port), 200) << "still served while stepping";
+    EXPECT_EQ(fmi.fmi2Terminate(c), fmi2OK) << fmu_.log().all();
+    EXPECT_TRUE(testing::eventually([&] { return testing::http_get_status(*port) == 0; }))
+        << "the page is gone with the panel";
+    ASSERT_EQ(fmi.fmi2Reset(c), fmi2OK);
+  }
+}
+
+// A panel that cannot be served as asked does not open: fmi2ExitInitializationMode fails with
+// the reason, and no drawing thread is left behind.
+TEST_F(PanelFmuHeadless, AnAddressThatCannotBeServedFailsInitialization) {
+  const testing::BusyPort busy;
+  ASSERT_NE(busy.port(), 0);
+  struct Case {
+    const char* what;
+    std::string address;
+    std::string in_message;
+  };
+  const Case cases[] = {
+      {"a port in use", std::to_string(busy.port()), std::to_string(busy.port())},
+      {"a host and a port in use", "127.0.0.1:" + std::to_string(busy.port()), std::to_string(busy.port())},
+      {"no port", "127.0.0.1:http", "cannot serve the panel: "},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_NE(fmu_.instantiate(false), nullptr) << fmu_.log().all();
+    const auto& fmi = fmu_.fmi();
+    const fmi2Component c = fmu_.component();
+    ASSERT_EQ(fmu_.set_string("serve", k.address), fmi2OK);
+    ASSERT_EQ(fmi.fmi2SetupExperiment(c, fmi2False, 0.0, 0.0, fmi2False, 0.0), fmi2OK);
+    ASSERT_EQ(fmi.fmi2EnterInitializationMode(c), fmi2OK);
+    fmu_.log().clear();
+    ::testing::internal::CaptureStderr();
+    const fmi2Status opened = fmi.fmi2ExitInitializationMode(c);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(opened, fmi2Error);
+    ASSERT_EQ(fmu_.log().records().size(), 1u) << fmu_.log().all();
+    const LogRecord& failure = fmu_.log().records()[0];
+    EXPECT_EQ(failure.status, fmi2Error);
+    EXPECT_EQ(failure.category, "logStatusError");
+    EXPECT_EQ(failure.message.rfind("fmi2ExitInitializationMode: cannot serve the panel: ", 0), 0u)
+        << failure.message;
+    EXPECT_NE(failure.message.find(k.in_message), std::string::npos) << failure.message;
+    EXPECT_EQ(err.find("serving the panel"), std::string::npos) << err;
+    EXPECT_EQ(testing::panel_thread_count(), 0) << "the panel did not open";
+    EXPECT_EQ(fmi.fmi2DoStep(c, 0.0, 0.033, fmi2True), fmi2Error) << "the instance is in error";
+    fmu_.free();
+  }
 }
 
 // An importer may pass no logger: every refusal keeps its status and nothing calls through null.

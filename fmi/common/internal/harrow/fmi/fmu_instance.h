@@ -56,12 +56,14 @@ struct VariableFacts {
 };
 
 // What a hook that may fail did: fmi2OK, or fmi2Discard (fmi2DoStep only: the step was not
-// done and the instance's run is over), fmi2Error or fmi2Fatal, with why in `message`.
+// done and the instance's run is over), fmi2Error or fmi2Fatal, with why in `message`. With
+// fmi2OK, `message` is a note for the user (empty: none), logged as fmi2OK under logStatusOK.
 struct Outcome {
   fmi2Status status = fmi2OK;
   std::string message;
 
   static Outcome ok() { return {}; }
+  static Outcome ok(std::string note) { return {fmi2OK, std::move(note)}; }
   static Outcome discard(std::string why) { return {fmi2Discard, std::move(why)}; }
   static Outcome error(std::string why) { return {fmi2Error, std::move(why)}; }
 };
