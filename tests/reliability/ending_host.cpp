@@ -18,6 +18,10 @@
 //
 // Prints "ending" on its standard output as it ends, so the test times the ending from there,
 // and ends with status 7 (a status of its own: any other means something else ended it).
+//
+// With ENDING_HOST_WAIT_FOR=FILE the host waits, once its panel is open, until FILE exists (the
+// test has connected a viewer to the served panel by then). With ENDING_HOST_SERVE=ADDRESS the
+// panel FMU is served there (its `serve` parameter); the display plug-in reads HARROW_SERVE.
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -66,6 +70,22 @@ void* open_library(const std::string& path) {
   return handle;
 }
 
+// The test's signal that it is ready (a viewer connected), if it asked for one.
+void wait_for_the_test() {
+  const char* file = std::getenv("ENDING_HOST_WAIT_FOR");
+  if (file == nullptr) {
+    return;
+  }
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (access(file, F_OK) != 0) {
+    if (std::chrono::steady_clock::now() > limit) {
+      std::fprintf(stderr, "%s never came\n", file);
+      std::exit(3);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 void drive_plugin(const std::string& panel, const std::string& library, int frames, Random& random) {
   void* handle = open_library(library);
   const auto init = find<Export>(handle, "PNL1_harrowPanel__init");
@@ -78,6 +98,7 @@ void drive_plugin(const std::string& panel, const std::string& library, int fram
     std::fprintf(stderr, "the panel did not open\n");
     std::exit(3);
   }
+  wait_for_the_test();
   for (int i = 0; i < frames; ++i) {
     random.pause_up_to(20);
     draw();
@@ -89,12 +110,16 @@ void drive_plugin(const std::string& panel, const std::string& library, int fram
   }
 }
 
-std::string guid_beside(const std::string& binary) {
+std::string description_beside(const std::string& binary) {
   const std::string folder = binary.substr(0, binary.rfind('/'));
   std::ifstream in(folder + "/../../modelDescription.xml");
   std::stringstream text;
   text << in.rdbuf();
-  const std::string xml = text.str();
+  return text.str();
+}
+
+std::string guid_beside(const std::string& binary) {
+  const std::string xml = description_beside(binary);
   const std::size_t at = xml.find("guid=\"");
   if (at == std::string::npos) {
     std::fprintf(stderr, "no guid in the description beside %s\n", binary.c_str());
@@ -102,6 +127,17 @@ std::string guid_beside(const std::string& binary) {
   }
   const std::size_t start = at + 6;
   return xml.substr(start, xml.find('"', start) - start);
+}
+
+// The value reference of the String variable `name` in the description.
+fmi2ValueReference string_reference(const std::string& xml, const std::string& name) {
+  const std::size_t at = xml.find("name=\"" + name + "\"");
+  const std::size_t reference = xml.find("valueReference=\"", at);
+  if (at == std::string::npos || reference == std::string::npos) {
+    std::fprintf(stderr, "no variable %s in the description\n", name.c_str());
+    std::exit(3);
+  }
+  return static_cast<fmi2ValueReference>(std::strtoul(xml.c_str() + reference + 16, nullptr, 10));
 }
 
 void ignore_log(fmi2ComponentEnvironment, fmi2String, fmi2Status, fmi2String, fmi2String, ...) {}
@@ -121,11 +157,20 @@ void drive_fmu(const std::string& binary, int steps, Random& random) {
     std::fprintf(stderr, "fmi2Instantiate refused\n");
     std::exit(3);
   }
+  if (const char* address = std::getenv("ENDING_HOST_SERVE"); address != nullptr) {
+    const fmi2ValueReference serve = string_reference(description_beside(binary), "serve");
+    const auto set_string = find<fmi2SetStringTYPE>(handle, "fmi2SetString");
+    if (set_string(c, &serve, 1, &address) != fmi2OK) {
+      std::fprintf(stderr, "the FMU refused its serve parameter\n");
+      std::exit(3);
+    }
+  }
   if (setup(c, fmi2False, 0.0, 0.0, fmi2False, 0.0) != fmi2OK || enter(c) != fmi2OK ||
       exit_init(c) != fmi2OK) {
     std::fprintf(stderr, "the FMU did not initialise\n");
     std::exit(3);
   }
+  wait_for_the_test();
   double time = 0.0;
   for (int i = 0; i < steps; ++i) {
     random.pause_up_to(20);

@@ -1,7 +1,8 @@
 // Hosts that end while the panel is in use: returning from main, exit, _exit and the end of a
 // Python interpreter, with the display plug-in opened and drawing its first frames, holding the
-// I/O lock, just unloaded, and with the panel FMU instantiated and never freed; and harrowPanel
-// sent SIGTERM during its first frames. Each host is a child process under a watchdog. It must
+// I/O lock, just unloaded, and with the panel FMU instantiated and never freed, also while the
+// panel is served with a browser's viewer connected; and harrowPanel sent SIGTERM during its
+// first frames. Each host is a child process under a watchdog. It must
 // end within its limit with the status it chose, with no sanitizer report, and leave the
 // snapshot whole: the old file, or a whole new picture.
 //
@@ -26,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "viewer_client.h"
 
 namespace {
 
@@ -289,6 +292,57 @@ TEST_F(EndingHosts, EndInTimeWithTheirStatusAndLeaveWholeFiles) {
     EXPECT_NE(s, Snapshot::kCut) << snapshot_name(s);
     if (c.argv[3] == "_exit" || !c.snapshot) {
       EXPECT_EQ(s, Snapshot::kOld) << "no exit handler ran, yet the snapshot changed";
+    }
+  }
+}
+
+// The same hosts with their panel served and a viewer connected before the first frame: the
+// ending stops the server too (or, after _exit, the system closes its socket), and the viewer's
+// connection closes.
+TEST_F(EndingHosts, EndInTimeWithAViewerConnected) {
+  const std::string go = (folder_ / "viewer-connected").string();
+  struct Case {
+    std::string panel;
+    std::string library;
+    std::string ending;
+    std::string frames;
+  };
+  const Case cases[] = {
+      {"plugin", PNL1_LIBRARY, "return", "3"},  {"plugin", PNL1_LIBRARY, "exit", "0"},
+      {"plugin", PNL1_LIBRARY, "exit", "3"},    {"plugin", PNL1_LIBRARY, "_exit", "3"},
+      {"plugin-unload", PNL1_LIBRARY, "return", "2"}, {"plugin-lockheld", PNL1_LIBRARY, "exit", "2"},
+      {"fmu", PANEL_FMU_BINARY, "return", "3"}, {"fmu", PANEL_FMU_BINARY, "exit", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panel + " " + c.ending + " after " + c.frames + " frames");
+    std::filesystem::remove(go);
+    std::filesystem::remove(errors_);  // the URL read must be this host's
+    const std::string serve = c.panel == "fmu" ? "ENDING_HOST_SERVE=127.0.0.1:0" : "HARROW_SERVE=127.0.0.1:0";
+    Child child({ENDING_HOST, c.panel, c.library, c.ending, c.frames, "1"},
+                {"HARROW_HEADLESS=1", "LP_NUM_THREADS=1", "ENDING_HOST_WAIT_FOR=" + go, serve}, errors_);
+    ASSERT_GT(child.pid(), 0);
+    const std::string said = "serving the panel at http://127.0.0.1:";
+    const auto open_by = Clock::now() + kStartWatchdog;
+    while (errors().find(said) == std::string::npos && Clock::now() < open_by) {
+      std::this_thread::sleep_for(2ms);
+    }
+    const std::string err = errors();
+    const std::size_t at = err.find(said);
+    ASSERT_NE(at, std::string::npos) << "the panel was never served: " << err;
+    const auto port = static_cast<std::uint16_t>(std::stoi(err.substr(at + said.size())));
+    harrow::serve::Viewer viewer(port);
+    ASSERT_EQ(viewer.open(), 101u) << err;
+    std::ofstream{go} << "connected\n";
+
+    const bool ending = child.said("ending", kStartWatchdog);
+    const Child::End end = child.wait_end(kEndWatchdog);
+    ASSERT_TRUE(ending && !end.hung) << "the host failed or hung: " << errors();
+    EXPECT_EQ(end.status, kChosenStatus) << "ended by signal " << end.signal << "; " << errors();
+    EXPECT_LE(end.took, kEndingLimit)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(end.took).count() << " ms";
+    EXPECT_FALSE(sanitizer_report(errors())) << errors();
+    // The frames drawn before the end reached the viewer; then its connection closed.
+    while (viewer.read()) {
     }
   }
 }
