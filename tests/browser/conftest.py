@@ -259,12 +259,13 @@ class Viewer:
         return (math.floor(rect["left"] + (x + 0.5) * scale_x),
                 math.floor(rect["top"] + (y + 0.5) * scale_y))
 
-    def gesture(self, steps, button=0):
-        """A mouse gesture over the canvas: steps of ("move", x, y), ("down",) and ("up",) in
-        frame pixels; each move takes a user's quarter second, as chromium paces it."""
+    def gesture(self, steps, button=0, kind=interaction.POINTER_MOUSE):
+        """A gesture of a mouse, pen or finger over the canvas: steps of ("move", x, y),
+        ("down",) and ("up",) in frame pixels; each move takes a user's quarter second, as
+        chromium paces it."""
         self.driver.switch_to.window(self.handle)
         rect = self.canvas_rect()
-        actions = ActionBuilder(self.driver, mouse=PointerInput(interaction.POINTER_MOUSE, "mouse"))
+        actions = ActionBuilder(self.driver, mouse=PointerInput(kind, kind))
         for step in steps:
             if step[0] == "move":
                 actions.pointer_action.move_to_location(*self.client_point(step[1], step[2], rect))
@@ -274,8 +275,8 @@ class Viewer:
                 actions.pointer_action.pointer_up(button)
         actions.perform()
 
-    def click(self, x, y, button=0):
-        self.gesture([("move", x, y), ("down",), ("up",)], button)
+    def click(self, x, y, button=0, kind=interaction.POINTER_MOUSE):
+        self.gesture([("move", x, y), ("down",), ("up",)], button, kind)
 
 
 @pytest.fixture
@@ -320,18 +321,31 @@ def read_bmp(path):
     return Pixels(width, height, bytes(rgb))
 
 
+def differing_pixels(a, b):
+    """The indices of the pixels that differ between two pictures of the same size."""
+    return [i // 3 for i in range(0, len(a.rgb), 3) if a.rgb[i:i + 3] != b.rgb[i:i + 3]]
+
+
+def changed_box(a, b):
+    """The smallest (left, top, right, bottom) holding every differing pixel, None if none."""
+    differing = differing_pixels(a, b)
+    if not differing:
+        return None
+    xs = [i % a.width for i in differing]
+    ys = [i // a.width for i in differing]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
 def differences(a, b):
     """None when the pictures are equal; else what differs, for a failure message."""
     if (a.width, a.height) != (b.width, b.height):
         return f"sizes differ: {a.width} x {a.height} and {b.width} x {b.height}"
     if a.rgb == b.rgb:
         return None
-    differing = [i // 3 for i in range(0, len(a.rgb), 3) if a.rgb[i:i + 3] != b.rgb[i:i + 3]]
-    xs = [i % a.width for i in differing]
-    ys = [i // a.width for i in differing]
+    differing = differing_pixels(a, b)
+    left, top, right, bottom = changed_box(a, b)
     first = differing[0]
-    return (f"{len(differing)} pixels differ within x {min(xs)}..{max(xs)}, "
-            f"y {min(ys)}..{max(ys)}; "
+    return (f"{len(differing)} pixels differ within x {left}..{right}, y {top}..{bottom}; "
             f"first at ({first % a.width}, {first // a.width}): "
             f"{tuple(a.rgb[first * 3:first * 3 + 3])} and {tuple(b.rgb[first * 3:first * 3 + 3])}")
 
