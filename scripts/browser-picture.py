@@ -57,7 +57,8 @@ def main(build_dir, out):
         driver = webdriver.Chrome(service=service, options=options)
         # The window's size includes what chromium keeps for itself: the page's own is set.
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": WINDOW_SIZE[0], "height": WINDOW_SIZE[1], "deviceScaleFactor": 1, "mobile": False})
+            "width": WINDOW_SIZE[0], "height": WINDOW_SIZE[1], "deviceScaleFactor": 1,
+            "mobile": False})
         driver.get(url)
         wait_for(lambda: driver.execute_script(
             "return window.harrowViewer && window.harrowViewer.framesPainted > 0"), "painted frame")

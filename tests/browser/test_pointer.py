@@ -33,4 +33,5 @@ def test_a_press_on_the_button_changes_the_button(serve, browser, viewers, harro
     x, y = TOGGLE
     assert (x - TOGGLE_REACH <= left <= x <= right <= x + TOGGLE_REACH
             and y - TOGGLE_REACH <= top <= y <= bottom <= y + TOGGLE_REACH), \
-        f"the panel changed at x {left}..{right}, y {top}..{bottom}, not around the button at {TOGGLE}"
+        f"the panel changed at x {left}..{right}, y {top}..{bottom}, " \
+        f"not around the button at {TOGGLE}"
