@@ -13,7 +13,12 @@
 
 namespace {
 
+// Whether the record of this body (one at a time: the front's, made at each load) has been asked
+// to serve; only its first opening does, the server lives with the record.
+bool g_serve_asked = false;
+
 Application* allocate(const void* module_address) {
+  g_serve_asked = false;
   return Application_Allocate(&g_application_data, module_address);
 }
 
@@ -21,17 +26,16 @@ Application* allocate(const void* module_address) {
 // server lives with the record); the page's address, or why it cannot be served, goes to the
 // error stream. A panel that cannot be served as asked does not open.
 bool serve_if_asked(Application* application) {
-  static bool asked_once = false;
   const char* address = std::getenv("HARROW_SERVE");
-  if (asked_once || address == nullptr || address[0] == '\0') {
+  if (g_serve_asked || address == nullptr || address[0] == '\0') {
     return true;
   }
-  asked_once = true;
+  g_serve_asked = true;
   const int view_only = harrow::environment_flag("HARROW_SERVE_VIEW_ONLY") ? 1 : 0;
   char message[512];
   if (Application_Serve(application, address, view_only, message, sizeof message) == 0) {
     std::fprintf(stderr, "PNL1_harrowPanel: cannot serve the panel: %s\n", message);
-    asked_once = false;
+    g_serve_asked = false;
     return false;
   }
   std::fprintf(stderr, "PNL1_harrowPanel: serving the panel at %s\n", message);

@@ -1,6 +1,6 @@
 // The display plug-in unloaded at the moments that used to hang its host: right after the frame
 // that needs a new shader variant, during bursts of frames, after random numbers of frames and
-// right after opening. Each scenario runs in a child process (reliability_unload_host) under a
+// right after opening, also served with a viewer connected. Each scenario runs in a child process (reliability_unload_host) under a
 // watchdog: a hang in dlclose would otherwise hang the test itself.
 
 #include <gtest/gtest.h>
@@ -56,6 +56,7 @@ TEST(PluginUnload, AtAnyMomentNeverHangsTheHostAndLeavesNothingBehind) {
       {"unloaded right after the frame that first lights the left warning", "lit", 20},
       {"30 loads of five lit frames with a NaN angle, unloaded at once", "burst", 30},
       {"random inputs, 0 to 5 frames, unloaded at once (also right after opening)", "random", 20},
+      {"as random, served to a viewer connected from the opening", "served", 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
