@@ -104,12 +104,13 @@ std::string_view viewer_page() {
     return update;
   }
 
+  // False when the update cannot be drawn: a region of a frame of another size has nothing
+  // under it to draw over.
   function paint(update, bitmap) {
     if (canvas.width !== update.frame_width || canvas.height !== update.frame_height) {
-      // A region of a frame of another size has nothing under it to draw over.
       if (!update.whole) {
         bitmap.close();
-        return;
+        return false;
       }
       canvas.width = update.frame_width;
       canvas.height = update.frame_height;
@@ -123,23 +124,35 @@ std::string_view viewer_page() {
     if (viewer.paints.length > kPaintsKept) {
       viewer.paints.splice(0, viewer.paints.length - kPaintsKept);
     }
+    return true;
   }
 
   // Images decode in parallel but are drawn in the order they came: a small region must never
   // be drawn before the larger update that precedes it.
   let drawn = Promise.resolve();
 
-  function receive(buffer) {
+  // Every update is drawn over the one before it, so one that cannot be drawn leaves the canvas
+  // wrong until a whole frame comes: the connection is dropped, and the reconnection brings one.
+  function receive(ws, buffer) {
     const update = parse_update(buffer);
     if (update === null) {
-      console.warn("harrow: a message that is not a frame update was ignored");
+      console.warn("harrow: a message that is not a frame update; reconnecting");
+      ws.close();
       return;
     }
     const decoded =
         createImageBitmap(update.image, { premultiplyAlpha: "none", colorSpaceConversion: "none" });
     drawn = drawn.then(() => decoded).then(
-        (bitmap) => paint(update, bitmap),
-        (error) => console.warn("harrow: a frame update could not be decoded:", error));
+        (bitmap) => {
+          if (!paint(update, bitmap)) {
+            console.warn("harrow: a region of a frame of another size; reconnecting");
+            ws.close();
+          }
+        },
+        (error) => {
+          console.warn("harrow: a frame update could not be decoded; reconnecting:", error);
+          ws.close();
+        });
   }
 
   let socket = null;
@@ -164,7 +177,7 @@ std::string_view viewer_page() {
         delay_ms = kFirstDelayMs;
         status.hidden = true;
       }
-      receive(event.data);
+      receive(ws, event.data);
     };
     ws.onclose = (event) => {
       if (socket !== ws) {

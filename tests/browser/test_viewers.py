@@ -73,20 +73,50 @@ def test_a_second_viewer_sees_the_frames_the_first_sees(serve, viewers, harrow_p
     assert differences(shown_first, shown_second) is None, differences(shown_first, shown_second)
 
 
+# Ways a page loses its connection: closed under it, or given a message it cannot draw (which it
+# answers by reconnecting, as every later update would be drawn over a wrong picture). Run with
+# `socket` the page's socket, `deliver(data)` handing it a message as if it came from the
+# server, and `update(frame_width, image)` a frame update of a 10 x 10 region.
+BREAKS = {
+    "closed": "socket.close();",
+    "not a frame update": "deliver(new ArrayBuffer(40));",
+    "an image that does not decode": "deliver(update(768, new ArrayBuffer(8)));",
+    "a region of a frame of another size": """
+        const small = document.createElement("canvas");
+        small.width = small.height = 10;
+        small.toBlob((png) => png.arrayBuffer().then((image) => deliver(update(700, image))));""",
+}
+
+BREAK_HELPERS = """
+    const socket = window.harrowTestSockets[0];
+    const deliver = (data) => socket.dispatchEvent(new MessageEvent("message", {data}));
+    const update = (frame_width, image) => {
+      const message = new Uint8Array(32 + image.byteLength);
+      message.set(new Uint8Array(image), 32);
+      const header = new DataView(message.buffer);
+      [0x48, 0x52, 0x57, 0x46].forEach((byte, i) => header.setUint8(i, byte));
+      const fields = [1, 1, frame_width, 400, 0, 0, 10, 10];
+      fields.forEach((field, i) => header.setUint16(4 + 2 * i, field, true));
+      header.setUint32(20, image.byteLength, true);
+      return message.buffer;
+    };
+"""
+
+
+@pytest.mark.parametrize("break_it", BREAKS.values(), ids=BREAKS.keys())
 def test_a_viewer_that_reconnects_is_sent_the_whole_frame(serve, viewers, watched_pages,
-                                                          harrow_panel):
+                                                          harrow_panel, break_it):
     program = serve([harrow_panel, "--headless", "--serve", "127.0.0.1:0"])
     viewer = viewers.open(program.url)
     shown = viewer.pixels()
     painted = viewer.frames_painted()
 
-    # The canvas wiped, then the connection dropped: only a whole frame brings the panel back.
+    # The canvas wiped, then the connection broken: only a whole frame brings the panel back.
     viewer.script("""
         const canvas = document.getElementById("panel");
         const context = canvas.getContext("2d");
         context.fillStyle = "rgb(255, 0, 255)";
-        context.fillRect(0, 0, canvas.width, canvas.height);
-        window.harrowTestSockets[0].close();""")
+        context.fillRect(0, 0, canvas.width, canvas.height);""" + BREAK_HELPERS + break_it)
     viewer.wait_painted(painted)
     assert viewer.state()["connected"]
     assert viewer.script("return window.harrowTestSockets.length") == 2, "not one new connection"
