@@ -377,19 +377,26 @@ FrameResult display_scene(Application& a) {
   if (saved_traps != 0) {
     feenableexcept(saved_traps);
   }
-  // Only frames that changed reach the viewers: an unchanged one was not sent.
+  // Only frames that changed reach the viewers: an unchanged one was not sent. Where nothing else
+  // reads frames back, they are read straight into the viewers' picture.
   const bool for_viewers = sent && a.server != nullptr && a.server->has_viewers();
-  if (sent && (a.readBackEveryFrame.load() || for_viewers)) {
+  std::shared_ptr<serve::PanelPicture> viewers_only;
+  if (for_viewers && !a.readBackEveryFrame.load()) {
+    viewers_only = read_back_for_viewers(a);
+  } else if (sent && (a.readBackEveryFrame.load() || for_viewers)) {
     fill_pixel_cache(a);
-  } else if (sent && a.pixelCacheEnabled) {
+  }
+  if (sent && a.pixelCacheEnabled && !a.readBackEveryFrame.load() && viewers_only == nullptr) {
     glFinish();  // the frame is whole when Application_Draw returns, read back or not
   }
   // Counted whether sent or unchanged: either way the drawable (and the pixel cache, where frames
   // are read back) holds this frame.
   ++a.framesDrawn;
   a.drawMutex.unlock();
-  // Outside the I/O lock: the copy for the viewers does not keep the host waiting.
-  if (for_viewers) {
+  // Outside the I/O lock: the hand-over to the viewers does not keep the host waiting.
+  if (viewers_only != nullptr) {
+    a.server->publish(std::move(viewers_only), a.framesDrawn.load());
+  } else if (for_viewers) {
     publish_to_viewers(a);
   }
   return sent ? FrameResult::kDrawn : FrameResult::kUnchanged;

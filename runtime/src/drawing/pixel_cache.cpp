@@ -50,8 +50,17 @@ void serve_read_back(Application& a) {
 
 void publish_to_viewers(Application& a) {
   if (a.server != nullptr) {
-    a.server->publish(a.pixelCache, a.pixelCacheWidth, a.pixelCacheHeight, a.framesDrawn.load());
+    a.server->publish_copy(a.pixelCache, a.pixelCacheWidth, a.pixelCacheHeight, a.framesDrawn.load());
   }
+}
+
+std::shared_ptr<serve::PanelPicture> read_back_for_viewers(Application& a) {
+  std::shared_ptr<serve::PanelPicture> picture = a.server->picture_to_fill(a.clientWidth, a.clientHeight);
+  if (picture != nullptr) {
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, a.clientWidth, a.clientHeight, GL_BGRA, GL_UNSIGNED_BYTE, picture->bgra.data());
+  }
+  return picture;
 }
 
 void refresh_viewers(Application& a) {

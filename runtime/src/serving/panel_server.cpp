@@ -134,25 +134,37 @@ std::shared_ptr<serve::PanelPicture> PanelServer::free_picture() {
   return picture;
 }
 
-void PanelServer::publish(const std::vector<std::uint8_t>& bgra, std::int32_t width, std::int32_t height,
-                          std::uint64_t counter) {
-  if (!has_viewers()) {
-    return;
-  }
+std::shared_ptr<serve::PanelPicture> PanelServer::picture_to_fill(std::int32_t width, std::int32_t height) {
   try {
-    const std::shared_ptr<serve::PanelPicture> picture = free_picture();
-    picture->bgra.assign(bgra.begin(), bgra.end());
+    std::shared_ptr<serve::PanelPicture> picture = free_picture();
+    picture->bgra.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     picture->width = width;
     picture->height = height;
-    picture->counter = counter;
-    frame_width_ = width;
-    frame_height_ = height;
-    const std::lock_guard lock(server_mutex_);
-    if (server_ != nullptr) {
-      server_->publish(picture);
-    }
+    return picture;
   } catch (const std::bad_alloc&) {
-    // The viewers miss this frame; the next one brings them its changes too.
+    return nullptr;  // the viewers miss this frame; the next one brings them its changes too
+  }
+}
+
+void PanelServer::publish(std::shared_ptr<serve::PanelPicture> picture, std::uint64_t counter) {
+  if (picture == nullptr) {
+    return;
+  }
+  picture->counter = counter;
+  frame_width_ = picture->width;
+  frame_height_ = picture->height;
+  const std::lock_guard lock(server_mutex_);
+  if (server_ != nullptr) {
+    server_->publish(std::move(picture));
+  }
+}
+
+void PanelServer::publish_copy(const std::vector<std::uint8_t>& bgra, std::int32_t width, std::int32_t height,
+                               std::uint64_t counter) {
+  std::shared_ptr<serve::PanelPicture> picture = picture_to_fill(width, height);
+  if (picture != nullptr && picture->bgra.size() == bgra.size()) {
+    std::copy(bgra.begin(), bgra.end(), picture->bgra.begin());
+    publish(std::move(picture), counter);
   }
 }
 

@@ -55,9 +55,13 @@ class PanelServer {
   bool has_viewers() const { return viewers_.load() > 0; }
   bool take_refresh_request() { return refresh_.exchange(false); }
 
-  // Drawing thread: a frame read back (blue-green-red-alpha rows bottom-up), for the viewers.
-  void publish(const std::vector<std::uint8_t>& bgra, std::int32_t width, std::int32_t height,
-               std::uint64_t counter);
+  // Drawing thread: a frame for the viewers, blue-green-red-alpha rows bottom-up. Either a
+  // picture to read the frame into (width x height, from a pool: no allocation in the long run;
+  // null when memory ran out) and then publish, or a copy of the pixel cache.
+  std::shared_ptr<serve::PanelPicture> picture_to_fill(std::int32_t width, std::int32_t height);
+  void publish(std::shared_ptr<serve::PanelPicture> picture, std::uint64_t counter);
+  void publish_copy(const std::vector<std::uint8_t>& bgra, std::int32_t width, std::int32_t height,
+                    std::uint64_t counter);
 
  private:
   PanelServer(Application& application, bool view_only);
@@ -84,6 +88,10 @@ class PanelServer {
   // Server thread: the panel's buttons that browsers hold down, released when the pointer leaves.
   unsigned held_buttons_ = 0;
 };
+
+// Drawing thread: the frame just drawn, read back into a picture for the viewers only (the pixel
+// cache keeps its frame: nothing else needs this one); null when memory ran out.
+std::shared_ptr<serve::PanelPicture> read_back_for_viewers(Application& application);
 
 }  // namespace harrow::runtime
 

@@ -57,8 +57,12 @@ struct ViewerPicture {
   [[nodiscard]] bool whole() const { return last.x == 0 && last.y == 0 && last.width == kWidth && last.height == kHeight; }
 };
 
-// The frame the panel read back last, as the viewer should see it.
+// The frame on screen, as the viewer should see it: a snapshot asked for reads it back (and
+// every frame after it: the panel no longer reads frames back for its viewers alone).
 std::vector<std::uint8_t> frame_on_screen(Application& a) {
+  const std::string path = ::testing::TempDir() + "served_panel_frame.bmp";
+  EXPECT_EQ(Application_TakeSnapshot(&a, path.c_str()), 1);
+  std::remove(path.c_str());
   const std::lock_guard lock(a.frameMutex);
   std::vector<std::uint8_t> rgba(std::size_t{kWidth} * kHeight * 4);
   for (std::int32_t y = 0; y < kHeight; ++y) {
@@ -126,41 +130,54 @@ class ServedPanel : public ::testing::Test {
   std::uint16_t port_ = 0;
 };
 
+// Twice: frames read back for the viewers alone (what the viewer rebuilt is compared with the
+// frame on screen at the end), and every frame read back for the pixel cache as well (compared
+// at every update).
 TEST_F(ServedPanel, AViewerSeesTheFrameOnScreenThenOnlyWhatChanges) {
-  open();
-  EXPECT_NE(http_get(port_, "/").body.find("<canvas id=\"panel\""), std::string::npos);
-  Application_Draw(application_);
-  // Nobody watches: nothing was read back.
-  EXPECT_EQ(application_->pixelCacheWidth, 0);
-
-  Viewer viewer(port_);
-  ASSERT_EQ(viewer.open(), 101u);
-  ViewerPicture picture;
-  receive(viewer, picture);
-  EXPECT_TRUE(picture.whole());
-  EXPECT_EQ(picture.last.frame_counter, 1u);
-  EXPECT_EQ(picture.rgba, frame_on_screen(*application_));
-
-  TestPanel::moving = true;
-  Application_Draw(application_);
-  receive(viewer, picture);
-  EXPECT_FALSE(picture.whole());
-  EXPECT_EQ(picture.last.frame_counter, frames_drawn());
-  EXPECT_EQ(picture.rgba, frame_on_screen(*application_));
-
-  // Back at its first place, then idle for ten frames: nothing is sent until the next change.
-  TestPanel::moving = false;
-  Application_Draw(application_);
-  receive(viewer, picture);
-  EXPECT_EQ(picture.last.frame_counter, frames_drawn());
-  for (int i = 0; i < 10; ++i) {
+  for (const bool every_frame_read_back : {false, true}) {
+    SCOPED_TRACE(every_frame_read_back ? "every frame read back" : "read back for the viewers alone");
+    TestPanel::reset_log();
+    open();
+    EXPECT_NE(http_get(port_, "/").body.find("<canvas id=\"panel\""), std::string::npos);
     Application_Draw(application_);
+    // Nobody watches: nothing was read back.
+    EXPECT_EQ(application_->pixelCacheWidth, 0);
+    const auto compare_now = [&](const ViewerPicture& picture) {
+      if (every_frame_read_back) {
+        EXPECT_EQ(picture.rgba, frame_on_screen(*application_));
+      }
+    };
+
+    Viewer viewer(port_);
+    ASSERT_EQ(viewer.open(), 101u);
+    ViewerPicture picture;
+    receive(viewer, picture);
+    EXPECT_TRUE(picture.whole());
+    EXPECT_EQ(picture.last.frame_counter, 1u);
+    compare_now(picture);
+
+    TestPanel::moving = true;
+    Application_Draw(application_);
+    receive(viewer, picture);
+    EXPECT_FALSE(picture.whole());
+    EXPECT_EQ(picture.last.frame_counter, frames_drawn());
+    compare_now(picture);
+
+    // Back at its first place, then idle for ten frames: nothing is sent until the next change.
+    TestPanel::moving = false;
+    Application_Draw(application_);
+    receive(viewer, picture);
+    EXPECT_EQ(picture.last.frame_counter, frames_drawn());
+    for (int i = 0; i < 10; ++i) {
+      Application_Draw(application_);
+    }
+    TestPanel::moving = true;
+    Application_Draw(application_);
+    receive(viewer, picture);
+    EXPECT_EQ(picture.last.frame_counter, frames_drawn()) << "a message came for an unchanged frame";
+    EXPECT_EQ(picture.rgba, frame_on_screen(*application_));
+    Application_Free(std::exchange(application_, nullptr));
   }
-  TestPanel::moving = true;
-  Application_Draw(application_);
-  receive(viewer, picture);
-  EXPECT_EQ(picture.last.frame_counter, frames_drawn()) << "a message came for an unchanged frame";
-  EXPECT_EQ(picture.rgba, frame_on_screen(*application_));
 }
 
 TEST_F(ServedPanel, BrowserInputReachesThePanelAsTheWindowsDoesUnlessViewOnly) {
