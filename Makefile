@@ -5,7 +5,7 @@ CMAKE ?= cmake
 CTEST ?= ctest
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test lint soak deps build build-sanitize build-fuzz build-tsan test-default test-sanitize test-fuzz test-tsan clean
+.PHONY: run serve test lint soak deps build build-sanitize build-fuzz build-tsan test-default test-sanitize test-fuzz test-tsan clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -59,6 +59,11 @@ soak: build
 
 run: build
 	@./scripts/run.sh build/default
+
+# The rate model with the panel, served to web browsers on loopback until Ctrl-C (the address is
+# printed; HARROW_SERVE=[HOST:]PORT chooses another).
+serve: build
+	@./scripts/serve.sh build/default
 
 clean:
 	rm -rf build
