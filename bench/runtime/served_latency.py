@@ -7,6 +7,9 @@
 2. Idle: harrowPanel (an idle panel: its inputs never change) served, one browser watching for
    SECONDS: the frames the page painted after the first one, and the process's CPU time as a
    share of one core.
+3. Sweep: `make run`'s headless sweep (the rate model and the display plug-in in harrowSim, the
+   joystick command from -40 to 40 at the panel's period), served, with a viewer that counts the
+   updates and bytes it is sent (update_counter).
 
     served_latency.py BUILD_DIR [FRAMES] [SECONDS]
 """
@@ -97,6 +100,26 @@ def idle(build_dir, seconds, driver):
           f"CPU {100 * cpu / elapsed:.2f} % of one core")
 
 
+def sweep(build_dir):
+    rows = "joystickCmd,onButtonIsPressed\n-40,true\n" + "".join(f"{v},\n" for v in range(-38, 41, 2))
+    sim = subprocess.Popen([os.path.join(build_dir, "tools/harrowsim/harrowSim"),
+                            os.path.join(build_dir, "models/Gyrex__Gyrex.so"),
+                            "--panel", os.path.join(build_dir, "plugin/PNL1_harrowPanel.so"),
+                            "--inputs", "-", "--output", "/dev/null"],
+                           stdin=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           env=dict(os.environ, LP_NUM_THREADS="1", HARROW_HEADLESS="1",
+                                    HARROW_SERVE="127.0.0.1:0"))
+    sim.stdin.write(rows)
+    sim.stdin.close()
+    line = sim.stderr.readline()
+    url = line[line.index("http://"):].strip()
+    counter = subprocess.run([os.path.join(build_dir, "bench/runtime/update_counter"), url],
+                             capture_output=True, text=True, check=True)
+    sim.wait()
+    print(f"make run's sweep ({len(rows.splitlines()) - 1} cycles), served: "
+          f"{counter.stdout.splitlines()[-1]}")
+
+
 def main():
     build_dir = sys.argv[1] if len(sys.argv) > 1 else "build/default"
     frames = int(sys.argv[2]) if len(sys.argv) > 2 else 300
@@ -108,6 +131,7 @@ def main():
         idle(build_dir, seconds, driver)
     finally:
         driver.quit()
+    sweep(build_dir)
 
 
 if __name__ == "__main__":
