@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -110,6 +111,15 @@ class Viewer {
   void send_text(const std::string& text) {
     ws_.text(true);
     ws_.write(asio::buffer(text));
+  }
+
+  // One text message in frames of `piece` bytes (the last may be shorter).
+  void send_text_in_fragments(const std::string& text, std::size_t piece) {
+    ws_.text(true);
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      const bool last = at + piece >= text.size();
+      ws_.write_some(last, asio::buffer(text.data() + at, std::min(piece, text.size() - at)));
+    }
   }
 
   void send_binary(const std::vector<std::uint8_t>& bytes) {

@@ -255,14 +255,17 @@ TEST_F(WebServerTest, ABadMessageClosesOnlyItsConnection) {
     const char* what;
     std::string text;
     bool binary;
+    std::size_t fragment;  // bytes a frame of the message; 0: one frame
     websocket::close_code code;
   };
   const Case cases[] = {
-      {"oversized", std::string(1025, 'x'), false, websocket::close_code::too_big},
-      {"oversized well-formed", "leave" + std::string(1100, ' '), false, websocket::close_code::too_big},
-      {"malformed", "jump 1 2", false, websocket::close_code::policy_error},
-      {"empty", "", false, websocket::close_code::policy_error},
-      {"binary", "down 1 2 0", true, websocket::close_code::policy_error},
+      {"oversized", std::string(1025, 'x'), false, 0, websocket::close_code::too_big},
+      {"oversized well-formed", "leave" + std::string(1100, ' '), false, 0, websocket::close_code::too_big},
+      {"oversized in small fragments", "leave" + std::string(1100, ' '), false, 64, websocket::close_code::too_big},
+      {"malformed", "jump 1 2", false, 0, websocket::close_code::policy_error},
+      {"malformed in fragments", "jump 1 2", false, 3, websocket::close_code::policy_error},
+      {"empty", "", false, 0, websocket::close_code::policy_error},
+      {"binary", "down 1 2 0", true, 0, websocket::close_code::policy_error},
   };
   start();
   Viewer other(port_);
@@ -274,6 +277,8 @@ TEST_F(WebServerTest, ABadMessageClosesOnlyItsConnection) {
     wait_for_viewers(2);
     if (c.binary) {
       bad.send_binary(std::vector<std::uint8_t>(c.text.begin(), c.text.end()));
+    } else if (c.fragment > 0) {
+      bad.send_text_in_fragments(c.text, c.fragment);
     } else {
       bad.send_text(c.text);
     }
@@ -284,8 +289,15 @@ TEST_F(WebServerTest, ABadMessageClosesOnlyItsConnection) {
     ASSERT_TRUE(frame) << c.what;
     EXPECT_EQ(number_of(*frame), number) << c.what;
   }
-  const std::lock_guard lock(mutex_);
-  EXPECT_TRUE(inputs_.empty());
+  {
+    const std::lock_guard lock(mutex_);
+    EXPECT_TRUE(inputs_.empty());
+  }
+  // A well-formed message in fragments is one message, as a browser may send it.
+  other.send_text_in_fragments("down 3 4 0", 3);
+  const auto inputs = wait_for_inputs(1);
+  ASSERT_EQ(inputs.size(), 1u);
+  EXPECT_EQ(inputs[0], (InputMessage{PointerAction::kDown, 3, 4, 0}));
 }
 
 TEST_F(WebServerTest, AGarbledRequestClosesOnlyItsConnection) {
