@@ -141,11 +141,11 @@ Outcome PanelInstance::serve_if_asked() {
   char message[512];
   if (Application_Serve(application_, values_.serve.c_str(), values_.serve_view_only ? 1 : 0, message,
                         sizeof message) == 0) {
-    return Outcome::error(std::string("cannot serve the panel: ") + message);
+    return Outcome::error("cannot serve the panel: " + fmi::printable(message, sizeof message));
   }
   served_ = true;
   std::fprintf(stderr, "%s.fmu: serving the panel at %s\n", kModelIdentifier, message);
-  return Outcome::ok(std::string("serving the panel at ") + message);
+  return Outcome::ok("serving the panel at " + fmi::printable(message, sizeof message));
 }
 
 // The record again after fmi2Terminate; the window with the host's choices (never the
