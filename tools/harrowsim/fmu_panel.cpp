@@ -3,6 +3,7 @@
 #include "failure.h"
 
 #include <filesystem>
+#include <string_view>
 
 namespace harrow::sim {
 
@@ -26,8 +27,18 @@ const char* family_text(Family family) {
 
 }  // namespace
 
-FmuPanel::FmuPanel(const std::string& path, const std::string& snapshot, bool window, double step_seconds,
-                   std::ostream& err)
+void FmuPanel::set_parameter(const std::string& path, const char* name, const std::string& text,
+                             const char* purpose, int status) {
+  const ModelVariable* parameter = model_.find(name);
+  if (parameter == nullptr || parameter->role != Role::kParameter)
+    throw Failure{path + " has no " + name + " parameter: it cannot " + purpose, status};
+  std::string error;
+  if (!model_.parse(model_.index_of(*parameter), text, true, error))
+    throw Failure{std::string(name) + ": " + error, status};
+}
+
+FmuPanel::FmuPanel(const std::string& path, const std::string& snapshot, const PanelServing& serving,
+                   bool window, double step_seconds, std::ostream& err)
     : model_(path, step_seconds, err, window), snapshot_(snapshot) {
   for (std::size_t i = 0; i < std::size(kPanelFields); ++i) {
     const PanelField& field = kPanelFields[i];
@@ -40,18 +51,28 @@ FmuPanel::FmuPanel(const std::string& path, const std::string& snapshot, bool wi
     variable_[i] = model_.index_of(*v);
   }
   if (!snapshot_.empty()) {
-    const ModelVariable* parameter = model_.find("snapshotFile");
-    if (parameter == nullptr || parameter->role != Role::kParameter)
-      throw Failure{path + " has no snapshotFile parameter: it cannot write a snapshot"};
     std::error_code ec;
     const fs::path absolute = fs::absolute(snapshot_, ec);
-    std::string error;
-    if (!model_.parse(model_.index_of(*parameter), (ec ? fs::path(snapshot_) : absolute).string(), true,
-                      error))
-      throw Failure{"snapshotFile: " + error};
+    set_parameter(path, "snapshotFile", (ec ? fs::path(snapshot_) : absolute).string(), "write a snapshot", 1);
+  }
+  // The FMU takes its parameters, never the environment: harrowSim passes the environment's on.
+  const PanelServing effect = serving.in_effect();
+  if (!effect.address.empty()) {
+    set_parameter(path, "serve", effect.address, "be served", kCannotServeStatus);
+    if (effect.view_only)
+      set_parameter(path, "serveViewOnly", "true", "be served view-only", kCannotServeStatus);
   }
   model_.start();
-  model_.ready();
+  try {
+    model_.ready();
+  } catch (const Failure& failure) {
+    // The panel's reason, as the FMU logged it (shown above), ends the run as harrowPanel's does.
+    constexpr std::string_view kCannotServe = "cannot serve the panel: ";
+    const std::size_t at = failure.message.find(kCannotServe);
+    if (effect.address.empty() || at == std::string::npos)
+      throw;
+    throw Failure{failure.message.substr(at), kCannotServeStatus};
+  }
   read_outputs();
 }
 

@@ -56,6 +56,12 @@ const char* const kUsage =
     "      --period MS        cycle period in milliseconds, paced in real time (default 33)\n"
     "      --fast             run the cycles as fast as possible\n"
     "      --snapshot FILE    the panel writes its last frame to FILE when it stops\n"
+    "      --serve [HOST:]PORT  serve the panel to web browsers at http://HOST:PORT/ (HOST\n"
+    "                         127.0.0.1 unless given, PORT 0 for a free one); the page's\n"
+    "                         address is written on stderr; a panel that cannot be served\n"
+    "                         ends the run with status 2 (default: $HARROW_SERVE)\n"
+    "      --serve-view-only  the served page shows the panel but sends it no pointer input\n"
+    "                         (default: $HARROW_SERVE_VIEW_ONLY)\n"
     "  -h, --help             show this text\n"
     "\n"
     "The panel draws without a window when no display is available or HARROW_HEADLESS is set (not empty, not "
@@ -92,7 +98,7 @@ constexpr OptionName kOptions[] = {
     {'n', "cycles", true},     {'p', "print", true},     {'o', "output", true},   {0, "time", false},
     {0, "initial-row", false}, {0, "real-format", true}, {0, "load-state", true}, {0, "save-state", true},
     {0, "panel", true},        {0, "connect", true},     {0, "period", true},     {0, "fast", false},
-    {0, "snapshot", true},     {0, "step", true},
+    {0, "snapshot", true},     {0, "step", true},        {0, "serve", true},      {0, "serve-view-only", false},
 };
 
 const OptionName* find_long(std::string_view name) {
@@ -185,6 +191,7 @@ bool apply(Options& options, std::string_view name, std::string_view v, std::str
                           : name == "load-state" ? options.load_state
                           : name == "save-state" ? options.save_state
                           : name == "panel"      ? options.panel
+                          : name == "serve"      ? options.serve
                                                  : options.snapshot;
     target = v;
   }
@@ -245,6 +252,8 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
         options.time = true;
       else if (name == "initial-row")
         options.initial_row = true;
+      else if (name == "serve-view-only")
+        options.serve_view_only = true;
       else
         options.fast = true;
       continue;
@@ -266,6 +275,11 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
   const std::string_view fmu = ".fmu";
   const bool is_fmu = options.model.size() > fmu.size() &&
                       options.model.compare(options.model.size() - fmu.size(), fmu.size(), fmu) == 0;
+  if ((!options.serve.empty() || options.serve_view_only) && options.panel.empty() && !options.help) {
+    error = std::string(options.serve.empty() ? "--serve-view-only" : "--serve") +
+            " serves the panel to web browsers: it needs a panel (--panel)";
+    return std::nullopt;
+  }
   if (options.step && !is_fmu && !options.help) {
     error =
         "--step is the communication step of an FMU (MODEL.fmu); a model plug-in steps one cycle at a time";

@@ -42,6 +42,8 @@ struct Options {
   long long period_ms = kDefaultPeriodMs;
   bool fast = false;
   std::string snapshot;
+  std::string serve;  // [HOST:]PORT where browsers are served the panel; empty: HARROW_SERVE decides
+  bool serve_view_only = false;
 };
 
 // Parses argv[1..]; on a mistake returns nothing and explains it in `error`. Valued options

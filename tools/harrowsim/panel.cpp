@@ -1,8 +1,10 @@
 #include "panel.h"
 
+#include "harrow/environment.h"
 #include "value_parser.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace harrow::sim {
@@ -122,6 +124,15 @@ bool parse_panel_field(unsigned char* record, const PanelField& field, std::stri
       return false;
   }
   return false;
+}
+
+PanelServing PanelServing::in_effect() const {
+  PanelServing effect{address, view_only || harrow::environment_flag("HARROW_SERVE_VIEW_ONLY")};
+  if (effect.address.empty()) {
+    if (const char* from_environment = std::getenv("HARROW_SERVE"); from_environment != nullptr)
+      effect.address = from_environment;
+  }
+  return effect;
 }
 
 }  // namespace harrow::sim

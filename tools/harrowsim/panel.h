@@ -70,6 +70,17 @@ std::string format_panel_field(const unsigned char* record, const PanelField& fi
                                const std::string& real_format);
 bool parse_panel_field(unsigned char* record, const PanelField& field, std::string_view text);
 
+// Serving the panel to web browsers as --serve and --serve-view-only ask (address empty: as
+// HARROW_SERVE and HARROW_SERVE_VIEW_ONLY in harrowSim's environment say).
+struct PanelServing {
+  std::string address;  // [HOST:]PORT
+  bool view_only = false;
+
+  // The address and view-only choice in effect, the environment's when not given; an empty
+  // address: not served.
+  PanelServing in_effect() const;
+};
+
 class Panel {
  public:
   virtual ~Panel() = default;

@@ -9,7 +9,8 @@ namespace harrow::sim {
 
 namespace fs = std::filesystem;
 
-PluginPanel::PluginPanel(const std::string& path, const std::string& snapshot) : snapshot_(snapshot) {
+PluginPanel::PluginPanel(const std::string& path, const std::string& snapshot, const PanelServing& serving)
+    : snapshot_(snapshot) {
   if (!snapshot_.empty()) {
     // Read by the panel when it is loaded; an absolute path, whatever the panel's folder.
     std::error_code ec;
@@ -19,12 +20,26 @@ PluginPanel::PluginPanel(const std::string& path, const std::string& snapshot) :
     // file and renames it over the old one, so the file at the path changes identity.
     snapshot_before_ = identity_of(snapshot_);
   }
+  // Read by the panel at its first opening; without --serve the environment's choice stands.
+  if (!serving.address.empty())
+    setenv("HARROW_SERVE", serving.address.c_str(), 1);
+  if (serving.view_only)
+    setenv("HARROW_SERVE_VIEW_ONLY", "1", 1);
+  const PanelServing effect = serving.in_effect();
   std::string error;
   library_ = PanelLibrary::open(path, error);
   if (!library_)
     throw Failure{error};
-  if (!library_->init())
-    throw Failure{"the panel window could not be opened (" + path + ")"};
+  if (library_->init())
+    return;
+  // The plug-in says on stderr whether it is served; a panel that was not served as asked does
+  // not open, and its window fails rarely next to that.
+  if (!effect.address.empty()) {
+    throw Failure{"cannot serve the panel at " + effect.address + ", or it could not open its window (" + path +
+                      "); the panel's own line above says which",
+                  kCannotServeStatus};
+  }
+  throw Failure{"the panel window could not be opened (" + path + ")"};
 }
 
 // The display plug-in's exports do not report the snapshot, so its sign is the file: another

@@ -2,7 +2,7 @@
 #define HARROW_TOOLS_HARROWSIM_PLUGIN_PANEL_H
 
 // The display plug-in behind the panel interface: loaded with its snapshot asked for through
-// HARROW_SNAPSHOT, its control_panel record read and written in place under its I/O lock,
+// HARROW_SNAPSHOT and its serving through HARROW_SERVE, its control_panel record read and written in place under its I/O lock,
 // unloaded with the snapshot checked.
 
 #include "files.h"
@@ -17,7 +17,7 @@ namespace harrow::sim {
 
 class PluginPanel final : public Panel {
  public:
-  PluginPanel(const std::string& path, const std::string& snapshot);
+  PluginPanel(const std::string& path, const std::string& snapshot, const PanelServing& serving);
   // Unloads the panel when close() was not reached (a failed run): no snapshot is checked.
   ~PluginPanel() override = default;
 

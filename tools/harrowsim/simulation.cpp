@@ -56,11 +56,11 @@ bool window_expected() {
 // The panel at `path`: the panel FMU for a NAME.fmu (one communication step of `step_seconds`
 // per cycle, a window when a display is there), else the display plug-in (which decides about
 // its window itself). `snapshot`: where its last frame goes when it stops (empty: nowhere).
-std::unique_ptr<Panel> open_panel(const std::string& path, const std::string& snapshot, double step_seconds,
-                                  std::ostream& err) {
+std::unique_ptr<Panel> open_panel(const std::string& path, const std::string& snapshot,
+                                  const PanelServing& serving, double step_seconds, std::ostream& err) {
   if (is_fmu_name(path))
-    return std::make_unique<FmuPanel>(path, snapshot, window_expected(), step_seconds, err);
-  return std::make_unique<PluginPanel>(path, snapshot);
+    return std::make_unique<FmuPanel>(path, snapshot, serving, window_expected(), step_seconds, err);
+  return std::make_unique<PluginPanel>(path, snapshot, serving);
 }
 
 class Run {
@@ -80,8 +80,8 @@ class Run {
     prepare();
     start_model();
     if (cosimulation()) {
-      panel_ =
-          open_panel(panel_file_, options_.snapshot, static_cast<double>(options_.period_ms) / 1000.0, err_);
+      panel_ = open_panel(panel_file_, options_.snapshot, {options_.serve, options_.serve_view_only},
+                          static_cast<double>(options_.period_ms) / 1000.0, err_);
       endpoints_->attach(panel_.get());
     }
     OutputTable output(stdout_, options_.output_file, printed_, options_.time, real_format_);
@@ -292,7 +292,7 @@ int run_simulation(const Options& options, std::ostream& out, std::ostream& err)
   } catch (const Failure& failure) {
     out.flush();
     err << "harrowSim: " << failure.message << '\n';
-    return 1;
+    return failure.status;
   }
 }
 

@@ -2,6 +2,7 @@
 // messages it gives for the mistakes a user makes.
 
 #include "model_library.h"
+#include "options.h"
 #include "sim_runner.h"
 #include "state_file.h"
 #include "variables.h"
@@ -199,7 +200,39 @@ TEST_F(HarrowSim, CommandLineMistakesAreExplained) {
       {{GYREX_LIBRARY, "--output"}, 2, "--output needs a value"},
       {{GYREX_LIBRARY, GYREX_LIBRARY}, 2, "more than one model"},
       {{}, 2, "no model given"},
+      {{GYREX_LIBRARY, "--serve", "8080"}, 2, "--serve serves the panel to web browsers: it needs a panel"},
+      {{GYREX_LIBRARY, "--serve-view-only"}, 2, "--serve-view-only serves the panel to web browsers"},
+      {{GYREX_LIBRARY, "--panel", FAKE_PANEL_LIBRARY, "--serve"}, 2, "--serve needs a value"},
+      {{GYREX_LIBRARY, "--panel", FAKE_PANEL_LIBRARY, "--serve", " "}, 2, "--serve needs a value"},
+      {{GYREX_LIBRARY, "--panel", FAKE_PANEL_LIBRARY, "--serve-view-only=1"}, 2,
+       "--serve-view-only takes no value"},
   });
+}
+
+// What the serving options give the run: an address and the view-only choice, only with a panel.
+TEST(HarrowSimOptions, ServeTakesAnAddressAndViewOnlyWithAPanel) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string address;
+    bool view_only;
+  };
+  const Case cases[] = {
+      {{"m", "--panel", "p"}, "", false},
+      {{"m", "--panel", "p", "--serve", "8080"}, "8080", false},
+      {{"m", "--serve=0.0.0.0:0", "--panel", "p"}, "0.0.0.0:0", false},
+      {{"m", "--panel", "p", "--serve-view-only"}, "", true},
+      {{"m", "--panel", "p", "--serve", "[::1]:9", "--serve-view-only"}, "[::1]:9", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"harrowSim"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(::testing::PrintToString(argv));
+    std::string error;
+    const auto options = sim::parse_options(static_cast<int>(argv.size()), argv.data(), error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->serve, c.address);
+    EXPECT_EQ(options->serve_view_only, c.view_only);
+  }
 }
 
 // A one-column row that is empty, blank or "" keeps the value for its cycle: later rows stay in
