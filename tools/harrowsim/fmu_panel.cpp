@@ -53,7 +53,8 @@ FmuPanel::FmuPanel(const std::string& path, const std::string& snapshot, const P
   if (!snapshot_.empty()) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(snapshot_, ec);
-    set_parameter(path, "snapshotFile", (ec ? fs::path(snapshot_) : absolute).string(), "write a snapshot", 1);
+    set_parameter(path, "snapshotFile", (ec ? fs::path(snapshot_) : absolute).string(), "write a snapshot",
+                  1);
   }
   // The FMU takes its parameters, never the environment: harrowSim passes the environment's on.
   const PanelServing effect = serving.in_effect();

@@ -94,11 +94,16 @@ struct OptionName {
 };
 
 constexpr OptionName kOptions[] = {
-    {'h', "help", false},      {'l', "list", false},     {'s', "set", true},      {'i', "inputs", true},
-    {'n', "cycles", true},     {'p', "print", true},     {'o', "output", true},   {0, "time", false},
-    {0, "initial-row", false}, {0, "real-format", true}, {0, "load-state", true}, {0, "save-state", true},
-    {0, "panel", true},        {0, "connect", true},     {0, "period", true},     {0, "fast", false},
-    {0, "snapshot", true},     {0, "step", true},        {0, "serve", true},      {0, "serve-view-only", false},
+    {'h', "help", false},      {'l', "list", false},
+    {'s', "set", true},        {'i', "inputs", true},
+    {'n', "cycles", true},     {'p', "print", true},
+    {'o', "output", true},     {0, "time", false},
+    {0, "initial-row", false}, {0, "real-format", true},
+    {0, "load-state", true},   {0, "save-state", true},
+    {0, "panel", true},        {0, "connect", true},
+    {0, "period", true},       {0, "fast", false},
+    {0, "snapshot", true},     {0, "step", true},
+    {0, "serve", true},        {0, "serve-view-only", false},
 };
 
 const OptionName* find_long(std::string_view name) {

@@ -35,8 +35,8 @@ PluginPanel::PluginPanel(const std::string& path, const std::string& snapshot, c
   // The plug-in says on stderr whether it is served; a panel that was not served as asked does
   // not open, and its window fails rarely next to that.
   if (!effect.address.empty()) {
-    throw Failure{"cannot serve the panel at " + effect.address + ", or it could not open its window (" + path +
-                      "); the panel's own line above says which",
+    throw Failure{"cannot serve the panel at " + effect.address + ", or it could not open its window (" +
+                      path + "); the panel's own line above says which",
                   kCannotServeStatus};
   }
   throw Failure{"the panel window could not be opened (" + path + ")"};

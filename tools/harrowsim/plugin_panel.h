@@ -2,8 +2,8 @@
 #define HARROW_TOOLS_HARROWSIM_PLUGIN_PANEL_H
 
 // The display plug-in behind the panel interface: loaded with its snapshot asked for through
-// HARROW_SNAPSHOT and its serving through HARROW_SERVE, its control_panel record read and written in place under its I/O lock,
-// unloaded with the snapshot checked.
+// HARROW_SNAPSHOT and its serving through HARROW_SERVE, its control_panel record read and
+// written in place under its I/O lock, unloaded with the snapshot checked.
 
 #include "files.h"
 #include "panel.h"

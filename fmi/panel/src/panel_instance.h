@@ -81,7 +81,7 @@ class PanelInstance final : public fmi::FmuInstance {
 
   bool visible_;
   Application* application_;  // null between fmi2Terminate and the next initialization
-  bool served_ = false;        // the record's web server runs (it ends with the record)
+  bool served_ = false;       // the record's web server runs (it ends with the record)
   Values values_;
   bool closed_by_user_ = false;  // a step found the window closed: the importer is to stop
 };

@@ -204,7 +204,8 @@ TEST_F(HarrowSim, CommandLineMistakesAreExplained) {
       {{GYREX_LIBRARY, "--serve-view-only"}, 2, "--serve-view-only serves the panel to web browsers"},
       {{GYREX_LIBRARY, "--panel", FAKE_PANEL_LIBRARY, "--serve"}, 2, "--serve needs a value"},
       {{GYREX_LIBRARY, "--panel", FAKE_PANEL_LIBRARY, "--serve", " "}, 2, "--serve needs a value"},
-      {{GYREX_LIBRARY, "--panel", FAKE_PANEL_LIBRARY, "--serve-view-only=1"}, 2,
+      {{GYREX_LIBRARY, "--panel", FAKE_PANEL_LIBRARY, "--serve-view-only=1"},
+       2,
        "--serve-view-only takes no value"},
   });
 }

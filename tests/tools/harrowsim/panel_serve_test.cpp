@@ -31,7 +31,8 @@ constexpr auto kWatchdog = std::chrono::seconds(30);
 // line; stopped with SIGTERM (as by a user's kill) when the test is done with it.
 class RunningSim {
  public:
-  RunningSim(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env) {
+  RunningSim(const std::vector<std::string>& args,
+             const std::vector<std::pair<std::string, std::string>>& env) {
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0)
       return;
@@ -131,7 +132,7 @@ const PanelKind kPanels[] = {
 };
 
 const std::vector<std::pair<std::string, std::string>> kHeadless = {{"HARROW_HEADLESS", "1"},
-                                                                   {"LP_NUM_THREADS", "1"}};
+                                                                    {"LP_NUM_THREADS", "1"}};
 
 // Each panel, asked by --serve and by HARROW_SERVE alone: the URL line, then the page there
 // while the run goes on; the run ends as usual when stopped.
@@ -177,11 +178,7 @@ TEST(HarrowSimServe, BusyPortEndsTheRunWithStatusTwo) {
     std::vector<std::string> lines;  // pieces of stderr
   };
   const Case cases[] = {
-      {"panel FMU, --serve",
-       PANEL_FMU,
-       {"--serve", port},
-       {},
-       {"harrowSim: cannot serve the panel: ", port}},
+      {"panel FMU, --serve", PANEL_FMU, {"--serve", port}, {}, {"harrowSim: cannot serve the panel: ", port}},
       {"panel FMU, HARROW_SERVE",
        PANEL_FMU,
        {},
@@ -191,7 +188,8 @@ TEST(HarrowSimServe, BusyPortEndsTheRunWithStatusTwo) {
        PNL1_LIBRARY,
        {"--serve", "127.0.0.1:" + port},
        {},
-       {"PNL1_harrowPanel: cannot serve the panel: ", "harrowSim: cannot serve the panel at 127.0.0.1:" + port}},
+       {"PNL1_harrowPanel: cannot serve the panel: ",
+        "harrowSim: cannot serve the panel at 127.0.0.1:" + port}},
       {"display plug-in, HARROW_SERVE",
        PNL1_LIBRARY,
        {},

@@ -59,7 +59,8 @@ inline std::optional<std::uint16_t> port_of_url(const std::string& url) {
   if (colon == std::string::npos || colon < scheme.size()) {
     return std::nullopt;
   }
-  const std::string digits = url.substr(colon + 1, slash == std::string::npos ? std::string::npos : slash - colon - 1);
+  const std::string digits =
+      url.substr(colon + 1, slash == std::string::npos ? std::string::npos : slash - colon - 1);
   char* end = nullptr;
   const long port = std::strtol(digits.c_str(), &end, 10);
   if (digits.empty() || *end != '\0' || port < 1 || port > 65535) {
