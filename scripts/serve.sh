@@ -13,7 +13,9 @@ model="$build_dir/models/Gyrex__Gyrex.so"
 plugin="$build_dir/plugin/PNL1_harrowPanel.so"
 address=${HARROW_SERVE:-127.0.0.1:8080}
 
-echo "harrow: the rate model and the panel, served at $address until Ctrl-C"
-echo "harrow: from another machine: ssh -L 8080:127.0.0.1:8080 THIS-HOST, then open http://127.0.0.1:8080/"
+port=${address##*:}
+[ "$port" = 0 ] && port=PORT
+echo "harrow: the rate model and the panel, served at $address until Ctrl-C; open the address below"
+echo "harrow: from another machine: ssh -L $port:127.0.0.1:$port THIS-HOST, then open the same address there"
 # The CSV goes nowhere: the page is what this run is for.
 exec env HARROW_HEADLESS=1 "$sim" "$model" --panel "$plugin" --serve "$address" --output /dev/null
