@@ -87,7 +87,11 @@ class ServedProgram:
                                         text=True, env=full_env, cwd=cwd)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
-        self.url = self._wait_for_url()
+        try:
+            self.url = self._wait_for_url()
+        except BaseException:
+            self.kill()
+            raise
 
     def _read(self):
         for line in self.process.stderr:
