@@ -69,7 +69,9 @@ bool panel_button_exists(unsigned browser_button) { return browser_button <= 2; 
 void PanelServerDeleter::operator()(PanelServer* server) const { delete server; }
 
 PanelServer::PanelServer(Application& application, bool view_only)
-    : application_(application), view_only_(view_only) {}
+    : application_(application), view_only_(view_only), pool_(std::make_shared<PicturePool>()) {
+  pool_->free.reserve(kPooledPictures);
+}
 
 PanelServer::Started PanelServer::start(Application& application, const ServeRequest& request) {
   Started result;
@@ -79,28 +81,30 @@ PanelServer::Started PanelServer::start(Application& application, const ServeReq
     return result;
   }
   const auto& address = std::get<serve::ServeAddress>(parsed);
-  std::unique_ptr<PanelServer> panel_server(new (std::nothrow) PanelServer(application, request.view_only));
-  if (panel_server == nullptr) {
-    result.message = "no memory for the server";
-    return result;
+  // Called through the runtime's C interface: nothing may escape.
+  try {
+    std::unique_ptr<PanelServer> panel_server(new PanelServer(application, request.view_only));
+    serve::WebServerOptions options;
+    options.host = address.host;
+    options.port = address.port;
+    options.token = request.token;
+    options.page = std::string(serve::viewer_page());
+    PanelServer* self = panel_server.get();
+    options.on_input = [self](const serve::InputMessage& message) { self->on_input(message); };
+    options.on_viewers = [self](std::size_t viewers) { self->on_viewers(viewers); };
+    serve::WebServerStart started = serve::WebServer::start(std::move(options));
+    if (started.server == nullptr) {
+      result.message = started.error;
+      return result;
+    }
+    result.message = started.server->url();
+    panel_server->server_ = std::move(started.server);
+    track(self);
+    result.server = std::move(panel_server);
+  } catch (const std::exception& e) {
+    result.server.reset();
+    result.message = std::string("cannot serve: ") + e.what();
   }
-  serve::WebServerOptions options;
-  options.host = address.host;
-  options.port = address.port;
-  options.token = request.token;
-  options.page = std::string(serve::viewer_page());
-  PanelServer* self = panel_server.get();
-  options.on_input = [self](const serve::InputMessage& message) { self->on_input(message); };
-  options.on_viewers = [self](std::size_t viewers) { self->on_viewers(viewers); };
-  serve::WebServerStart started = serve::WebServer::start(std::move(options));
-  if (started.server == nullptr) {
-    result.message = started.error;
-    return result;
-  }
-  result.message = started.server->url();
-  panel_server->server_ = std::move(started.server);
-  track(self);
-  result.server = std::move(panel_server);
   return result;
 }
 
@@ -120,18 +124,24 @@ void PanelServer::stop() {
 }
 
 std::shared_ptr<serve::PanelPicture> PanelServer::free_picture() {
-  for (const auto& picture : pictures_) {
-    // Only this pool holds it: no thread can take it again, so it may be filled anew.
-    if (picture.use_count() == 1) {
-      std::atomic_thread_fence(std::memory_order_acquire);
-      return picture;
+  std::unique_ptr<serve::PanelPicture> picture;
+  {
+    const std::lock_guard lock(pool_->mutex);
+    if (!pool_->free.empty()) {
+      picture = std::move(pool_->free.back());
+      pool_->free.pop_back();
     }
   }
-  auto picture = std::make_shared<serve::PanelPicture>();
-  if (pictures_.size() < kPooledPictures) {
-    pictures_.push_back(picture);
+  if (picture == nullptr) {
+    picture = std::make_unique<serve::PanelPicture>();
   }
-  return picture;
+  return {picture.release(), [pool = pool_](serve::PanelPicture* returned) {
+            std::unique_ptr<serve::PanelPicture> owned(returned);
+            const std::lock_guard lock(pool->mutex);
+            if (pool->free.size() < kPooledPictures) {
+              pool->free.push_back(std::move(owned));
+            }
+          }};
 }
 
 std::shared_ptr<serve::PanelPicture> PanelServer::picture_to_fill(std::int32_t width, std::int32_t height) {

@@ -81,9 +81,14 @@ class PanelServer {
   std::atomic<std::int32_t> frame_width_{0};
   std::atomic<std::int32_t> frame_height_{0};
 
-  // Drawing thread: frames that the server no longer holds are filled again, so a frame costs a
-  // copy but no allocation.
-  std::vector<std::shared_ptr<serve::PanelPicture>> pictures_;
+  // Pictures come back here when their last holder lets go of them (on any thread), and the
+  // drawing thread fills them again: a frame costs no allocation in the long run. Shared with the
+  // pictures' deleters, so it outlives the last picture.
+  struct PicturePool {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<serve::PanelPicture>> free;  // capacity reserved: returns never allocate
+  };
+  std::shared_ptr<PicturePool> pool_;
 
   // Server thread: the panel's buttons that browsers hold down, released when the pointer leaves.
   unsigned held_buttons_ = 0;
