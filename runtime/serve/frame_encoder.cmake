@@ -1,5 +1,5 @@
 # The frame encoder: the changed region of a frame, its lossless encoding and the message that
-# carries it to a browser.
+# carries it to a browser; and the updates that bring each viewer from its frame to the newest.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(HARROW_SPNG REQUIRED IMPORTED_TARGET spng)
 add_library(harrow_serve_encoder STATIC ${CMAKE_CURRENT_LIST_DIR}/frame_encoder.cpp
