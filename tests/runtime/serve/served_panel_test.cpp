@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocator statistics (their runtimes define it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "application_record.h"
 #include "decoded_png.h"
@@ -78,16 +85,15 @@ std::vector<std::uint8_t> frame_on_screen(Application& a) {
   return rgba;
 }
 
-std::size_t resident_bytes() {
-  long pages = 0;
-  long resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) {
-      resident = 0;
-    }
-    std::fclose(f);
-  }
-  return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+// Bytes the process has allocated and not freed: what a queue of frames would hold. (Not the
+// resident size: a sanitizer's allocator keeps freed memory in quarantine.)
+std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
 }
 
 class ServedPanel : public ::testing::Test {
@@ -249,19 +255,20 @@ TEST_F(ServedPanel, AViewerThatStopsReadingLeavesFrameTimesAndMemoryFlat) {
   const PanelDescriptor& d = TestPanel::synchronous();
   constexpr int kFrames = 400;
   std::vector<double> frame_ms;
-  std::size_t memory_after_warm_up = 0;
+  std::size_t heap_after_warm_up = 0;
   for (int i = 0; i < kFrames; ++i) {
     Application_setBackgroundColorIndex(application_, d.colorTable, static_cast<std::uint32_t>(i % 2));
     const auto start = std::chrono::steady_clock::now();
     Application_Draw(application_);
     frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (i == 99) {
-      memory_after_warm_up = resident_bytes();
+      heap_after_warm_up = heap_in_use();
     }
   }
-  // A queue of frames would hold 1.2 MB each: 360 MB over the last 300.
-  const std::size_t growth = resident_bytes() - std::min(resident_bytes(), memory_after_warm_up);
-  EXPECT_LT(growth, 48u << 20) << growth / 1024 << " KiB more after 300 frames";
+  // A queue of frames would hold 1.2 MB each: 360 MB over the last 300 (about 0.2 MB is seen).
+  const std::size_t heap_now = heap_in_use();
+  const std::size_t growth = heap_now - std::min(heap_now, heap_after_warm_up);
+  EXPECT_LT(growth, 16u << 20) << growth / 1024 << " KiB more after 300 frames";
   const auto median = [](std::vector<double> v) {
     std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
     return v[v.size() / 2];
