@@ -20,7 +20,6 @@ packages=(
   twm xfonts-base xfonts-75dpi  # a reparenting window manager for the placement tests
   chromium chromium-driver python3-selenium python3-pytest  # the served page, tested in a real browser
   python3-distributed python3-dask python3-pil  # harrowCampaign: scenarios on a Dask cluster, pictures compared
-  python3-pil  # harrowCampaign: picture comparisons and difference images
   binutils python3
 )
 
