@@ -1,0 +1,1 @@
+"""harrowCampaign: campaigns of harrowSim scenarios checked by value and by picture."""
