@@ -366,24 +366,35 @@ bool WindowManager::installed() {
 }
 
 std::unique_ptr<WindowManager> WindowManager::start(const std::string& display, std::string* error) {
-  // An empty configuration: twm's built-in defaults, whatever is in the user's home.
-  const pid_t pid = start_child(display, {"twm", "-f", "/dev/null"}, true);
-  if (pid < 0) {
-    set_error(error, "cannot start twm");
-    return nullptr;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (window_manager_running(display))
-      return std::unique_ptr<WindowManager>(new WindowManager(pid));
-    if (waitpid(pid, nullptr, WNOHANG) == pid) {
-      set_error(error, "twm ended at once (are its core fonts, xfonts-base and xfonts-75dpi, installed?)");
+  // twm has been seen to end at once now and then on a loaded machine, right after its display
+  // came up, and to start the next time: a few tries, and its status in the error after the last.
+  constexpr int kTries = 3;
+  int status = 0;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    // An empty configuration: twm's built-in defaults, whatever is in the user's home.
+    const pid_t pid = start_child(display, {"twm", "-f", "/dev/null"}, true);
+    if (pid < 0) {
+      set_error(error, "cannot start twm");
       return nullptr;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      if (window_manager_running(display))
+        return std::unique_ptr<WindowManager>(new WindowManager(pid));
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+      end_process(pid);
+      set_error(error, "twm did not manage the screen within 10 s");
+      return nullptr;
+    }
   }
-  end_process(pid);
-  set_error(error, "twm did not manage the screen within 10 s");
+  set_error(error, "twm ended at once " + std::to_string(kTries) + " times (last status " +
+                       std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)) +
+                       "; are its core fonts, xfonts-base and xfonts-75dpi, installed?)");
   return nullptr;
 }
 
