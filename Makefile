@@ -5,7 +5,7 @@ CMAKE ?= cmake
 CTEST ?= ctest
 JOBS  ?= $(shell nproc)
 
-.PHONY: run serve test lint soak deps build build-sanitize build-fuzz build-tsan test-default test-sanitize test-fuzz test-tsan clean
+.PHONY: run serve campaign test lint soak deps build build-sanitize build-fuzz build-tsan test-default test-sanitize test-fuzz test-tsan clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -53,9 +53,16 @@ lint: build build-fuzz
 
 # The long reliability runs (not part of `make test`): 100,000 headless frames of the panel in
 # each build, the display plug-in loaded and unloaded 200 times, and 200 seeds of hosts that end
-# while the panel draws, with their figures.
+# while the panel draws, with their figures; then the campaign runner's long cluster runs: 600
+# scenarios on the local Dask cluster, then on a real scheduler with two workers on 127.0.0.1,
+# one of them killed mid-campaign.
 soak: build
 	$(CMAKE) --build --preset default --target soak
+	cd tests/campaign && HARROW_CAMPAIGN_SCENARIOS=600 LP_NUM_THREADS=1 HARROW_HEADLESS=1 \
+	  /usr/bin/python3 -m pytest -p no:cacheprovider -q -ra test_cluster.py \
+	  --basetemp=$(CURDIR)/build/default/campaign-soak \
+	  --harrow-campaign=$(CURDIR)/build/default/tools/campaign/harrowCampaign \
+	  --harrow-sim=$(CURDIR)/build/default/tools/harrowsim/harrowSim
 
 run: build
 	@./scripts/run.sh build/default
@@ -64,6 +71,13 @@ run: build
 # printed; HARROW_SERVE=[HOST:]PORT chooses another).
 serve: build
 	@./scripts/serve.sh build/default
+
+# The example campaign (examples/campaign): the rate model and the panel over a few dozen
+# scenarios on the local Dask cluster; the reports are build/default/campaign/report.html and
+# junit.xml.
+campaign: build
+	build/default/tools/campaign/harrowCampaign run examples/campaign/campaign.toml \
+	  --output build/default/campaign
 
 clean:
 	rm -rf build

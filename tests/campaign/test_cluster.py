@@ -23,9 +23,11 @@ from conftest import WATCHDOG_S, CampaignFolder
 
 PACKAGE_DIR = Path(__file__).resolve().parents[2] / "tools" / "campaign"
 # The scheduler and workers end by themselves after this, whatever happens to the test.
-LIFETIME_S = 240
-# The sweep of held commands: gyrex is the command limited to +-25; failsoft from |rate| >= 25.
-COMMANDS = [-40.0 + 2.5 * i for i in range(32)]
+LIFETIME_S = 240 + SCENARIOS
+# The held commands: gyrex is the command limited to +-25; failsoft from |rate| >= 25. Steps of
+# 1/8 print exactly in the model's five digits. `make soak` asks for hundreds of scenarios.
+SCENARIOS = int(os.environ.get("HARROW_CAMPAIGN_SCENARIOS", "32"))
+COMMANDS = [-40.0 + (20 * i % 641) * 0.125 for i in range(SCENARIOS)]
 # Scenarios whose expectation is wrong (a failure) and whose model does not exist (an error).
 BROKEN = {"wrong-gyrex": "failed", "wrong-mode": "failed", "no-model": "error"}
 
@@ -41,7 +43,7 @@ def _write_campaign(folder):
              'connect = ["gyrex=panel.scaleAngle", "mode=panel.mode"]\n']
     for index, command in enumerate(COMMANDS):
         rate, mode = _expected(command)
-        lines.append(f'[[scenario]]\nname = "held-{index:02d}"\n'
+        lines.append(f'[[scenario]]\nname = "held-{index:03d}"\n'
                      f"set = {{ joystickCmd = {command!r}, onButtonIsPressed = true }}\n"
                      f'values = [{{ variable = "gyrex", value = {rate!r}, abs = 1e-9 }},\n'
                      f'          {{ variable = "mode", value = "{mode}" }},\n'
@@ -95,7 +97,7 @@ def test_local_cluster_reports_each_scenario_with_its_outcome(local_run):
     cases = _report(junit)
     names = [name for _, name, _ in cases]
     assert len(names) == len(set(names)) == len(COMMANDS) + len(BROKEN)
-    expected = {f"held-{index:02d}": "passed" for index in range(len(COMMANDS))} | BROKEN
+    expected = {f"held-{index:03d}": "passed" for index in range(len(COMMANDS))} | BROKEN
     assert _statuses(cases) == expected
     assert f"{len(expected)} scenarios, {len(COMMANDS)} passed, 2 failed, 1 errors" in run.stdout
 
