@@ -362,7 +362,9 @@ class _Loader:
                 settings.append((path, value_text(value)))
 
         connections = []
-        for source, source_where in ((self.defaults, ("defaults",)), (table, where)):
+        # The connections of [defaults] join the panel of the scenarios that have one.
+        sources = ((self.defaults, ("defaults",)), (table, where)) if panel else ((table, where),)
+        for source, source_where in sources:
             raw = read.typed(source, source_where, "connect", (list,),
                              'an array of "FROM=TO" strings', [])
             for item in raw:
