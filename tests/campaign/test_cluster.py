@@ -10,6 +10,7 @@ say the same as the local run's.
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -22,12 +23,12 @@ import pytest
 from conftest import WATCHDOG_S, CampaignFolder
 
 PACKAGE_DIR = Path(__file__).resolve().parents[2] / "tools" / "campaign"
-# The scheduler and workers end by themselves after this, whatever happens to the test.
-LIFETIME_S = 240 + SCENARIOS
 # The held commands: gyrex is the command limited to +-25; failsoft from |rate| >= 25. Steps of
 # 1/8 print exactly in the model's five digits. `make soak` asks for hundreds of scenarios.
 SCENARIOS = int(os.environ.get("HARROW_CAMPAIGN_SCENARIOS", "32"))
 COMMANDS = [-40.0 + (20 * i % 641) * 0.125 for i in range(SCENARIOS)]
+# The scheduler and workers end by themselves after this, whatever happens to the test.
+LIFETIME_S = 240 + SCENARIOS
 # Scenarios whose expectation is wrong (a failure) and whose model does not exist (an error).
 BROKEN = {"wrong-gyrex": "failed", "wrong-mode": "failed", "no-model": "error"}
 
@@ -137,13 +138,14 @@ class DaskCluster:
         self.scheduler = self._start(
             "scheduler", ["timeout", "-s", "KILL", str(LIFETIME_S)] +
             _dask_command("scheduler") +
-            ["--host", "127.0.0.1", "--port", "0", "--no-dashboard",
+            ["--host", "127.0.0.1", "--port", "0", "--dashboard-address", "127.0.0.1:0",
              "--scheduler-file", str(self.scheduler_file)])
         _wait_for(self.scheduler_file.exists, "the scheduler's file", self.scheduler)
         self.address = json.loads(self.scheduler_file.read_text())["address"]
         self.workers = [self._start(f"worker-{index}", _dask_command("worker") + [
             "--scheduler-file", str(self.scheduler_file), "--host", "127.0.0.1",
-            "--nthreads", "1", "--no-nanny", "--no-dashboard", "--name", f"worker-{index}",
+            "--nthreads", "1", "--no-nanny", "--dashboard-address", "127.0.0.1:0",
+            "--name", f"worker-{index}",
             "--lifetime", f"{LIFETIME_S}s", "--death-timeout", "60",
             "--local-directory", str(folder / f"worker-{index}")]) for index in range(2)]
         for index, worker in enumerate(self.workers):
@@ -153,15 +155,19 @@ class DaskCluster:
 
     def _start(self, name, command):
         with open(self.folder / f"{name}.log", "wb") as log:
+            # A session of its own: the scheduler is `timeout` and its child, ended together.
             process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                       env=self.environment, cwd=self.folder)
+                                       env=self.environment, cwd=self.folder,
+                                       start_new_session=True)
         self.processes.append(process)
         return process
 
     def close(self):
         for process in self.processes:
-            if process.poll() is None:
-                process.kill()
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
             process.wait()
 
 
