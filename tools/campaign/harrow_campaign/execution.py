@@ -78,7 +78,7 @@ def _client(workers, scheduler, task_count):
     count = min(count, task_count)
     with _main_not_rerun(), \
             LocalCluster(n_workers=count, threads_per_worker=1, processes=True,
-                         dashboard_address=None, silence_logs=logging.ERROR,
+                         dashboard_address="127.0.0.1:0", silence_logs=logging.ERROR,
                          host="127.0.0.1") as cluster, \
             Client(cluster, set_as_default=False) as client:
         yield client
