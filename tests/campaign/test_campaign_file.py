@@ -114,6 +114,9 @@ def test_every_field_reaches_the_runs(campaign, harrow_sim):
     assert statuses(cases) == {"inputs": "passed", "fmu.time": "passed", "period": "passed",
                                "own-program": "error"}
     assert "time limit of 2 s" in cases["own-program"][1]
+    listed = campaign.run("list")
+    assert "inputs: Gyrex__Gyrex, 4 cycles, 5 values (three commands, the button held)" in \
+        listed.stdout
 
     calls = {}
     for line in log.read_text().splitlines():

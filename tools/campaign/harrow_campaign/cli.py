@@ -115,7 +115,8 @@ def _list(campaign):
         panel = f" + {scenario.panel}" if scenario.panel else ""
         expectations = f"{len(scenario.values)} values" + (", a picture" if scenario.picture
                                                            else "")
-        print(f"{scenario.name}: {scenario.model}{panel}, {length}, {expectations}")
+        print(f"{scenario.name}: {scenario.model}{panel}, {length}, {expectations}" +
+              (f" ({scenario.description})" if scenario.description else ""))
     print(f"{len(campaign.scenarios)} scenarios in {campaign.path}")
     return 0
 
@@ -201,7 +202,8 @@ def _run(campaign, scenarios, recorded, arguments):
     where = (f" on {arguments.scheduler}" if arguments.scheduler else
              " in this process" if arguments.workers == 0 else "")
     reports.write_junit(junit, campaign.name, results, wall)
-    reports.write_html(page, campaign.name, results, wall, where)
+    reports.write_html(page, campaign.name, results, wall, where,
+                       {scenario.name: scenario.description for scenario in scenarios})
     counts = reports.summary(results)
     print(f"{campaign.name}: {len(results)} scenarios, {counts['passed']} passed, "
           f"{counts['failed']} failed, {counts['error']} errors in {wall:.1f} s{where}")

@@ -3,12 +3,15 @@ picture that shows where."""
 
 from dataclasses import dataclass
 
-from PIL import Image, ImageChops, ImageOps
+from PIL import Image, ImageChops, ImageFilter, ImageOps
 
 # Difference pictures: the actual frame faded to grey, pixels beyond the tolerance in red and
-# those that differ within it in yellow.
+# those that differ within it in yellow. A pale red halo around the red ones finds a single
+# pixel in a picture shown smaller than its size.
 _BEYOND = (255, 0, 0)
+_HALO = (255, 150, 150)
 _WITHIN = (255, 200, 0)
+_HALO_SIZE = 9
 
 
 @dataclass
@@ -50,6 +53,7 @@ def difference_picture(actual, largest_channel, levels):
     beyond = largest_channel.point(lambda value: 255 if value > levels else 0)
     within = largest_channel.point(lambda value: 255 if 0 < value <= levels else 0)
     faded = ImageOps.grayscale(actual).point(lambda value: 96 + value * 3 // 8).convert("RGB")
+    faded.paste(_HALO, mask=beyond.filter(ImageFilter.MaxFilter(_HALO_SIZE)))
     faded.paste(_WITHIN, mask=within)
     faded.paste(_BEYOND, mask=beyond)
     return faded

@@ -55,8 +55,7 @@ def _image(path, title):
         return f'<figure><div class="none">no {html.escape(title)}</div>' \
                f"<figcaption>{html.escape(title)}</figcaption></figure>"
     data = base64.b64encode(Path(path).read_bytes()).decode("ascii")
-    return (f'<figure><a href="data:image/png;base64,{data}" target="_blank">'
-            f'<img src="data:image/png;base64,{data}" alt="{html.escape(title)}"></a>'
+    return (f'<figure><img src="data:image/png;base64,{data}" alt="{html.escape(title)}">'
             f"<figcaption>{html.escape(title)}</figcaption></figure>")
 
 
@@ -69,17 +68,19 @@ th, td { border: 1px solid #ccc; padding: 0.25em 0.6em; text-align: left; vertic
 td.number { text-align: right; font-variant-numeric: tabular-nums; }
 .passed { background: #dff0d8; } .failed { background: #f8d7da; } .error { background: #f3c7a6; }
 pre { white-space: pre-wrap; background: #f6f6f6; padding: 0.5em; max-height: 20em; overflow: auto; }
-.pictures { display: flex; gap: 1em; flex-wrap: wrap; }
-figure { margin: 0; } figure img { max-width: 100%; border: 1px solid #999; image-rendering: pixelated; }
+.pictures { display: flex; gap: 1em; }
+.pictures figure { flex: 1 1 0; min-width: 0; margin: 0; }
+figure img { width: 100%; border: 1px solid #999; image-rendering: pixelated; }
 figcaption { text-align: center; color: #555; }
 .none { width: 20em; height: 10em; border: 1px dashed #999; display: flex; align-items: center; justify-content: center; }
 .legend b { padding: 0 0.4em; }
 """
 
 
-def write_html(path, campaign_name, results, wall_seconds, workers_text=""):
-    """The summary table (failures first), then each failed scenario: its reasons, its
-    pictures (expected, actual, difference) and harrowSim's stderr."""
+def write_html(path, campaign_name, results, wall_seconds, workers_text="", descriptions=None):
+    """The summary table (failures first), then each failed scenario: its description, its
+    reasons, its pictures (expected, actual, difference) and harrowSim's stderr."""
+    descriptions = descriptions or {}
     counts = summary(results)
     ordered = sorted(results, key=lambda result: STATUS_ORDER[result.status])
     parts = [
@@ -109,13 +110,17 @@ def write_html(path, campaign_name, results, wall_seconds, workers_text=""):
             continue
         name = html.escape(result.name)
         parts.append(f'<section id="{name}"><h2 class="{result.status}">{name}: '
-                     f"{result.status}</h2><ul>")
+                     f"{result.status}</h2>")
+        if descriptions.get(result.name):
+            parts.append(f"<p>{html.escape(descriptions[result.name])}</p>")
+        parts.append("<ul>")
         parts += [f"<li><pre>{html.escape(reason)}</pre></li>" for reason in result.reasons]
         parts.append("</ul>")
         if result.expected_picture and any(reason.startswith("picture")
                                            for reason in result.reasons):
             parts.append('<p class="legend">Difference: <b style="color:#e00">red</b> beyond '
-                         'the tolerance, <b style="background:#fc0">yellow</b> within it.</p>')
+                         'the tolerance (in a pale red halo), <b style="background:#fc0">yellow'
+                         "</b> within it.</p>")
             parts.append('<div class="pictures">' +
                          _image(result.expected_picture, "expected") +
                          _image(result.actual_picture, "actual") +
