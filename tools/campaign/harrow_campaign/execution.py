@@ -139,6 +139,7 @@ def _run(client, function, tasks, on_result):
     futures = client.map(function, tasks, key=keys, pure=False)
     index = {future.key: i for i, future in enumerate(futures)}
     results = [None] * len(tasks)
+    finished = False
     try:
         for future in as_completed(futures, loop=client.loop):
             i = index[future.key]
@@ -148,15 +149,28 @@ def _run(client, function, tasks, on_result):
                 result = _error_result(tasks[i], _reason(future.exception()))
             else:
                 raise ExecutionError(
-                    f"the Dask scheduler dropped the campaign ({future.status}): "
-                    "the connection to it was lost")
+                    f"the connection to the Dask scheduler was lost ({future.status} after "
+                    f"{sum(result is not None for result in results)} of {len(tasks)} "
+                    "scenarios)")
             future.release()
             results[i] = result
             if on_result is not None:
                 on_result(result)
+        finished = True
     finally:
-        client.cancel([future for future in futures if not future.done()])
+        if not finished:
+            _cancel(client, futures)
     return results
+
+
+def _cancel(client, futures):
+    """Drops what is left of an interrupted campaign from a cluster that is still there."""
+    if client.status != "running":
+        return
+    try:
+        client.cancel([future for future in futures if not future.done()])
+    except (OSError, TimeoutError):
+        pass  # the scheduler went away: nothing is left to drop
 
 
 def _reason(error):
