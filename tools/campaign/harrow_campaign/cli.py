@@ -153,8 +153,11 @@ class _Progress:
         filled = width * self.done // max(1, self.total)
         elapsed = time.monotonic() - self.start
         failed = f", {self.failed} not passed" if self.failed else ""
+        left = ""
+        if 0 < self.done < self.total:
+            left = f", about {elapsed / self.done * (self.total - self.done):.0f} s left"
         self.stream.write(f"\r\x1b[K[{'#' * filled}{'.' * (width - filled)}] "
-                          f"{self.done}/{self.total}{failed}  {elapsed:.0f} s")
+                          f"{self.done}/{self.total}{failed}  {elapsed:.0f} s{left}")
         self.stream.flush()
 
     def close(self):

@@ -244,7 +244,8 @@ def _check_picture(task, result, folder):
         return
     actual = pictures.load_rgb(snapshot)
     actual_path = folder / ACTUAL_PNG
-    actual.save(actual_path)
+    # The fastest compression: half the time of the default for a file 18 % larger.
+    actual.save(actual_path, compress_level=1)
     # The BMP is four times the PNG: with thousands of scenarios it is not kept.
     snapshot.unlink()
     result.actual_picture = str(actual_path)
