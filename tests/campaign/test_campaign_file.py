@@ -239,10 +239,15 @@ def test_other_commands_refuse_a_broken_file(campaign, command):
     assert f"harrowCampaign: {path}:5: unknown key 'colour'" in result.stderr
 
 
-def test_absent_file_and_damaged_recorded_values(campaign):
+def test_absent_file_program_and_damaged_recorded_values(campaign):
     result = campaign.run("run", campaign=campaign.folder / "absent.toml")
     assert result.returncode == 2
     assert f"{campaign.folder / 'absent.toml'}: cannot read the campaign file" in result.stderr
+
+    campaign.write('[campaign]\nharrow_sim = "./not-built/harrowSim"\n' + _MINIMAL)
+    result = campaign.run("run")
+    assert result.returncode == 2
+    assert f"no harrowSim program at {campaign.folder}/not-built/harrowSim" in result.stderr
 
     campaign.write(_MINIMAL)
     (campaign.folder / "expected").mkdir()

@@ -85,6 +85,15 @@ def main(argv=None, defaults=None):
             print("harrowCampaign: no harrowSim program: give --harrow-sim or harrow_sim in "
                   "[campaign]", file=sys.stderr)
             return 2
+        # The campaign's own program missing is no fault of one scenario: nothing could run.
+        # (On a cluster it need only be on the workers.)
+        program = campaign.harrow_sim or arguments.harrow_sim
+        if program and os.sep in program and not arguments.scheduler and \
+                not os.access(program, os.X_OK) and \
+                any(scenario.harrow_sim is None for scenario in scenarios):
+            print(f"harrowCampaign: no harrowSim program at {program} (build the harrowSim "
+                  "target, or give --harrow-sim)", file=sys.stderr)
+            return 2
         try:
             recorded = values.read_store(campaign.values_file)
         except (ValueError, csv.Error) as error:
