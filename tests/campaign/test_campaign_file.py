@@ -48,7 +48,7 @@ def test_every_field_reaches_the_runs(campaign, harrow_sim):
         expected = "baseline"
         values_file = "baseline/recorded.csv"
         output = "out"
-        time_limit = 2
+        time_limit = 5
 
         [defaults]
         model = "Gyrex__Gyrex"
@@ -99,7 +99,7 @@ def test_every_field_reaches_the_runs(campaign, harrow_sim):
     """)
     record = campaign.run("record", "--workers", "1")
     assert record.returncode == 1, record.stderr
-    assert "not recorded: own-program: harrowSim ran past the time limit of 2 s" in record.stderr
+    assert "not recorded: own-program: harrowSim ran past the time limit of 5 s" in record.stderr
     recorded = campaign.folder / "baseline" / "recorded.csv"
     with open(recorded, newline="") as stream:
         rows = {(row["scenario"], row["variable"], row["at"]): row["value"]
@@ -113,7 +113,7 @@ def test_every_field_reaches_the_runs(campaign, harrow_sim):
     cases = campaign.junit(campaign.folder / "out" / "junit.xml")
     assert statuses(cases) == {"inputs": "passed", "fmu.time": "passed", "period": "passed",
                                "own-program": "error"}
-    assert "time limit of 2 s" in cases["own-program"][1]
+    assert "time limit of 5 s" in cases["own-program"][1]
     listed = campaign.run("list")
     assert "inputs: Gyrex__Gyrex, 4 cycles, 5 values (three commands, the button held)" in \
         listed.stdout

@@ -72,7 +72,8 @@ pre { white-space: pre-wrap; background: #f6f6f6; padding: 0.5em; max-height: 20
 .pictures figure { flex: 1 1 0; min-width: 0; margin: 0; }
 figure img { width: 100%; border: 1px solid #999; image-rendering: pixelated; }
 figcaption { text-align: center; color: #555; }
-.none { width: 20em; height: 10em; border: 1px dashed #999; display: flex; align-items: center; justify-content: center; }
+.none { width: 20em; height: 10em; border: 1px dashed #999; display: flex;
+        align-items: center; justify-content: center; }
 .legend b { padding: 0 0.4em; }
 """
 
