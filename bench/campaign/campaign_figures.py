@@ -10,10 +10,14 @@
    wall time, the task's extra (its files, the value and picture comparisons), the scheduling
    (the rest of the wall time but the cluster's start) and the reports; the runner's overhead
    as a share of the harrowSim run.
+3. The ceiling of scheduling: EMPTY tasks that do nothing through run_all on the local cluster
+   with 2 workers (tasks per second the scheduler and this process pass), and the size of a
+   pickled passed result, for the estimate of a campaign on many machines.
 
-    campaign_figures.py BUILD_DIR [SCENARIOS]
+    campaign_figures.py BUILD_DIR [SCENARIOS] [EMPTY]
 """
 
+import pickle
 import shutil
 import statistics
 import subprocess
@@ -100,9 +104,21 @@ def bare_runs(tasks):
     return seconds
 
 
+def nothing(task):
+    return task
+
+
+def scheduling_ceiling(count):
+    first = []
+    execution.run_all(range(count), workers=2, function=nothing,
+                      on_result=lambda _: first or first.append(time.monotonic()))
+    return (count - 1) / (time.monotonic() - first[0])
+
+
 def main():
     build = Path(sys.argv[1] if len(sys.argv) > 1 else "build/default").resolve()
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 120
+    empty = int(sys.argv[3]) if len(sys.argv) > 3 else 5000
     harrow_sim = str(build / "tools" / "harrowsim" / "harrowSim")
     with tempfile.TemporaryDirectory(prefix="campaign-figures-") as temporary:
         path = write_campaign(Path(temporary), count)
@@ -110,6 +126,9 @@ def main():
         runs = {workers: campaign_run(path, harrow_sim, workers) for workers in (1, 2)}
         _, tasks = tasks_of(path, harrow_sim)
         bare = bare_runs(tasks)
+        result_bytes = statistics.mean(len(pickle.dumps(result)) for result in
+                                       runs[2]["results"])
+    ceiling = scheduling_ceiling(empty)
 
     print(f"{count} scenarios: the rate model and the panel FMU, 30 cycles, 4 values and a "
           "picture each")
@@ -138,6 +157,9 @@ def main():
     print(f"the runner's overhead: {overhead * 1000:.1f} ms per scenario, "
           f"{100 * overhead / bare_mean:.1f} % of the harrowSim run; the cluster's start: "
           f"{one['first'] - task[0]:.2f} s once per campaign")
+    print(f"scheduling ceiling: {ceiling:.0f} empty tasks per second through run_all "
+          f"({empty} tasks, 2 workers); a passed scenario's result is {result_bytes:.0f} bytes "
+          "pickled")
 
 
 if __name__ == "__main__":

@@ -141,12 +141,15 @@ def _run(client, function, tasks, on_result):
     results = [None] * len(tasks)
     finished = False
     try:
-        for future in as_completed(futures, loop=client.loop):
+        # Results come with their futures, fetched on the client's loop as they finish: asking
+        # each future for its result would cost a round trip to that loop per scenario.
+        for future, outcome in as_completed(futures, loop=client.loop, with_results=True,
+                                            raise_errors=False):
             i = index[future.key]
             if future.status == "finished":
-                result = future.result()
+                result = outcome
             elif future.status == "error":
-                result = _error_result(tasks[i], _reason(future.exception()))
+                result = _error_result(tasks[i], _reason(outcome))
             else:
                 raise ExecutionError(
                     f"the connection to the Dask scheduler was lost ({future.status} after "
