@@ -33,9 +33,8 @@ def test_every_field_reaches_the_runs(campaign, harrow_sim):
     wrapper, log = _wrapper(campaign.folder, harrow_sim)
     models = campaign.folder / "models"
     models.mkdir()
-    (models / "Gyrex__Gyrex.so").symlink_to(os.path.join(
-        os.path.dirname(os.path.dirname(os.path.dirname(harrow_sim))), "models",
-        "Gyrex__Gyrex.so"))
+    build = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(harrow_sim))))
+    (models / "Gyrex__Gyrex.so").symlink_to(os.path.join(build, "models", "Gyrex__Gyrex.so"))
     (campaign.folder / "commands.csv").write_text("joystickCmd\n-40\n10\n30\n")
     sleeper = campaign.folder / "sleeper"
     sleeper.write_text("#!/bin/sh\nexec sleep 600\n")
