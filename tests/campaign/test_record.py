@@ -79,7 +79,11 @@ def test_record_keeps_expectations_unless_forced(campaign):
     text = path.read_text()
     kept = campaign.run("record")
     assert kept.returncode == 0
-    assert "0 expectations recorded, 5 kept (--force replaces them)" in kept.stdout
+    assert "0 expectations recorded, 5 kept (3 of them differ from this run: --force " \
+        "replaces them)" in kept.stdout
+    assert "kept: steady: gyrex @ end is 5, 12 is kept" in kept.stdout
+    assert "kept: steady: panel.scaleAngle @ time 0.066 is 5, 12 is kept" in kept.stdout
+    assert "kept: steady: picture: " in kept.stdout
     assert _files(campaign) == baseline
     changed = campaign.run("run")
     assert changed.returncode == 1

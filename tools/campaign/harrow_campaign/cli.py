@@ -15,7 +15,7 @@ import time
 from pathlib import Path
 
 from . import campaign as campaign_file
-from . import reports, scenario_run, values
+from . import pictures, reports, scenario_run, values
 
 _EPILOG = """\
 Every scenario runs harrowSim headless and fast (HARROW_HEADLESS=1, LP_NUM_THREADS=1, --fast)
@@ -229,6 +229,7 @@ def _record(campaign, scenarios, recorded, arguments):
         return 2
     store = dict(recorded)
     written = kept = 0
+    differing = []  # expectations kept that this run does not meet
     broken = []
     for scenario, result in zip(scenarios, results):
         if result.status != "passed":
@@ -238,25 +239,40 @@ def _record(campaign, scenarios, recorded, arguments):
             if value.value is not None:
                 continue  # written by hand in the campaign file, which record never edits
             key = (scenario.name, value.variable, value.at)
+            actual = result.values[scenario_run.value_key(value.variable, value.at)]
             if key in store and not arguments.force:
                 kept += 1
+                if store[key] != actual:
+                    differing.append(f"{scenario.name}: {value.variable} @ {value.at} is "
+                                     f"{actual}, {store[key]} is kept")
                 continue
-            store[key] = result.values[scenario_run.value_key(value.variable, value.at)]
+            store[key] = actual
             written += 1
-        if scenario.picture is not None:
-            if scenario.picture.file.exists() and not arguments.force:
+        picture = scenario.picture
+        if picture is not None:
+            if picture.file.exists() and not arguments.force:
                 kept += 1
+                comparison = pictures.compare(pictures.load_rgb(picture.file),
+                                              pictures.load_rgb(result.actual_picture),
+                                              picture.pixels, picture.levels)
+                if not comparison.passed:
+                    differing.append(f"{scenario.name}: picture: {comparison.explanation}; "
+                                     f"{picture.file} is kept")
                 continue
-            scenario.picture.file.parent.mkdir(parents=True, exist_ok=True)
-            temporary = scenario.picture.file.with_name(scenario.picture.file.name + ".tmp")
+            picture.file.parent.mkdir(parents=True, exist_ok=True)
+            temporary = picture.file.with_name(picture.file.name + ".tmp")
             shutil.copyfile(result.actual_picture, temporary)
-            os.replace(temporary, scenario.picture.file)
+            os.replace(temporary, picture.file)
             written += 1
     if store != recorded:
         values.write_store(campaign.values_file, store)
+    for line in differing:
+        print(f"kept: {line}")
     for result in broken:
         print(f"not recorded: {result.name}: {'; '.join(result.reasons)}", file=sys.stderr)
-    print(f"{campaign.name}: {written} expectations recorded, {kept} kept" +
-          (" (--force replaces them)" if kept else "") +
+    kept_text = f"{kept} kept"
+    if differing:
+        kept_text += f" ({len(differing)} of them differ from this run: --force replaces them)"
+    print(f"{campaign.name}: {written} expectations recorded, {kept_text}" +
           (f", {len(broken)} scenarios not recorded" if broken else ""))
     return 1 if broken else 0
