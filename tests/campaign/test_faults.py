@@ -2,12 +2,15 @@
 model that crashes harrowSim, a run that hangs past its time limit, a model that does not exist,
 a harrowSim program that cannot be started. The other scenarios pass."""
 
+import contextlib
 import os
+import signal
 import subprocess
+import time
 
 import pytest
 
-from conftest import statuses
+from conftest import WATCHDOG_S, statuses
 
 # A "model" whose loading crashes harrowSim: dlopen runs its constructor.
 _CRASHING_MODEL = r"""
@@ -114,3 +117,39 @@ def test_each_fault_fails_its_scenario_alone(campaign, crashing_model, workers):
     assert "crashing model: loaded, now crashing" in page
     # Without a terminal, each scenario that did not pass is one line of the log.
     assert "ERROR hang: harrowSim ran past the time limit of 3 s" in result.stderr
+
+
+def _wait_for(condition, what, timeout=60):
+    end = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > end:
+            what = what() if callable(what) else what
+            pytest.fail(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.05)
+
+
+@pytest.mark.parametrize("workers", ["0", "1"], ids=["in-process", "local-cluster"])
+def test_a_stopped_campaign_leaves_no_harrowsim(campaign, workers):
+    campaign.write("""
+        [[scenario]]
+        name = "endless"
+        model = "Gyrex__Gyrex"
+        panel = "harrowPanel.fmu"
+        cycles = 1000000000
+    """)
+    folder = str(campaign.folder / "results" / "scenarios" / "endless")
+    runner = subprocess.Popen([campaign.program, "run", str(campaign.path), "--workers", workers],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              env=dict(os.environ, LP_NUM_THREADS="1", HARROW_HEADLESS="1"))
+    try:
+        _wait_for(lambda: _processes_mentioning(folder), "harrowSim to start")
+        runner.terminate()
+        runner.wait(timeout=WATCHDOG_S)
+        _wait_for(lambda: not _processes_mentioning(folder),
+                  lambda: f"harrowSim to end with the campaign: {_processes_mentioning(folder)}")
+    finally:
+        runner.kill()
+        runner.wait()
+        for process in _processes_mentioning(folder):  # what a failure left: not the next test's
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(int(process.split(":")[0]), signal.SIGKILL)

@@ -6,10 +6,12 @@ its values and last frame compared with what is expected.
 process of the local cluster or on another machine that sees the same paths.
 """
 
+import ctypes
 import os
 import signal
 import socket
 import subprocess
+import sys
 import time
 import traceback
 from dataclasses import dataclass, field
@@ -183,6 +185,15 @@ class _Place:
         self.time = when
 
 
+_PR_SET_PDEATHSIG = 1
+
+
+def _end_with_parent():
+    """In the child before harrowSim starts: killed when the thread that started it ends, so
+    that a runner or a Dask worker that is killed leaves no harrowSim running on."""
+    ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 def _simulate(task, result, folder):
     """Runs harrowSim; False (with the reason) when it did not end well in time."""
     environment = dict(os.environ, **task.environment)
@@ -191,9 +202,10 @@ def _simulate(task, result, folder):
     with open(stderr_path, "wb") as stderr, open(os.devnull, "wb") as stdout:
         try:
             # Its own session, so that a hang is ended with everything it started.
-            process = subprocess.Popen(task.command, stdin=subprocess.DEVNULL, stdout=stdout,
-                                       stderr=stderr, env=environment, cwd=folder,
-                                       start_new_session=True)
+            process = subprocess.Popen(
+                task.command, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
+                env=environment, cwd=folder, start_new_session=True,
+                preexec_fn=_end_with_parent if sys.platform.startswith("linux") else None)
         except OSError as error:
             _fail(result, "error", f"harrowSim cannot be started ({task.command[0]}): {error}")
             return False
@@ -202,6 +214,9 @@ def _simulate(task, result, folder):
         except subprocess.TimeoutExpired:
             _end(process)
             status = None
+        except BaseException:  # Ctrl-C or a cancelled task: the run goes with it
+            _end(process)
+            raise
     result.sim_seconds = time.monotonic() - sim_start
     result.stderr = _tail(stderr_path)
     if status is None:
