@@ -1,8 +1,8 @@
 """harrowCampaign: runs a campaign of harrowSim scenarios and checks their values and pictures.
 
 Exit status: 0 when every scenario passed (or was recorded), 1 when one failed, 2 for a campaign
-file that cannot be run (its file, line and what is wrong), a wrong command line or a cluster
-that cannot be reached.
+file that cannot be run (its file, line and what is wrong), a wrong command line, a cluster
+that cannot be reached or reports that cannot be written.
 """
 
 import argparse
@@ -24,8 +24,8 @@ local Dask cluster of one-thread worker processes, one per core; --scheduler use
 Dask cluster instead, whose workers see this build and the campaign's files at the same paths.
 --workers 0 runs them one after the other in this process, for debugging.
 
-Exit status: 0 all passed, 1 a scenario failed, 2 a wrong campaign file or command line, or a
-cluster that cannot be reached.
+Exit status: 0 all passed, 1 a scenario failed, 2 a wrong campaign file or command line, a
+cluster that cannot be reached or reports that cannot be written.
 """
 
 
@@ -102,6 +102,9 @@ def main(argv=None, defaults=None):
             return _run(campaign, scenarios, recorded, arguments)
         return _record(campaign, scenarios, recorded, arguments)
     except campaign_file.CampaignError as error:
+        print(f"harrowCampaign: {error}", file=sys.stderr)
+        return 2
+    except OSError as error:  # the output folder or a report cannot be written
         print(f"harrowCampaign: {error}", file=sys.stderr)
         return 2
 
