@@ -191,6 +191,11 @@ BROKEN_FILES = [
      "scenario 'a' gives both cycles and time"),
     ("plug-in step not whole ms", _MINIMAL + "time = 1.0\nstep = 0.0125\n", 5,
      "a model plug-in's step is whole milliseconds, not 0.0125 s"),
+    ("FMU time without its step", '[[scenario]]\nname = "a"\nmodel = "Gyrex__Gyrex.fmu"\n'
+     "time = 1.0\n", 4, "scenario 'a': an FMU's length in time needs its step"),
+    ("time never reached", _MINIMAL + 'period = 50\ncycles = 3\n'
+     'values = [{ variable = "gyrex", time = 0.2 }]\n', 6,
+     "scenario 'a' ends at 0.15 s: time 0.2 is never seen"),
     ("cycle never reached", _MINIMAL + 'cycles = 3\nvalues = [{ variable = "gyrex", cycle = 4 }]\n',
      5, "scenario 'a' runs 3 cycles: cycle 4 is never seen"),
     ("two places for a value", _MINIMAL + "cycles = 3\n[[scenario.values]]\n"

@@ -401,8 +401,13 @@ class _Loader:
         duration = read.number(time_table, time_where, "time", above=0)
         if cycles is not None and duration is not None:
             read.fail(where + ("time",), f"scenario '{name}' gives both cycles and time")
-        cycle_seconds = step if step is not None else (
+        # An FMU steps by its own default step unless given one, which only its description
+        # knows: its cycle's length is then unknown here.
+        cycle_seconds = step if step is not None else None if is_fmu else (
             period_ms / 1000 if period_ms is not None else DEFAULT_PERIOD_S)
+        if duration is not None and cycle_seconds is None:
+            read.fail(time_where + ("time",), f"scenario '{name}': an FMU's length in time "
+                                              "needs its step (step = SECONDS)")
         if duration is not None:
             cycles = max(1, math.ceil(duration / cycle_seconds - 1e-9))
         if cycles is None and inputs is None and panel is not None:
@@ -460,7 +465,8 @@ class _Loader:
                           f"scenario '{name}' runs {cycles} cycles: cycle {cycle} is never seen")
         if when is not None:
             at_text = f"time {when:g}"
-            if cycles is not None and when > cycles * cycle_seconds + 1e-9:
+            if cycles is not None and cycle_seconds is not None and \
+                    when > cycles * cycle_seconds + 1e-9:
                 read.fail(where + ("time",), f"scenario '{name}' ends at "
                                              f"{cycles * cycle_seconds:g} s: time {when:g} "
                                              "is never seen")
