@@ -30,8 +30,13 @@ cluster that cannot be reached or reports that cannot be written.
 
 
 def _parser(defaults):
+    epilog = _EPILOG
+    if defaults.get("models"):
+        epilog += (f"\nModels and panels named without a path are looked up by harrowSim: in "
+                   f"$HARROW_MODELS (the\ncampaign's models), then {defaults['models']}, "
+                   f"{defaults.get('fmus')}\nand {defaults.get('plugin')}.\n")
     parser = argparse.ArgumentParser(
-        prog="harrowCampaign", description=__doc__.split("\n")[0], epilog=_EPILOG,
+        prog="harrowCampaign", description=__doc__.split("\n")[0], epilog=epilog,
         formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--harrow-sim", default=defaults.get("harrow_sim"), metavar="PROGRAM",
                         help="the harrowSim program run when the campaign names none "
