@@ -12,6 +12,7 @@ import signal
 import socket
 import subprocess
 import sys
+import threading
 import time
 import traceback
 from dataclasses import dataclass, field
@@ -48,7 +49,7 @@ class ScenarioResult:
     stderr: str = ""
     sim_seconds: float = 0.0  # harrowSim's wall time
     task_seconds: float = 0.0  # the whole task's: the run, its comparisons and files
-    actual_picture: str | None = None
+    actual_picture: str | None = None  # the last frame, kept when recorded or not matched
     expected_picture: str | None = None
     diff_picture: str | None = None
     values: dict = field(default_factory=dict)  # "variable @ at" -> the text harrowSim printed
@@ -209,14 +210,25 @@ def _simulate(task, result, folder):
         except OSError as error:
             _fail(result, "error", f"harrowSim cannot be started ({task.command[0]}): {error}")
             return False
+        # A blocking wait with a timer that ends the run at its limit: wait(timeout=) polls with
+        # sleeps of up to 50 ms, which each scenario would add to its time.
+        limit_passed = threading.Event()
+
+        def stop_at_limit():
+            limit_passed.set()
+            _kill_group(process)
+
+        timer = threading.Timer(task.time_limit, stop_at_limit)
+        timer.start()
         try:
-            status = process.wait(timeout=task.time_limit)
-        except subprocess.TimeoutExpired:
-            _end(process)
-            status = None
+            status = process.wait()
         except BaseException:  # Ctrl-C or a cancelled task: the run goes with it
             _end(process)
             raise
+        finally:
+            timer.cancel()
+        if limit_passed.is_set():
+            status = None
     result.sim_seconds = time.monotonic() - sim_start
     result.stderr = _tail(stderr_path)
     if status is None:
@@ -238,11 +250,15 @@ def _simulate(task, result, folder):
     return True
 
 
-def _end(process):
+def _kill_group(process):
     try:
         os.killpg(process.pid, signal.SIGKILL)
     except ProcessLookupError:
         pass
+
+
+def _end(process):
+    _kill_group(process)
     process.wait()
 
 
@@ -253,29 +269,31 @@ def _tail(path):
 
 
 def _check_picture(task, result, folder):
+    """The last frame against the expected picture. The frame is kept as actual.png when it is
+    recorded or did not match; a frame that matched is not kept, which saves a PNG encoding
+    (half the runner's own time per scenario) and the disk of thousands of frames."""
     snapshot = folder / SNAPSHOT_BMP
     if not snapshot.exists():
         _fail(result, "error", "harrowSim wrote no snapshot of the panel")
         return
     actual = pictures.load_rgb(snapshot)
-    actual_path = folder / ACTUAL_PNG
-    # The fastest compression: half the time of the default for a file 18 % larger.
-    actual.save(actual_path, compress_level=1)
-    # The BMP is four times the PNG: with thousands of scenarios it is not kept.
+    # The BMP is four times the PNG: it is never kept.
     snapshot.unlink()
-    result.actual_picture = str(actual_path)
-    if not task.checking:
-        return
-    result.checks += 1
-    result.expected_picture = task.picture
-    if not Path(task.picture).exists():
-        _fail(result, "failed", f"no expected picture {task.picture} "
-                                "(harrowCampaign record writes it)")
-        return
-    comparison = pictures.compare(pictures.load_rgb(task.picture), actual, task.pixels,
-                                  task.levels)
-    if not comparison.passed:
-        _fail(result, "failed", f"picture: {comparison.explanation}")
-        if comparison.diff is not None:
-            comparison.diff.save(folder / DIFF_PNG)
-            result.diff_picture = str(folder / DIFF_PNG)
+    if task.checking:
+        result.checks += 1
+        result.expected_picture = task.picture
+        if not Path(task.picture).exists():
+            _fail(result, "failed", f"no expected picture {task.picture} "
+                                    "(harrowCampaign record writes it)")
+        else:
+            comparison = pictures.compare(pictures.load_rgb(task.picture), actual, task.pixels,
+                                          task.levels)
+            if comparison.passed:
+                return
+            _fail(result, "failed", f"picture: {comparison.explanation}")
+            if comparison.diff is not None:
+                comparison.diff.save(folder / DIFF_PNG)
+                result.diff_picture = str(folder / DIFF_PNG)
+    # The fastest compression: half the time of the default for a file 18 % larger.
+    actual.save(folder / ACTUAL_PNG, compress_level=1)
+    result.actual_picture = str(folder / ACTUAL_PNG)
