@@ -215,8 +215,9 @@ def _simulate(task, result, folder):
         limit_passed = threading.Event()
 
         def stop_at_limit():
-            limit_passed.set()
-            _kill_group(process)
+            if process.returncode is None:  # not one that ended as the limit passed
+                limit_passed.set()
+                _kill_group(process)
 
         timer = threading.Timer(task.time_limit, stop_at_limit)
         timer.start()
