@@ -2,10 +2,11 @@
 """The documentation's picture of a failed picture in harrowCampaign's HTML report: the example
 campaign is copied, one expected picture replaced by another scenario's (cmd+20 is given the
 picture of cmd+15), the copy run, and headless chromium opens the report from disk and saves the
-failed scenario's section (its reason; expected, actual and difference side by side) as PNG. Both arguments are
-needed, so that the tracked picture is only replaced on purpose:
+failed scenario's section (its reason; expected, actual and difference side by side) as PNG.
+Both arguments are needed, so that the tracked picture is only replaced on purpose:
 
-    /usr/bin/python3 scripts/campaign-report-picture.py build/default docs/pictures/campaign-report-failure.png
+    /usr/bin/python3 scripts/campaign-report-picture.py build/default \
+        docs/pictures/campaign-report-failure.png
 
 Needs chromium, chromium-driver, python3-selenium, python3-distributed and python3-pil
 (scripts/install-deps.sh).

@@ -48,7 +48,8 @@ def _write_campaign(folder):
                      f"set = {{ joystickCmd = {command!r}, onButtonIsPressed = true }}\n"
                      f'values = [{{ variable = "gyrex", value = {rate!r}, abs = 1e-9 }},\n'
                      f'          {{ variable = "mode", value = "{mode}" }},\n'
-                     f'          {{ variable = "panel.scaleAngle", value = {rate!r}, rel = 1e-6 }}]\n')
+                     f'          {{ variable = "panel.scaleAngle", value = {rate!r}, '
+                     'rel = 1e-6 }]\n')
     lines.append('[[scenario]]\nname = "wrong-gyrex"\nset = { joystickCmd = 10.0, '
                  'onButtonIsPressed = true }\nvalues = [{ variable = "gyrex", value = 11.0 }]\n')
     lines.append('[[scenario]]\nname = "wrong-mode"\nset = { joystickCmd = 30.0, '

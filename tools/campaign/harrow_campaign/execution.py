@@ -18,12 +18,12 @@ import os
 import uuid
 
 # How long a campaign waits for the scheduler to answer and for a first worker to join it.
-kConnectSeconds = 30
-kFirstWorkerSeconds = 60
+CONNECT_S = 30
+FIRST_WORKER_S = 60
 
 
 class ExecutionError(RuntimeError):
-    """The cluster could not be started or reached: no scenario ran."""
+    """The cluster could not be started or reached, or was lost: the campaign has no results."""
 
 
 def default_workers():
@@ -58,16 +58,17 @@ def _client(workers, scheduler, task_count):
 
     if scheduler:
         try:
-            client = Client(scheduler, timeout=kConnectSeconds, set_as_default=False)
+            client = Client(scheduler, timeout=CONNECT_S, set_as_default=False)
         except (OSError, TimeoutError) as error:
-            raise ExecutionError(f"cannot reach the Dask scheduler at {scheduler}: {error}") from None
+            raise ExecutionError(
+                f"cannot reach the Dask scheduler at {scheduler}: {error}") from None
         with client:
             try:
-                client.wait_for_workers(1, timeout=kFirstWorkerSeconds)
+                client.wait_for_workers(1, timeout=FIRST_WORKER_S)
             except TimeoutError:
                 raise ExecutionError(
                     f"the Dask scheduler at {scheduler} has had no worker for "
-                    f"{kFirstWorkerSeconds} s") from None
+                    f"{FIRST_WORKER_S} s") from None
             yield client
         return
 
