@@ -59,6 +59,7 @@ lint: build build-fuzz
 soak: build
 	$(CMAKE) --build --preset default --target soak
 	cd tests/campaign && HARROW_CAMPAIGN_SCENARIOS=600 LP_NUM_THREADS=1 HARROW_HEADLESS=1 \
+	  PYTHONDONTWRITEBYTECODE=1 \
 	  /usr/bin/python3 -m pytest -p no:cacheprovider -q -ra test_cluster.py \
 	  --basetemp=$(CURDIR)/build/default/campaign-soak \
 	  --harrow-campaign=$(CURDIR)/build/default/tools/campaign/harrowCampaign \

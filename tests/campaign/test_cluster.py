@@ -132,8 +132,9 @@ class DaskCluster:
     def __init__(self, folder):
         self.folder = folder
         self.scheduler_file = folder / "scheduler.json"
+        # No byte code of the package written into the source tree by the workers.
         self.environment = dict(os.environ, PYTHONPATH=str(PACKAGE_DIR), LP_NUM_THREADS="1",
-                                HARROW_HEADLESS="1")
+                                HARROW_HEADLESS="1", PYTHONDONTWRITEBYTECODE="1")
         self.processes = []
         # `timeout` bounds the scheduler; the workers bound themselves with --lifetime.
         self.scheduler = self._start(
