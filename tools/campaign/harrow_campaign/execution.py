@@ -150,7 +150,8 @@ def _run(client, function, tasks, on_result):
             if future.status == "finished":
                 result = outcome
             elif future.status == "error":
-                result = _error_result(tasks[i], _reason(outcome))
+                # Rare: asked of the future, whose outcome here is (type, error, traceback).
+                result = _error_result(tasks[i], _reason(future.exception()))
             else:
                 raise ExecutionError(
                     f"the connection to the Dask scheduler was lost ({future.status} after "
