@@ -129,12 +129,15 @@ def _wait_for(condition, what, process=None):
 class DaskCluster:
     """A scheduler and two workers of one thread each, on 127.0.0.1, in their own folder."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, allowed_failures=3):
         self.folder = folder
         self.scheduler_file = folder / "scheduler.json"
         # No byte code of the package written into the source tree by the workers.
+        # allowed_failures: the workers that may die under one task before it is given up.
         self.environment = dict(os.environ, PYTHONPATH=str(PACKAGE_DIR), LP_NUM_THREADS="1",
-                                HARROW_HEADLESS="1", PYTHONDONTWRITEBYTECODE="1")
+                                HARROW_HEADLESS="1", PYTHONDONTWRITEBYTECODE="1",
+                                DASK_DISTRIBUTED__SCHEDULER__ALLOWED_FAILURES=str(
+                                    allowed_failures))
         self.processes = []
         # `timeout` bounds the scheduler; the workers bound themselves with --lifetime.
         self.scheduler = self._start(
@@ -174,8 +177,8 @@ class DaskCluster:
 
 
 @pytest.fixture
-def dask_cluster(tmp_path):
-    cluster = DaskCluster(tmp_path)
+def dask_cluster(tmp_path, request):
+    cluster = DaskCluster(tmp_path, **getattr(request, "param", {}))
     yield cluster
     cluster.close()
 
@@ -189,18 +192,17 @@ def _harrow_sims(process):
         return set()
 
 
-def test_scheduler_with_a_worker_killed_reports_each_scenario_once(local_run, cluster_campaign,
-                                                                   dask_cluster, tmp_path):
-    junit = tmp_path / "scheduler.xml"
-    command = [cluster_campaign.program, "run", str(cluster_campaign.path),
-               "--scheduler", dask_cluster.address, "--junit", str(junit)]
+def _run_killing_a_worker(campaign_folder, cluster, folder):
+    """The campaign on the cluster, worker-0 killed while it runs its third scenario (it has
+    finished two); the campaign's process and its JUnit report's test cases."""
+    junit = folder / "scheduler.xml"
+    command = [campaign_folder.program, "run", str(campaign_folder.path),
+               "--scheduler", cluster.address, "--junit", str(junit)]
     environment = dict(os.environ, LP_NUM_THREADS="1", HARROW_HEADLESS="1")
     campaign = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                text=True, env=environment, cwd=tmp_path)
+                                text=True, env=environment, cwd=folder)
     try:
-        # The victim is killed while it runs its third scenario: it has finished two, the
-        # third must run again on the other worker.
-        victim = psutil.Process(dask_cluster.workers[0].pid)
+        victim = psutil.Process(cluster.workers[0].pid)
         seen = set()
 
         def third_scenario_running():
@@ -209,23 +211,44 @@ def test_scheduler_with_a_worker_killed_reports_each_scenario_once(local_run, cl
             return len(seen) >= 3 and running
 
         _wait_for(third_scenario_running, "worker-0 running its third scenario", campaign)
-        dask_cluster.workers[0].kill()
-        assert dask_cluster.workers[0].wait() < 0
+        cluster.workers[0].kill()
+        assert cluster.workers[0].wait() < 0
         try:
-            stdout, stderr = campaign.communicate(timeout=WATCHDOG_S)
+            campaign.stdout_text, campaign.stderr_text = campaign.communicate(timeout=WATCHDOG_S)
         except subprocess.TimeoutExpired:
             pytest.fail(f"the campaign did not end within {WATCHDOG_S} s of the kill")
     finally:
         if campaign.poll() is None:
             campaign.kill()
             campaign.wait()
-
-    assert campaign.returncode == 1, stderr
-    assert f"on {dask_cluster.address}" in stdout
+    assert cluster.workers[1].poll() is None, "the surviving worker ended"
+    assert campaign.returncode == 1, campaign.stderr_text
+    assert f"on {cluster.address}" in campaign.stdout_text
     cases = _report(junit)
     names = [name for _, name, _ in cases]
     assert sorted(names) == sorted(set(names))
     assert len(names) == len(COMMANDS) + len(BROKEN)
-    # The same outcomes and messages as on the local cluster, scenario by scenario.
+    return cases
+
+
+def test_scheduler_with_a_worker_killed_reports_each_scenario_once(local_run, cluster_campaign,
+                                                                   dask_cluster, tmp_path):
+    cases = _run_killing_a_worker(cluster_campaign, dask_cluster, tmp_path)
+    # The scenario that was running on the dead worker ran again on the other: the same
+    # outcomes and messages as on the local cluster, scenario by scenario.
     assert cases == _report(local_run[1])
-    assert dask_cluster.workers[1].poll() is None, "the surviving worker ended"
+
+
+@pytest.mark.parametrize("dask_cluster", [{"allowed_failures": 0}], indirect=True)
+def test_scenario_given_up_after_its_worker_died_is_an_error_alone(local_run, cluster_campaign,
+                                                                   dask_cluster, tmp_path):
+    cases = _run_killing_a_worker(cluster_campaign, dask_cluster, tmp_path)
+    local = _report(local_run[1])
+    # The dead worker held the scenario it ran and at most one the scheduler queued on it
+    # (worker-saturation 1.1 of one thread): those alone became errors, each once.
+    changed = [case for case, before in zip(cases, local) if case != before]
+    assert 1 <= len(changed) <= 2, changed
+    for _, name, outcome in changed:
+        assert _statuses(local)[name] == "passed"
+        assert [tag for tag, _, _ in outcome] == ["error"]
+        assert "workers running this scenario died" in outcome[0][1]
