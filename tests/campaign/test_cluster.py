@@ -145,8 +145,7 @@ class DaskCluster:
             _dask_command("scheduler") +
             ["--host", "127.0.0.1", "--port", "0", "--dashboard-address", "127.0.0.1:0",
              "--scheduler-file", str(self.scheduler_file)])
-        _wait_for(self.scheduler_file.exists, "the scheduler's file", self.scheduler)
-        self.address = json.loads(self.scheduler_file.read_text())["address"]
+        _wait_for(self._read_address, "the scheduler's address in its file", self.scheduler)
         self.workers = [self._start(f"worker-{index}", _dask_command("worker") + [
             "--scheduler-file", str(self.scheduler_file), "--host", "127.0.0.1",
             "--nthreads", "1", "--no-nanny", "--dashboard-address", "127.0.0.1:0",
@@ -157,6 +156,14 @@ class DaskCluster:
             log = folder / f"worker-{index}.log"
             _wait_for(lambda: "Registered to" in log.read_text(errors="replace"),
                       f"worker-{index} joining the scheduler", worker)
+
+    def _read_address(self):
+        """The scheduler's address once its file is written whole."""
+        try:
+            self.address = json.loads(self.scheduler_file.read_text())["address"]
+        except (OSError, ValueError, KeyError):
+            return False
+        return True
 
     def _start(self, name, command):
         with open(self.folder / f"{name}.log", "wb") as log:
