@@ -77,35 +77,11 @@ def _client(workers, scheduler, task_count):
         raise ExecutionError(f"--workers must be at least 1, not {count}")
     # No more processes than scenarios: each one costs a second or so to start.
     count = min(count, task_count)
-    with _main_not_rerun(), \
-            LocalCluster(n_workers=count, threads_per_worker=1, processes=True,
-                         dashboard_address="127.0.0.1:0", silence_logs=logging.ERROR,
-                         host="127.0.0.1") as cluster, \
+    with LocalCluster(n_workers=count, threads_per_worker=1, processes=True,
+                      dashboard_address="127.0.0.1:0", silence_logs=logging.ERROR,
+                      host="127.0.0.1") as cluster, \
             Client(cluster, set_as_default=False) as client:
         yield client
-
-
-@contextlib.contextmanager
-def _main_not_rerun():
-    """Keeps the worker processes from running the caller's script again.
-
-    They are spawned, and a spawned child runs the parent's main script first unless its main
-    module is named __main__ (as under `python3 -m`); a script calling run_all at its top level
-    with no `if __name__ == "__main__"` guard would start a campaign in every worker. The
-    workers need nothing from that script: run_task is found by its module.
-    """
-    import importlib.machinery
-    import sys
-
-    main = sys.modules.get("__main__")
-    if main is None or getattr(main, "__spec__", None) is not None:
-        yield
-        return
-    main.__spec__ = importlib.machinery.ModuleSpec("__main__", None)
-    try:
-        yield
-    finally:
-        main.__spec__ = None
 
 
 def _check_workers_import(client, function):
