@@ -94,7 +94,8 @@ def test_each_fault_fails_its_scenario_alone(campaign, crashing_model, workers):
                                "no-model": "error", "no-program": "error", "after": "passed"}
 
     status, message, text, stderr = cases["crash"]
-    assert message == "harrowSim crashed (SIGSEGV)"
+    # The address sanitizer's build catches the segmentation fault and aborts after its report.
+    assert message in ("harrowSim crashed (SIGSEGV)", "harrowSim crashed (SIGABRT)")
     assert "crashing model: loaded, now crashing" in stderr
 
     status, message, text, stderr = cases["hang"]
