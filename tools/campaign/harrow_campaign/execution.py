@@ -120,14 +120,19 @@ def _run(client, function, tasks, on_result):
     try:
         # Results come with their futures, fetched on the client's loop as they finish: asking
         # each future for its result would cost a round trip to that loop per scenario.
-        for future, outcome in as_completed(futures, loop=client.loop, with_results=True,
-                                            raise_errors=False):
+        completed = as_completed(futures, loop=client.loop, with_results=True, raise_errors=False)
+        for future, outcome in completed:
             i = index[future.key]
             if future.status == "finished":
                 result = outcome
             elif future.status == "error":
                 # Rare: asked of the future, whose outcome here is (type, error, traceback).
                 result = _error_result(tasks[i], _reason(future.exception()))
+            elif future.status == "lost" and client.status == "running":
+                # Its result was held by a worker that died before the result reached this
+                # client: the scheduler computes it again for the future still held here.
+                completed.add(future)
+                continue
             else:
                 raise ExecutionError(
                     f"the connection to the Dask scheduler was lost ({future.status} after "
