@@ -31,14 +31,12 @@ RunningServers& running_servers() {
   return *servers;
 }
 
+// Under the registry's lock: a server's destructor leaves the registry before it frees anything,
+// so none is freed while it is stopped here.
 void stop_servers_at_exit() {
-  std::vector<PanelServer*> servers;
-  {
-    RunningServers& running = running_servers();
-    const std::lock_guard lock(running.mutex);
-    servers = running.servers;
-  }
-  for (PanelServer* server : servers) {
+  RunningServers& running = running_servers();
+  const std::lock_guard lock(running.mutex);
+  for (PanelServer* server : running.servers) {
     server->stop();
   }
 }
@@ -108,7 +106,10 @@ PanelServer::Started PanelServer::start(Application& application, const ServeReq
   return result;
 }
 
-PanelServer::~PanelServer() { stop(); }
+PanelServer::~PanelServer() {
+  forget(this);
+  stop();
+}
 
 void PanelServer::stop() {
   std::unique_ptr<serve::WebServer> server;
@@ -117,7 +118,6 @@ void PanelServer::stop() {
     server = std::move(server_);
   }
   if (server != nullptr) {
-    forget(this);
     server->stop();
   }
   viewers_ = 0;
