@@ -304,14 +304,7 @@ TEST_F(ServedPanel, StoppingThePanelClosesItsViewersAndFreesThePort) {
       Application_Free(std::exchange(application_, nullptr));
     }
     EXPECT_FALSE(viewer.read());
-    asio::io_context io;
-    Tcp::acceptor again(io);
-    const Tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port_);
-    again.open(endpoint.protocol());
-    again.set_option(asio::socket_base::reuse_address(true));
-    ErrorCode ec;
-    again.bind(endpoint, ec);
-    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_EQ(bind_error(port_), "") << "the port is still taken";
     // A released record is freed by its drawing thread as it ends.
     ASSERT_TRUE(eventually([] { return TestPanel::live_contexts.load() == 0; }));
   }

@@ -68,6 +68,18 @@ inline unsigned upgrade_status(std::uint16_t port, const std::string& target, co
   return ec ? 0 : parser.get().result_int();
 }
 
+// Why the loopback port cannot be bound again (empty once it is free): a stopped server's port.
+inline std::string bind_error(std::uint16_t port) {
+  asio::io_context io;
+  Tcp::acceptor again(io);
+  const Tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+  again.open(endpoint.protocol());
+  again.set_option(asio::socket_base::reuse_address(true));
+  ErrorCode ec;
+  again.bind(endpoint, ec);
+  return ec ? ec.message() : std::string();
+}
+
 // A viewer: the WebSocket of a browser, or of a client that sends no Origin.
 class Viewer {
  public:

@@ -348,14 +348,7 @@ TEST_F(WebServerTest, StopFromAnotherThreadClosesTheViewersAndFreesThePort) {
   EXPECT_FALSE(viewer.read());
   server_->stop();
 
-  asio::io_context io;
-  Tcp::acceptor again(io);
-  const Tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port_);
-  again.open(endpoint.protocol());
-  again.set_option(asio::socket_base::reuse_address(true));
-  ErrorCode ec;
-  again.bind(endpoint, ec);
-  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_EQ(bind_error(port_), "") << "the port is still taken";
 }
 
 TEST(WebServer, StopFromACallbackClosesAndTheDestructorJoins) {
