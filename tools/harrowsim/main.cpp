@@ -2,6 +2,7 @@
 // through the FMI functions) as a simulator does, alone or together with a panel (the display
 // plug-in or the panel FMU). See docs/harrowSim.md for the options.
 
+#include "lookup.h"
 #include "options.h"
 #include "simulation.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
       errno = 0;
-      std::cout << harrow::sim::kUsage << std::flush;
+      std::cout << harrow::sim::kUsage << harrow::sim::search_folders_help() << std::flush;
       if (!std::cout) {
         std::cerr << "harrowSim: cannot write standard output: " << std::strerror(errno) << '\n';
         return 1;

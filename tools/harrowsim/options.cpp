@@ -13,11 +13,14 @@ const char* const kUsage =
     "       harrowSim MODEL --panel PANEL [options]\n"
     "Loads the model MODEL and drives it through its interface only: a model plug-in through its\n"
     "exports, an FMI 2.0 Co-Simulation FMU (NAME.fmu) through the FMI functions. MODEL is a path,\n"
-    "or a name such as Gyrex__Gyrex (looked up as NAME.so in $HARROW_MODELS when it is set, then\n"
-    "in the models folder of the build) or Gyrex__Gyrex.fmu (in $HARROW_MODELS, then in the fmus\n"
-    "folder of the build). Values are written as harrowSim prints them, the same for every\n"
-    "model and panel: booleans true, false, 1 or 0; integers in decimal (a leading 0 is no\n"
-    "octal); reals as decimal numbers, nan or inf; enumerations by name; arrays as (a, b, c).\n"
+    "or a name such as Gyrex__Gyrex (looked up as NAME.so) or Gyrex__Gyrex.fmu: in\n"
+    "$HARROW_MODELS when it is set, then in the folders installed with harrowSim (plug-ins in\n"
+    "" HARROW_PLUGINDIR_FROM_BINDIR ", FMUs in " HARROW_FMUDIR_FROM_BINDIR ", from harrowSim's folder), or, for a\n"
+    "harrowSim in its build tree, in that build's models, plugin and fmus folders; the folders\n"
+    "are listed at the end of this text.\n"
+    "Values are written as harrowSim prints them, the same for every model and panel: booleans\n"
+    "true, false, 1 or 0; integers in decimal (a leading 0 is no octal); reals as decimal\n"
+    "numbers, nan or inf; enumerations by name; arrays as (a, b, c).\n"
     "\n"
     "  -l, --list             list every variable (path, kind, type) and exit\n"
     "  -s, --set PATH=VALUE   set an input (or an FMU's parameter) before the first cycle\n"
@@ -44,7 +47,7 @@ const char* const kUsage =
     "Co-simulation with the panel:\n"
     "      --panel PANEL      the display plug-in or the panel FMU (a path, or a name such as\n"
     "                         PNL1_harrowPanel or harrowPanel.fmu, looked up like a model\n"
-    "                         name, then in the plugin folder of the build); each cycle copies\n"
+    "                         name); each cycle copies\n"
     "                         the panel's outputs to the model, steps the model, copies its\n"
     "                         outputs to the panel and draws (the panel FMU: one step)\n"
     "      --connect FROM=TO  copy FROM to TO every cycle (repeatable); panel fields are\n"
@@ -65,7 +68,8 @@ const char* const kUsage =
     "  -h, --help             show this text\n"
     "\n"
     "The panel draws without a window when no display is available or HARROW_HEADLESS is set (not empty, not "
-    "0).\n";
+    "0).\n"
+    "\n";
 
 namespace {
 

@@ -1,6 +1,7 @@
 // harrowSim run as a program on the model libraries: its CSV output, its options and the
 // messages it gives for the mistakes a user makes.
 
+#include "lookup.h"
 #include "model_library.h"
 #include "options.h"
 #include "sim_runner.h"
@@ -521,6 +522,45 @@ TEST_F(HarrowSim, BareModelNamesAreLookedUpOnlyInTheModelFolders) {
     }
   }
   EXPECT_TRUE(contains(run_sim({"--help"}).out, "$HARROW_MODELS"));
+}
+
+// An installed harrowSim looks beside itself (so a moved prefix keeps working), one in its build
+// tree in that build's folders, and never in the other's: an installed /usr/bin/harrowSim must not
+// take /models for a build's folder.
+TEST(HarrowSimLookup, FoldersFollowWhereTheProgramStands) {
+  using sim::NameKind;
+  const sim::ProgramPlace installed{"/opt/h/bin", false};
+  const sim::ProgramPlace built{"/src/build/default/tools/harrowsim", true};
+  struct Case {
+    NameKind kind;
+    const char* harrow_models;  // null: unset
+    sim::ProgramPlace place;
+    std::vector<fs::path> folders;
+  };
+  const Case cases[] = {
+      {NameKind::kModelPlugin, nullptr, installed, {"/opt/h/lib/harrow"}},
+      {NameKind::kPanelPlugin, nullptr, installed, {"/opt/h/lib/harrow"}},
+      {NameKind::kFmu, nullptr, installed, {"/opt/h/share/harrow/fmus"}},
+      {NameKind::kFmu, "/m", installed, {"/m", "/opt/h/share/harrow/fmus"}},
+      {NameKind::kModelPlugin, "", installed, {"/opt/h/lib/harrow"}},  // empty: unset
+      {NameKind::kModelPlugin, nullptr, built, {"/src/build/default/models"}},
+      {NameKind::kPanelPlugin, "/m", built, {"/m", "/src/build/default/models", "/src/build/default/plugin"}},
+      {NameKind::kFmu, nullptr, built, {"/src/build/default/fmus"}},
+      {NameKind::kFmu, "/m", sim::ProgramPlace{}, {"/m"}},  // the program's place unknown
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place.folder.string() + " " + (c.harrow_models ? c.harrow_models : "(unset)"));
+    EXPECT_EQ(sim::search_folders(c.kind, c.harrow_models, c.place), c.folders);
+  }
+}
+
+TEST_F(HarrowSim, HelpListsTheFoldersOfThisProgram) {
+  const std::string build = (fs::path(HARROWSIM_PROGRAM).parent_path() / ".." / "..").lexically_normal().string();
+  SimRun run{{"--help"}};
+  run.env = {{"HARROW_MODELS", path("mine")}};
+  const std::string help = run_sim(run).out;
+  EXPECT_TRUE(contains(help, "models      " + path("mine") + ", " + build + "models\n")) << help;
+  EXPECT_TRUE(contains(help, "NAME.fmu    " + path("mine") + ", " + build + "fmus\n")) << help;
 }
 
 // What the tool prints it reads back: nan and inf too, and the real format's digits.
