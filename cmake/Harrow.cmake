@@ -27,6 +27,8 @@ endfunction()
 
 # One source, two builds: `name` is the program flavour, `name_plugin` the display plug-in
 # flavour. The sources see HARROW_PLUGIN_BUILD as 0 or 1.
+# PUBLIC_INCLUDES are seen by the library's users; an installed and exported library finds
+# them under the prefix's include folder instead.
 # PRIVATE_INCLUDES are seen by the library's own sources only (its src/ folder).
 # INTERNAL_INCLUDES hold the area's internal interface: the library's sources see them, and
 # so does whoever links the interface targets `name_internal` / `name_internal_plugin`
@@ -44,11 +46,14 @@ function(harrow_flavoured_library name)
       set(target ${name}_plugin)
       set(internal ${name}_internal_plugin)
     endif()
+    set(public_includes ${ARG_PUBLIC_INCLUDES})
+    list(TRANSFORM public_includes REPLACE "^(.+)$" "$<BUILD_INTERFACE:\\1>")
     add_library(${target} STATIC ${ARG_SOURCES})
     harrow_warnings(${target})
     target_compile_definitions(${target} PUBLIC HARROW_PLUGIN_BUILD=${flavour})
-    target_include_directories(${target} PUBLIC ${ARG_PUBLIC_INCLUDES}
-                                         PRIVATE ${ARG_PRIVATE_INCLUDES} ${ARG_INTERNAL_INCLUDES})
+    target_include_directories(${target}
+      PUBLIC ${public_includes} $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+      PRIVATE ${ARG_PRIVATE_INCLUDES} ${ARG_INTERNAL_INCLUDES})
     foreach(kind IN ITEMS PUBLIC PRIVATE INTERNAL)
       set(${kind}_flavoured)
       foreach(lib IN LISTS ARG_${kind}_LIBS)
