@@ -151,6 +151,22 @@ std::string ini_set(std::string_view text, std::string_view section, std::string
   return out;
 }
 
+std::string preferences_location(const std::string& beside, bool folder_writable, const char* xdg_config_home,
+                                 const char* home) {
+  if (folder_writable) {
+    return beside;
+  }
+  const std::size_t slash = beside.rfind('/');
+  const std::string name = slash == std::string::npos ? beside : beside.substr(slash + 1);
+  if (xdg_config_home != nullptr && xdg_config_home[0] == '/') {
+    return std::string(xdg_config_home) + "/harrow/" + name;
+  }
+  if (home != nullptr && home[0] != '\0') {
+    return std::string(home) + "/.config/harrow/" + name;
+  }
+  return beside;
+}
+
 std::string read_preference(const std::string& path, std::string_view section, std::string_view key,
                             std::string_view fallback) {
   if (path.empty()) {
@@ -175,6 +191,9 @@ bool write_preferences(const std::string& path, std::string_view section,
       return false;
     }
     text = ini_set(text, section, key, value);
+  }
+  if (const std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0) {
+    platform::create_private_folders(path.substr(0, slash));
   }
   return platform::replace_file(
       path, [&](platform::FileSink& sink) { return sink.write(text.data(), text.size()); });

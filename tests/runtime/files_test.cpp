@@ -116,7 +116,53 @@ TEST_F(TempDir, PreferencesAreWrittenThroughATemporaryFileAndARename) {
   EXPECT_EQ(read_preference(path("missing.ini"), "Window", "Position", "none"), "none");
   EXPECT_EQ(entries(), std::vector<std::string>{"harrowPanel.ini"});
   EXPECT_FALSE(write_preferences(file, "Window", {{"", "x"}}));
-  EXPECT_FALSE(write_preferences(path("no/such/folder.ini"), "Window", {{"State", "1"}}));
+  EXPECT_FALSE(write_preferences(file + "/under/a/file.ini", "Window", {{"State", "1"}}));
+}
+
+// The user's configuration folder may not exist yet: the write makes it, for its owner only.
+TEST_F(TempDir, PreferencesInAMissingFolderCreateIt) {
+  const std::string file = path("config/harrow/harrowPanel.ini");
+  ASSERT_TRUE(write_preferences(file, "Window", {{"State", "1"}}));
+  EXPECT_EQ(read_preference(file, "Window", "State", "none"), "1");
+  for (const char* folder : {"config", "config/harrow"}) {
+    struct stat info {};
+    ASSERT_EQ(stat(path(folder).c_str(), &info), 0) << folder;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+  }
+}
+
+// Beside the module when its folder can be written (today's files stay where they are), else in
+// the user's configuration folder under the same name.
+TEST(PreferencesLocation, BesideTheModuleElseTheUsersConfigurationFolder) {
+  struct Case {
+    bool writable;
+    const char* xdg_config_home;  // null: unset
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {true, "/home/u/.cfg", "/home/u", "/usr/bin/harrowPanel.ini"},
+      {false, "/home/u/.cfg", "/home/u", "/home/u/.cfg/harrow/harrowPanel.ini"},
+      {false, nullptr, "/home/u", "/home/u/.config/harrow/harrowPanel.ini"},
+      {false, "", "/home/u", "/home/u/.config/harrow/harrowPanel.ini"},
+      {false, "relative/cfg", "/home/u", "/home/u/.config/harrow/harrowPanel.ini"},  // not absolute: ignored
+      {false, nullptr, nullptr, "/usr/bin/harrowPanel.ini"},  // nowhere better: reads still work
+      {false, nullptr, "", "/usr/bin/harrowPanel.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(preferences_location("/usr/bin/harrowPanel.ini", c.writable, c.xdg_config_home, c.home), c.expected);
+  }
+}
+
+// The folder test the location rests on. The tests run as root, whom permissions do not stop, so
+// a read-only folder is shown by a missing one and by a file in its place.
+TEST_F(TempDir, AFolderIsWritableOnlyWhenItExistsAndIsAFolder) {
+  write_text(path("file"), "x");
+  EXPECT_TRUE(platform::folder_is_writable(dir_.string()));
+  EXPECT_FALSE(platform::folder_is_writable(path("missing")));
+  EXPECT_FALSE(platform::folder_is_writable(path("file")));
+  EXPECT_FALSE(platform::folder_is_writable(""));
 }
 
 // A writer killed between naming its finished file and the rename leaves that file; the next

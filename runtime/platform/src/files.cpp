@@ -255,6 +255,24 @@ std::string module_path(const void* address) {
   return resolved != nullptr ? std::string(resolved.get()) : std::string(info.dli_fname);
 }
 
+bool folder_is_writable(const std::string& folder) {
+  // The effective ids decide what a write may do, as for the rename that replaces a file.
+  return !folder.empty() && faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool create_private_folders(const std::string& folder) {
+  struct stat info {};
+  if (folder.empty() || stat(folder.c_str(), &info) == 0) {
+    return !folder.empty() && S_ISDIR(info.st_mode);
+  }
+  const std::size_t slash = folder.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !create_private_folders(folder.substr(0, slash))) {
+    return false;
+  }
+  // Another process may have made it meanwhile.
+  return mkdir(folder.c_str(), 0700) == 0 || (errno == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+}
+
 std::optional<std::string> read_file(const std::string& path) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (file == nullptr) {

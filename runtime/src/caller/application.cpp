@@ -181,6 +181,14 @@ void place_at_requested_size(Application& a) {
 
 namespace {
 
+// The module's preferences file: beside it, or in the user's configuration folder when the
+// module's folder cannot be written (an installed program or plug-in).
+std::string module_preferences(const std::string& module) {
+  const std::string folder = module.substr(0, module.rfind('/'));
+  return preferences_location(preferences_path(module), harrow::platform::folder_is_writable(folder),
+                              std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}
+
 void read_placement(Application& a) {
   const auto design_width = static_cast<std::int32_t>(a.descriptor->screenWidth);
   const auto design_height = static_cast<std::int32_t>(a.descriptor->screenHeight);
@@ -313,7 +321,7 @@ Application* Application_Allocate(const PanelDescriptor* descriptor, const void*
   }
   const std::string module = harrow::platform::module_path(module_handle);
   if (!module.empty()) {
-    a->preferencesPath = preferences_path(module);
+    a->preferencesPath = module_preferences(module);
   }
   return a;
 }

@@ -17,6 +17,13 @@ namespace harrow::platform {
 // (/proc/self/exe) when `address` is null. Empty when it cannot be found.
 std::string module_path(const void* address);
 
+// Whether this process may create and rename files in `folder` (false when it does not exist).
+bool folder_is_writable(const std::string& folder);
+
+// Creates `folder` and every missing folder above it, each readable by its owner only (they hold
+// a user's own settings). True when the folder exists afterwards.
+bool create_private_folders(const std::string& folder);
+
 // Who writes files here, as far as leftover names tell: the boot (containers on one machine
 // share it, other machines do not) and the pid namespace (where a pid names the same process).
 struct WriterIdentity {
