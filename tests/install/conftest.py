@@ -8,6 +8,7 @@ it, hide the build) work on copies of their own.
 import os
 import shutil
 import subprocess
+import tempfile
 from pathlib import Path
 
 import pytest
@@ -57,10 +58,25 @@ def install(build, prefix):
 
 
 @pytest.fixture(scope="session")
-def installed_prefix(build_dir, tmp_path_factory):
+def outside_folder():
+    """A fresh folder outside the source and build trees (the tests' own folders are in the build
+    tree, which some tests hide), removed at the end of the session."""
+    folders = []
+
+    def make(name):
+        folders.append(Path(tempfile.mkdtemp(prefix=f"harrow-{name}-")))
+        return folders[-1]
+
+    yield make
+    for folder in folders:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+@pytest.fixture(scope="session")
+def installed_prefix(build_dir, outside_folder):
     """The build installed once for the session, in a folder outside the build tree. Read-only
     for the tests: copy it before changing anything in it."""
-    return install(build_dir, tmp_path_factory.mktemp("installed") / "prefix")
+    return install(build_dir, outside_folder("installed") / "prefix")
 
 
 def user_environment(**extra):
