@@ -9,10 +9,12 @@ produce.
 """
 
 import filecmp
+import gzip
 import os
 import shlex
 import shutil
 import subprocess
+import zipfile
 
 import pytest
 
@@ -106,8 +108,8 @@ def place(request, installed_prefix, trees, namespaces, tmp_path, outside_folder
 
 
 def test_help_of_each_program(place):
-    for program, expected in [("harrowPanel", "Usage"), ("harrowSim", "Usage: harrowSim"),
-                              ("harrowCampaign", "harrowCampaign")]:
+    for program, expected in [("harrowPanel", "usage: harrowPanel"), ("harrowSim", "Usage: harrowSim"),
+                              ("harrowCampaign", "usage: harrowCampaign")]:
         result = place(program, "--help")
         assert result.returncode == 0, f"{program}: {result.stderr}"
         assert expected in result.stdout, result.stdout
@@ -202,3 +204,41 @@ def test_window_placement_is_kept_where_it_can_be_written(place, display, panel,
         assert "Position=40x30x384x200" in kept.read_text()
     finally:
         beside.unlink(missing_ok=True)
+
+
+# ---- Nothing installed names a build ----------------------------------------------------------
+
+def _contents(path, scratch):
+    """The bytes of an installed file as a program reads them: an ELF file or a static library
+    without its debug information (which names the sources by design), a zip archive (an FMU)
+    member by member."""
+    data = path.read_bytes()
+    if data.startswith((b"\x7fELF", b"!<arch>\n")):
+        stripped = scratch / "stripped"
+        result = run(["objcopy", "--strip-debug", path, stripped])
+        assert result.returncode == 0, result.stderr
+        return [(str(path), stripped.read_bytes())]
+    if data.startswith(b"PK\x03\x04"):
+        members = []
+        with zipfile.ZipFile(path) as archive:
+            for name in archive.namelist():
+                member = scratch / "member"
+                member.write_bytes(archive.read(name))
+                members += [(f"{path}:{name}", content) for _, content in _contents(member, scratch)]
+        return members
+    return [(str(path), data)]
+
+
+def test_no_installed_file_names_the_source_or_build_tree(installed_prefix, source_dir, build_dir,
+                                                           tmp_path):
+    trees = {str(source_dir).encode(), str(build_dir).encode()}
+    named = []
+    for path in sorted(p for p in installed_prefix.rglob("*") if p.is_file() and not p.is_symlink()):
+        if path.suffix == ".gz":
+            continue  # manual pages and the changelog: text made from the help, checked below
+        for where, content in _contents(path, tmp_path):
+            named += [where for tree in trees if tree in content]
+    assert named == []
+    for page in installed_prefix.glob("share/man/man1/*.1.gz"):
+        text = gzip.decompress(page.read_bytes())
+        assert not any(tree in text for tree in trees), page
