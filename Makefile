@@ -5,7 +5,7 @@ CMAKE ?= cmake
 CTEST ?= ctest
 JOBS  ?= $(shell nproc)
 
-.PHONY: run serve campaign test lint soak deps build build-sanitize build-fuzz build-tsan test-default test-sanitize test-fuzz test-tsan clean
+.PHONY: run serve campaign test lint soak package deps build build-sanitize build-fuzz build-tsan test-default test-sanitize test-fuzz test-tsan clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -64,6 +64,10 @@ soak: build
 	  --basetemp=$(CURDIR)/build/default/campaign-soak \
 	  --harrow-campaign=$(CURDIR)/build/default/tools/campaign/harrowCampaign \
 	  --harrow-sim=$(CURDIR)/build/default/tools/harrowsim/harrowSim
+
+# The Debian package of the normal build, build/default/harrow_<version>_amd64.deb (CPack).
+package: build
+	$(CMAKE) --build --preset default --target package
 
 run: build
 	@./scripts/run.sh build/default

@@ -21,6 +21,7 @@ packages=(
   chromium chromium-driver python3-selenium python3-pytest  # the served page, tested in a real browser
   python3-distributed python3-dask python3-pil  # harrowCampaign: scenarios on a Dask cluster, pictures compared
   binutils python3
+  lintian help2man man-db dpkg-dev file  # make package: manual pages, dpkg-shlibdeps, the package checked
 )
 
 missing=()
