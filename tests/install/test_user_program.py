@@ -1,0 +1,150 @@
+"""A program of a user's own, built against the installed graphics library: the example in
+examples/vgl_drawing, copied out of the tree and configured with nothing but the prefix, draws
+its dial headless; its picture must hold the dial's colours where the shapes are."""
+
+import math
+import re
+from pathlib import Path
+
+import pytest
+
+from conftest import copy_tree, run, user_environment
+
+# The example's picture, in drawing coordinates (origin at the bottom left, as OpenGL has it).
+WIDTH, HEIGHT = 320, 240
+CENTRE = (160.0, 110.0)
+BACKGROUND = (24, 32, 48)
+RING = (40, 200, 90)
+TICK = (255, 255, 255)
+NEEDLE = (255, 210, 0)
+HUB = (220, 40, 30)
+# A pixel a shape covers fully holds its colour; the rasteriser may round the last bit.
+TOLERANCE = 4
+
+
+def on_dial(angle_degrees, radius):
+    """The point at `radius` from the dial's centre, `angle_degrees` counter-clockwise from +x."""
+    angle = math.radians(angle_degrees)
+    return CENTRE[0] + radius * math.cos(angle), CENTRE[1] + radius * math.sin(angle)
+
+
+# (what, point, colour): points well inside a shape or well away from every shape.
+PROBES = [
+    ("background, bottom left corner", (4, 4), BACKGROUND),
+    ("background, top right corner", (315, 235), BACKGROUND),
+    ("background, between hub and ticks", on_dial(180, 40), BACKGROUND),
+    ("background, the ring's opening at the bottom", on_dial(270, 82), BACKGROUND),
+    ("background, just past the ring's end", on_dial(-60, 82), BACKGROUND),
+    ("ring, top", on_dial(90, 82), RING),
+    ("ring, left", on_dial(180, 82), RING),
+    ("ring, right", on_dial(0, 82), RING),
+    ("ring, near its start", on_dial(-35, 82), RING),
+    ("ring, near its end", on_dial(215, 82), RING),
+    ("tick at 0 degrees", on_dial(0, 64), TICK),
+    ("tick at 90 degrees", on_dial(90, 64), TICK),
+    ("tick at 225 degrees, the last one", on_dial(225, 64), TICK),
+    ("needle", on_dial(60, 45), NEEDLE),
+    ("hub over the needle's foot", on_dial(60, 10), HUB),
+    ("hub", on_dial(225, 14), HUB),
+]
+
+
+def read_ppm(path):
+    """Width, height and the RGB bytes of a binary PPM (top row first)."""
+    data = Path(path).read_bytes()
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    assert header, f"{path} is not a binary PPM with 8-bit channels: {data[:20]!r}"
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = data[header.end():]
+    assert len(pixels) == width * height * 3, f"{path}: {len(pixels)} bytes of pixels for {width} x {height}"
+    return width, height, pixels
+
+
+@pytest.fixture(scope="module")
+def example_copy(source_dir, tmp_path_factory):
+    """The example, out of the source tree, as a user has it."""
+    return copy_tree(source_dir / "examples" / "vgl_drawing", tmp_path_factory.mktemp("user") / "vgl_drawing")
+
+
+@pytest.fixture(scope="module")
+def picture(installed_prefix, example_copy):
+    """The example configured with only the prefix, built, run headless; its picture."""
+    build = example_copy / "build"
+    env = user_environment()
+    configured = run(["cmake", "-S", example_copy, "-B", build, f"-DCMAKE_PREFIX_PATH={installed_prefix}"], env=env)
+    assert configured.returncode == 0, f"configuring the example failed:\n{configured.stdout}\n{configured.stderr}"
+    cache = (build / "CMakeCache.txt").read_text()
+    found = re.search(r"^harrow_DIR:PATH=(.*)$", cache, re.MULTILINE)
+    assert found and Path(found.group(1)).resolve() == (installed_prefix / "lib/cmake/harrow").resolve(), \
+        f"harrow was not found in the installed prefix: {found and found.group(1)}"
+
+    built = run(["cmake", "--build", build], env=env)
+    assert built.returncode == 0, f"building the example failed:\n{built.stdout}\n{built.stderr}"
+
+    output = example_copy / "dial.ppm"
+    drawn = run([build / "vgl_drawing", output], env=env)
+    assert drawn.returncode == 0, f"the example failed ({drawn.returncode}):\n{drawn.stdout}\n{drawn.stderr}"
+    return read_ppm(output)
+
+
+def test_picture_has_the_drawing_size(picture):
+    width, height, _ = picture
+    assert (width, height) == (WIDTH, HEIGHT)
+
+
+@pytest.mark.parametrize("what, point, colour", PROBES, ids=[p[0] for p in PROBES])
+def test_picture_shows_the_dial(picture, what, point, colour):
+    width, height, pixels = picture
+    x, y = int(point[0]), int(point[1])
+    offset = ((height - 1 - y) * width + x) * 3
+    seen = tuple(pixels[offset:offset + 3])
+    assert max(abs(a - b) for a, b in zip(seen, colour)) <= TOLERANCE, \
+        f"{what}: pixel ({x}, {y}) from the bottom left is {seen}, expected {colour}"
+
+
+def test_example_reports_a_picture_it_cannot_write(picture, example_copy):
+    result = run([example_copy / "build" / "vgl_drawing", example_copy / "no such folder" / "dial.ppm"],
+                 env=user_environment())
+    assert result.returncode != 0
+    assert "cannot write" in result.stderr and "no such folder" in result.stderr
+
+
+def project_version(source_dir):
+    text = (source_dir / "CMakeLists.txt").read_text()
+    found = re.search(r"project\(harrow\s+VERSION\s+(\d+)\.(\d+)", text)
+    assert found, "no project(harrow VERSION x.y) in the top-level CMakeLists.txt"
+    return int(found.group(1)), int(found.group(2))
+
+
+# (requested version from the installed major and minor, accepted): the package satisfies a
+# request for its own major version and a minor up to its own, never a later minor nor another
+# major.
+VERSION_REQUESTS = [
+    (lambda major, minor: f"{major}.{minor}", True),
+    (lambda major, minor: f"{major}", True),
+    (lambda major, minor: f"{major}.{minor + 1}", False),
+    (lambda major, minor: f"{major + 1}", False),
+    (lambda major, minor: "99", False),
+]
+
+
+@pytest.mark.parametrize("request_for, accepted", VERSION_REQUESTS,
+                         ids=["same", "major only", "next minor", "next major", "99"])
+def test_find_package_checks_the_version(installed_prefix, source_dir, tmp_path, request_for, accepted):
+    requested = request_for(*project_version(source_dir))
+    (tmp_path / "CMakeLists.txt").write_text(
+        "cmake_minimum_required(VERSION 3.25)\n"
+        "project(version_probe LANGUAGES C)\n"
+        f"find_package(harrow {requested} REQUIRED)\n"
+        "if(NOT TARGET harrow::vgl)\n"
+        "  message(FATAL_ERROR \"harrow found without harrow::vgl\")\n"
+        "endif()\n")
+    result = run(["cmake", "-S", tmp_path, "-B", tmp_path / "build", f"-DCMAKE_PREFIX_PATH={installed_prefix}"],
+                 env=user_environment())
+    if accepted:
+        assert result.returncode == 0, f"harrow {requested} refused:\n{result.stderr}"
+    else:
+        assert result.returncode != 0, f"harrow {requested} accepted"
+        message = " ".join(result.stderr.split())
+        assert f'package "harrow" that is compatible with requested version "{requested}"' in message, \
+            result.stderr
