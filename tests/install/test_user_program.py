@@ -109,6 +109,25 @@ def test_example_reports_a_picture_it_cannot_write(picture, example_copy):
     assert "cannot write" in result.stderr and "no such folder" in result.stderr
 
 
+def test_every_object_of_the_library_links_with_what_the_package_declares(installed_prefix, tmp_path):
+    """The example pulls in only the objects it calls; a program that takes the whole archive
+    must link too, with nothing but harrow::vgl's own dependencies (no symbol from elsewhere in
+    harrow)."""
+    (tmp_path / "main.cpp").write_text("int main() { return 0; }\n")
+    (tmp_path / "CMakeLists.txt").write_text(
+        "cmake_minimum_required(VERSION 3.25)\n"
+        "project(whole_archive LANGUAGES CXX)\n"
+        "find_package(harrow REQUIRED)\n"
+        "add_executable(whole_archive main.cpp)\n"
+        "target_link_libraries(whole_archive PRIVATE \"$<LINK_LIBRARY:WHOLE_ARCHIVE,harrow::vgl>\")\n")
+    env = user_environment()
+    configured = run(["cmake", "-S", tmp_path, "-B", tmp_path / "build", f"-DCMAKE_PREFIX_PATH={installed_prefix}"],
+                     env=env)
+    assert configured.returncode == 0, configured.stderr
+    built = run(["cmake", "--build", tmp_path / "build"], env=env)
+    assert built.returncode == 0, f"the whole library does not link:\n{built.stdout}\n{built.stderr}"
+
+
 def project_version(source_dir):
     text = (source_dir / "CMakeLists.txt").read_text()
     found = re.search(r"project\(harrow\s+VERSION\s+(\d+)\.(\d+)", text)
