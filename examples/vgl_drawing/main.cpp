@@ -13,8 +13,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <numbers>
@@ -109,7 +109,8 @@ bool write_ppm(const std::string& path, const std::vector<unsigned char>& rgb_ro
   const std::size_t row_size = static_cast<std::size_t>(kWidth) * 3;
   bool written = true;
   for (int row = kHeight - 1; row >= 0 && written; --row) {
-    written = std::fwrite(rgb_rows.data() + static_cast<std::size_t>(row) * row_size, 1, row_size, file) == row_size;
+    written = std::fwrite(rgb_rows.data() + static_cast<std::size_t>(row) * row_size, 1, row_size, file) ==
+              row_size;
   }
   return std::fclose(file) == 0 && written;
 }
@@ -132,13 +133,19 @@ int main(int argc, char** argv) {
   if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) != EGL_TRUE) {
     return fail("no surfaceless EGL display (Mesa's EGL_MESA_platform_surfaceless is needed)");
   }
-  const EGLint config_attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                      EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-                                      EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
-                                      EGL_STENCIL_SIZE, 8,               EGL_NONE};
+  // Attribute and value pairs.
+  // clang-format off
+  const EGLint config_attributes[] = {
+      EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+      EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+      EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+      EGL_STENCIL_SIZE, 8,
+      EGL_NONE};
+  // clang-format on
   EGLConfig config = nullptr;
   EGLint config_count = 0;
-  if (eglChooseConfig(display, config_attributes, &config, 1, &config_count) != EGL_TRUE || config_count == 0) {
+  if (eglChooseConfig(display, config_attributes, &config, 1, &config_count) != EGL_TRUE ||
+      config_count == 0) {
     return fail("no RGBA8 pbuffer configuration with a stencil buffer for desktop OpenGL");
   }
   if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
@@ -147,8 +154,8 @@ int main(int argc, char** argv) {
   const EGLint surface_attributes[] = {EGL_WIDTH, kWidth, EGL_HEIGHT, kHeight, EGL_NONE};
   EGLSurface surface = eglCreatePbufferSurface(display, config, surface_attributes);
   // The compatibility profile keeps the fixed-function pipeline vgl draws with.
-  const EGLint context_attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                       EGL_NONE};
+  const EGLint context_attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                       EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
   EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
   if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
       eglMakeCurrent(display, surface, surface, context) != EGL_TRUE) {

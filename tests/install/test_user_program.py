@@ -49,6 +49,17 @@ PROBES = [
 ]
 
 
+def configure(project, prefix):
+    """`cmake -S PROJECT -B PROJECT/build -DCMAKE_PREFIX_PATH=PREFIX` as a user runs it."""
+    return run(["cmake", "-S", project, "-B", project / "build", f"-DCMAKE_PREFIX_PATH={prefix}"],
+               env=user_environment())
+
+
+def build(project):
+    built = run(["cmake", "--build", project / "build"], env=user_environment())
+    assert built.returncode == 0, f"building {project.name} failed:\n{built.stdout}\n{built.stderr}"
+
+
 def read_ppm(path):
     """Width, height and the RGB bytes of a binary PPM (top row first)."""
     data = Path(path).read_bytes()
@@ -56,34 +67,36 @@ def read_ppm(path):
     assert header, f"{path} is not a binary PPM with 8-bit channels: {data[:20]!r}"
     width, height = int(header.group(1)), int(header.group(2))
     pixels = data[header.end():]
-    assert len(pixels) == width * height * 3, f"{path}: {len(pixels)} bytes of pixels for {width} x {height}"
+    assert len(pixels) == width * height * 3, \
+        f"{path}: {len(pixels)} bytes of pixels for {width} x {height}"
     return width, height, pixels
 
 
 @pytest.fixture(scope="module")
-def example_copy(source_dir, tmp_path_factory):
-    """The example, out of the source tree, as a user has it."""
-    return copy_tree(source_dir / "examples" / "vgl_drawing", tmp_path_factory.mktemp("user") / "vgl_drawing")
+def example(installed_prefix, source_dir, tmp_path_factory):
+    """The example, out of the source tree as a user has it, configured with only the prefix
+    and built."""
+    project = copy_tree(source_dir / "examples" / "vgl_drawing",
+                        tmp_path_factory.mktemp("user") / "vgl_drawing")
+    configured = configure(project, installed_prefix)
+    assert configured.returncode == 0, \
+        f"configuring the example failed:\n{configured.stdout}\n{configured.stderr}"
+    cache = (project / "build" / "CMakeCache.txt").read_text()
+    found = re.search(r"^harrow_DIR:PATH=(.*)$", cache, re.MULTILINE)
+    package_dir = (installed_prefix / "lib" / "cmake" / "harrow").resolve()
+    assert found and Path(found.group(1)).resolve() == package_dir, \
+        f"harrow was not found in the installed prefix: {found and found.group(1)}"
+    build(project)
+    return project
 
 
 @pytest.fixture(scope="module")
-def picture(installed_prefix, example_copy):
-    """The example configured with only the prefix, built, run headless; its picture."""
-    build = example_copy / "build"
-    env = user_environment()
-    configured = run(["cmake", "-S", example_copy, "-B", build, f"-DCMAKE_PREFIX_PATH={installed_prefix}"], env=env)
-    assert configured.returncode == 0, f"configuring the example failed:\n{configured.stdout}\n{configured.stderr}"
-    cache = (build / "CMakeCache.txt").read_text()
-    found = re.search(r"^harrow_DIR:PATH=(.*)$", cache, re.MULTILINE)
-    assert found and Path(found.group(1)).resolve() == (installed_prefix / "lib/cmake/harrow").resolve(), \
-        f"harrow was not found in the installed prefix: {found and found.group(1)}"
-
-    built = run(["cmake", "--build", build], env=env)
-    assert built.returncode == 0, f"building the example failed:\n{built.stdout}\n{built.stderr}"
-
-    output = example_copy / "dial.ppm"
-    drawn = run([build / "vgl_drawing", output], env=env)
-    assert drawn.returncode == 0, f"the example failed ({drawn.returncode}):\n{drawn.stdout}\n{drawn.stderr}"
+def picture(example):
+    """The picture the example draws headless."""
+    output = example / "dial.ppm"
+    drawn = run([example / "build" / "vgl_drawing", output], env=user_environment())
+    assert drawn.returncode == 0, \
+        f"the example failed ({drawn.returncode}):\n{drawn.stdout}\n{drawn.stderr}"
     return read_ppm(output)
 
 
@@ -102,8 +115,8 @@ def test_picture_shows_the_dial(picture, what, point, colour):
         f"{what}: pixel ({x}, {y}) from the bottom left is {seen}, expected {colour}"
 
 
-def test_example_reports_a_picture_it_cannot_write(picture, example_copy):
-    result = run([example_copy / "build" / "vgl_drawing", example_copy / "no such folder" / "dial.ppm"],
+def test_example_reports_a_picture_it_cannot_write(example):
+    result = run([example / "build" / "vgl_drawing", example / "no such folder" / "dial.ppm"],
                  env=user_environment())
     assert result.returncode != 0
     assert "cannot write" in result.stderr and "no such folder" in result.stderr
@@ -120,12 +133,9 @@ def test_every_object_of_the_library_links_with_what_the_package_declares(instal
         "find_package(harrow REQUIRED)\n"
         "add_executable(whole_archive main.cpp)\n"
         "target_link_libraries(whole_archive PRIVATE \"$<LINK_LIBRARY:WHOLE_ARCHIVE,harrow::vgl>\")\n")
-    env = user_environment()
-    configured = run(["cmake", "-S", tmp_path, "-B", tmp_path / "build", f"-DCMAKE_PREFIX_PATH={installed_prefix}"],
-                     env=env)
+    configured = configure(tmp_path, installed_prefix)
     assert configured.returncode == 0, configured.stderr
-    built = run(["cmake", "--build", tmp_path / "build"], env=env)
-    assert built.returncode == 0, f"the whole library does not link:\n{built.stdout}\n{built.stderr}"
+    build(tmp_path)
 
 
 def project_version(source_dir):
@@ -149,7 +159,8 @@ VERSION_REQUESTS = [
 
 @pytest.mark.parametrize("request_for, accepted", VERSION_REQUESTS,
                          ids=["same", "major only", "next minor", "next major", "99"])
-def test_find_package_checks_the_version(installed_prefix, source_dir, tmp_path, request_for, accepted):
+def test_find_package_checks_the_version(installed_prefix, source_dir, tmp_path, request_for,
+                                         accepted):
     requested = request_for(*project_version(source_dir))
     (tmp_path / "CMakeLists.txt").write_text(
         "cmake_minimum_required(VERSION 3.25)\n"
@@ -158,12 +169,11 @@ def test_find_package_checks_the_version(installed_prefix, source_dir, tmp_path,
         "if(NOT TARGET harrow::vgl)\n"
         "  message(FATAL_ERROR \"harrow found without harrow::vgl\")\n"
         "endif()\n")
-    result = run(["cmake", "-S", tmp_path, "-B", tmp_path / "build", f"-DCMAKE_PREFIX_PATH={installed_prefix}"],
-                 env=user_environment())
+    result = configure(tmp_path, installed_prefix)
     if accepted:
         assert result.returncode == 0, f"harrow {requested} refused:\n{result.stderr}"
     else:
         assert result.returncode != 0, f"harrow {requested} accepted"
         message = " ".join(result.stderr.split())
-        assert f'package "harrow" that is compatible with requested version "{requested}"' in message, \
-            result.stderr
+        expected = f'package "harrow" that is compatible with requested version "{requested}"'
+        assert expected in message, result.stderr
