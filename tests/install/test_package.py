@@ -11,7 +11,7 @@ import os
 import re
 import shutil
 import stat
-import subprocess
+import zipfile
 from pathlib import Path
 
 import pytest
@@ -292,13 +292,31 @@ class TestSameAsInstall:
         differing = []
         for path, kind in files_of(installed_prefix).items():
             source = installed_prefix / path
-            if kind.startswith("->") or is_elf(source):
+            if kind.startswith("->") or is_elf(source) or source.suffix == ".fmu":
                 continue
             digests = {hashlib.sha256(tree.joinpath(path).read_bytes()).hexdigest()
                        for tree in (installed_prefix, unpacked / "usr")}
             if len(digests) != 1:
                 differing.append(path)
         assert not differing
+
+    def test_fmus_hold_same_files_with_binaries_stripped(self, installed_prefix, unpacked,
+                                                        tmp_path):
+        fmus = sorted(installed_prefix.glob("share/harrow/fmus/*.fmu"))
+        assert len(fmus) == 3, fmus
+        for fmu in fmus:
+            members = {}
+            for tree in ("installed", "packaged"):
+                archive = fmu if tree == "installed" else unpacked / "usr" / fmu.relative_to(
+                    installed_prefix)
+                with zipfile.ZipFile(archive) as zipped:
+                    zipped.extractall(tmp_path / tree / fmu.stem)
+                    members[tree] = sorted(zipped.namelist())
+            assert members["installed"] == members["packaged"], fmu.name
+            binary = tmp_path / "packaged" / fmu.stem / "binaries/linux64" / f"{fmu.stem}.so"
+            assert not {".debug_info", ".symtab"} & sections(binary), fmu.name
+            exports = run(["nm", "-D", "--defined-only", binary]).stdout
+            assert " T fmi2Instantiate" in exports, fmu.name
 
 
 class TestUnpackedPackage:
@@ -319,10 +337,13 @@ class TestUnpackedPackage:
         rows = ran.stdout.splitlines()
         assert len(rows) == 3 and rows[1].startswith("1,"), ran.stdout
 
-    def test_harrowsim_draws_panel_plugin_named_without_path(self, prefix, tmp_path):
+    @pytest.mark.parametrize("panel", ["PNL1_harrowPanel", "harrowPanel.fmu"])
+    def test_harrowsim_draws_panel_named_without_path(self, prefix, panel, tmp_path):
         frame = tmp_path / "frame.bmp"
-        ran = run([prefix / "bin/harrowSim", "Gyrex__Gyrex", "--panel", "PNL1_harrowPanel",
-                   "--cycles", "3", "--fast", "--snapshot", frame], cwd=tmp_path,
+        # Paced cycles: a few fast ones can end before the plug-in's drawing thread has drawn a
+        # frame to write.
+        ran = run([prefix / "bin/harrowSim", "Gyrex__Gyrex", "--panel", panel,
+                   "--cycles", "10", "--snapshot", frame], cwd=tmp_path,
                   env=user_environment(HARROW_HEADLESS=1))
         assert ran.returncode == 0, ran.stderr
         assert frame.read_bytes()[:2] == b"BM"
