@@ -200,6 +200,31 @@ class TestContents:
                       if {".debug_info", ".symtab"} & sections(path)]
         assert not unstripped
 
+    def test_no_file_names_build_or_source_tree(self, unpacked, build_dir, source_dir,
+                                                tmp_path):
+        """Outside debug information (kept in static libraries), nothing installed names the
+        folders it was built from: launchers, configuration files, binaries, FMUs' members,
+        manual pages."""
+        trees = [str(build_dir).encode(), str(source_dir).encode()]
+        naming = []
+        for path in unpacked.rglob("*"):
+            if path.is_symlink() or not path.is_file():
+                continue
+            if path.suffix == ".a":
+                copy = tmp_path / path.name
+                assert run(["strip", "--strip-debug", "-o", copy, path]).returncode == 0
+                blobs = [copy.read_bytes()]
+            elif path.suffix == ".gz":
+                blobs = [gzip.decompress(path.read_bytes())]
+            elif path.suffix == ".fmu":
+                with zipfile.ZipFile(path) as zipped:
+                    blobs = [zipped.read(name) for name in zipped.namelist()]
+            else:
+                blobs = [path.read_bytes()]
+            if any(tree in blob for tree in trees for blob in blobs):
+                naming.append(str(path.relative_to(unpacked)))
+        assert not naming
+
     @pytest.mark.parametrize("program", PROGRAMS)
     def test_manual_page_reads_as_one_of_program(self, unpacked, program, build_dir,
                                                   source_dir):
