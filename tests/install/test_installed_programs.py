@@ -108,7 +108,7 @@ def place(request, installed_prefix, trees, namespaces, tmp_path, outside_folder
 
 
 def test_help_of_each_program(place):
-    for program, expected in [("harrowPanel", "usage: harrowPanel"), ("harrowSim", "Usage: harrowSim"),
+    for program, expected in [("harrowPanel", "Usage: harrowPanel"), ("harrowSim", "Usage: harrowSim"),
                               ("harrowCampaign", "usage: harrowCampaign")]:
         result = place(program, "--help")
         assert result.returncode == 0, f"{program}: {result.stderr}"

@@ -380,7 +380,7 @@ class TestUnpackedPackage:
         assert shown.returncode == 0, shown.stderr
         text = " ".join(shown.stdout.split())
         assert f"(default: {prefix / 'bin/harrowSim'})" in text, shown.stdout
-        assert f"then {prefix / 'lib/harrow'}, {prefix / 'share/harrow/fmus'}" in text
+        assert f"then in {prefix / 'lib/harrow'} and {prefix / 'share/harrow/fmus'}." in text
         assert not list(prefix.rglob("__pycache__"))
 
     def test_glyphbank_loads_by_its_unversioned_name(self, prefix):

@@ -53,7 +53,7 @@ TEST(PanelProgram, HelpPrintsEveryOptionAndEnvironmentVariableAndExits) {
     EXPECT_FALSE(result.timed_out) << "the panel ran instead of printing its usage";
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_THAT(result.out, HasSubstr("usage: harrowPanel "));
+    EXPECT_THAT(result.out, HasSubstr("Usage: harrowPanel "));
     for (const char* word :
          {"-period MS", "default 33", "--headless", "--frames N", "--snapshot FILE", "-h, --help",
           "HARROW_HEADLESS", "HARROW_SNAPSHOT", "DISPLAY", "ignored", "Exit status"}) {

@@ -10,7 +10,7 @@ namespace harrow::sim {
 
 const char* const kUsage =
     "Usage: harrowSim MODEL [options]\n"
-    "       harrowSim MODEL --panel PANEL [options]\n"
+    "  or:  harrowSim MODEL --panel PANEL [options]\n"
     "Loads the model MODEL and drives it through its interface only: a model plug-in through its\n"
     "exports, an FMI 2.0 Co-Simulation FMU (NAME.fmu) through the FMI functions. MODEL is a path,\n"
     "or a name such as Gyrex__Gyrex (looked up as NAME.so) or Gyrex__Gyrex.fmu: in\n"

@@ -96,9 +96,9 @@ ProgramOptions parse_program_options(std::int32_t default_period, const std::vec
 
 std::string program_usage(const std::string& program, std::int32_t default_period) {
   std::string usage =
-      "usage: " + program +
-      " [-period MS] [--headless] [--frames N] [--snapshot FILE]\n"
-      "       [--serve [HOST:]PORT [--serve-view-only]] [MS]\n";
+      "Usage: " + program +
+      " [-period MS] [--headless] [--frames N] [--snapshot FILE] [--serve [HOST:]PORT [--serve-view-only]]"
+      " [MS]\n";
   usage += "The control panel in a window of its own.\n";
   usage +=
       "  -period MS        frame period in milliseconds (default " + std::to_string(default_period) + ");\n";
@@ -107,21 +107,31 @@ std::string program_usage(const std::string& program, std::int32_t default_perio
       "  --headless        draw without a window (off screen); used anyway when no X display opens\n"
       "  --frames N        stop after N frames (a whole number from 1 on)\n"
       "  --snapshot FILE   write the last frame as a 32-bit bitmap to FILE when the program stops\n"
-      "  --serve [HOST:]PORT  serve the live panel to web browsers at http://HOST:PORT/ (the\n"
+      "  --serve [HOST:]PORT\n"
+      "                    serve the live panel to web browsers at http://HOST:PORT/ (the\n"
       "                    exact address is printed): HOST 127.0.0.1 unless given, PORT 0 for a\n"
       "                    free one; any other HOST than loopback needs the printed token\n"
-      "  --serve-view-only browsers watch only: their clicks and drags are ignored\n"
+      "  --serve-view-only\n"
+      "                    browsers watch only: their clicks and drags are ignored\n"
       "  -h, --help        show this help and exit\n"
       "Other arguments are ignored.\n"
+      "\n"
       "Environment:\n"
       "  HARROW_HEADLESS   set, not empty and not 0 (for example 1): as --headless\n"
       "  HARROW_SNAPSHOT   FILE: as --snapshot FILE\n"
       "  HARROW_SERVE      [HOST:]PORT: as --serve, where --serve is not given\n"
-      "  HARROW_SERVE_VIEW_ONLY  set, not empty and not 0: as --serve-view-only\n"
-      "  HARROW_SERVE_TOKEN  the token a served panel asks for (default: a random one, off\n"
+      "  HARROW_SERVE_VIEW_ONLY\n"
+      "                    set, not empty and not 0: as --serve-view-only\n"
+      "  HARROW_SERVE_TOKEN\n"
+      "                    the token a served panel asks for (default: a random one, off\n"
       "                    loopback only)\n"
-      "  HARROW_DRAW_EVERY_FRAME  1: draw every frame, also one equal to the last (to compare)\n"
+      "  HARROW_DRAW_EVERY_FRAME\n"
+      "                    1: draw every frame, also one equal to the last (to compare)\n"
       "  DISPLAY           the X display the window opens on\n"
+      "\n"
+      "Files: the window's placement is kept in harrowPanel.ini beside the program when its\n"
+      "folder can be written, else in $XDG_CONFIG_HOME/harrow/ (else ~/.config/harrow/).\n"
+      "\n"
       "Signals: SIGTERM, SIGINT (Ctrl-C) and SIGHUP stop the panel as closing its window does\n"
       "(placement and snapshot written), then end the program by that signal.\n"
       "Exit status: 0; 1 when the panel cannot be opened or the snapshot cannot be written;\n"

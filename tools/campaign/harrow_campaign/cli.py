@@ -32,9 +32,12 @@ cluster that cannot be reached or reports that cannot be written.
 def _parser(defaults):
     epilog = _EPILOG
     if defaults.get("models"):
+        # Installed, the models and the display plug-in share one folder.
+        folders = list(dict.fromkeys(
+            str(defaults[key]) for key in ("models", "plugin", "fmus") if defaults.get(key)))
         epilog += (f"\nModels and panels named without a path are looked up by harrowSim: in "
-                   f"$HARROW_MODELS (the\ncampaign's models), then {defaults['models']}, "
-                   f"{defaults.get('fmus')}\nand {defaults.get('plugin')}.\n")
+                   f"$HARROW_MODELS (the\ncampaign's models), then in "
+                   f"{', '.join(folders[:-1])}\nand {folders[-1]}.\n")
     parser = argparse.ArgumentParser(
         prog="harrowCampaign", description=__doc__.split("\n")[0], epilog=epilog,
         formatter_class=argparse.RawDescriptionHelpFormatter)
