@@ -189,3 +189,18 @@ function(harrow_include_listed_files)
     endif()
   endforeach()
 endfunction()
+
+# A static library installed for other programs, in the export set of the `harrow` CMake package.
+# An installation made with stripping (cmake --install --strip, the Debian package) drops its
+# debug information as it does the programs': CMake's own stripping leaves archives alone.
+function(harrow_install_archive target)
+  install(TARGETS ${target} EXPORT harrowTargets)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      set(archive \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${target}>\")
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\${archive}\" RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"cannot strip \${archive}\")
+      endif()
+    endif()")
+endfunction()

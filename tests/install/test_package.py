@@ -199,10 +199,16 @@ class TestContents:
         unstripped = [str(path.relative_to(unpacked)) for path in elves
                       if {".debug_info", ".symtab"} & sections(path)]
         assert not unstripped
+        # Static libraries keep their symbol tables (a program links by them), not their debug
+        # information.
+        archives = sorted(unpacked.rglob("*.a"))
+        assert len(archives) >= 2, archives
+        assert not [str(path.relative_to(unpacked)) for path in archives
+                    if ".debug_info" in sections(path)]
 
     def test_no_file_names_build_or_source_tree(self, unpacked, build_dir, source_dir,
                                                 tmp_path):
-        """Outside debug information (kept in static libraries), nothing installed names the
+        """Outside debug information, nothing installed names the
         folders it was built from: launchers, configuration files, binaries, FMUs' members,
         manual pages."""
         trees = [str(build_dir).encode(), str(source_dir).encode()]
@@ -317,7 +323,8 @@ class TestSameAsInstall:
         differing = []
         for path, kind in files_of(installed_prefix).items():
             source = installed_prefix / path
-            if kind.startswith("->") or is_elf(source) or source.suffix == ".fmu":
+            # Binaries, static libraries and FMUs are stripped in the package only.
+            if kind.startswith("->") or is_elf(source) or source.suffix in (".a", ".fmu"):
                 continue
             digests = {hashlib.sha256(tree.joinpath(path).read_bytes()).hexdigest()
                        for tree in (installed_prefix, unpacked / "usr")}
