@@ -1,7 +1,10 @@
 # Writes the gzipped manual page of one program from its --help text (help2man), run as
 #   cmake -DHELP2MAN=... -DPROGRAM=... -DNAME=... -DVERSION=... -DSTAGE=... -DOUTPUT=...
 #         [-DPYTHON_PACKAGE=... -DPYTHON_DIR=...] [-DFORBIDDEN_BUILD=dir -DFORBIDDEN_SOURCE=dir]
-#         -P man_page.cmake
+#         [-DCOMMANDS=a,b,c] -P man_page.cmake
+#
+# COMMANDS: the program's commands, whose own --help texts (`PROGRAM a --help`) the page holds in
+# a section COMMANDS, since the program's --help only names them.
 #
 # The programs print the folders they look in, found from their own place. Run from the build
 # tree they would name it, so each is copied into STAGE/bin first (a folder laid out as an
@@ -23,6 +26,29 @@ if(DEFINED PYTHON_PACKAGE)
   file(CREATE_LINK ${PYTHON_PACKAGE} ${STAGE}/${PYTHON_DIR} SYMBOLIC)
 endif()
 
+# The commands' own help texts, as preformatted roff for help2man to include.
+set(include_arguments)
+if(DEFINED COMMANDS)
+  string(REPLACE "," ";" commands "${COMMANDS}")
+  set(section "[COMMANDS]\n")
+  foreach(command IN LISTS commands)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env PYTHONDONTWRITEBYTECODE=1 COLUMNS=80
+              ${STAGE}/bin/${program_name} ${command} --help
+      OUTPUT_VARIABLE text
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${program_name} ${command} --help failed (${status})")
+    endif()
+    # roff: a backslash is written \e, and a line that starts with a dot or a quote is escaped.
+    string(REPLACE "\\" "\\e" text "${text}")
+    string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
+    string(APPEND section ".SS \"${command}\"\n.nf\n${text}.fi\n")
+  endforeach()
+  file(WRITE ${STAGE}/commands.h2m "${section}")
+  set(include_arguments --include=${STAGE}/commands.h2m)
+endif()
+
 # No variable of the caller's environment changes the text: the look-up folders of harrowSim
 # come after $HARROW_MODELS, a panel asked for no display. Python's help is laid out for very
 # wide lines, so that no path is broken at a "-" or "/" before it is replaced (help2man fills
@@ -31,6 +57,7 @@ execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=HARROW_MODELS HARROW_HEADLESS=1
           PYTHONDONTWRITEBYTECODE=1 COLUMNS=10000
           ${HELP2MAN} --no-info --no-discard-stderr --version-string=${VERSION} --name=${NAME}
+          ${include_arguments}
           ${STAGE}/bin/${program_name}
   OUTPUT_VARIABLE page
   ERROR_VARIABLE errors

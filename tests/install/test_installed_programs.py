@@ -109,7 +109,7 @@ def place(request, installed_prefix, trees, namespaces, tmp_path, outside_folder
 
 def test_help_of_each_program(place):
     for program, expected in [("harrowPanel", "Usage: harrowPanel"), ("harrowSim", "Usage: harrowSim"),
-                              ("harrowCampaign", "usage: harrowCampaign")]:
+                              ("harrowCampaign", "Usage: harrowCampaign")]:
         result = place(program, "--help")
         assert result.returncode == 0, f"{program}: {result.stderr}"
         assert expected in result.stdout, result.stdout

@@ -73,6 +73,12 @@ LEFTOVERS = [
 ]
 
 PROGRAMS = ["harrowPanel", "harrowSim", "harrowCampaign"]
+MAN_PAGE_OPTIONS = {
+    "harrowPanel": ["--headless", "--frames", "--snapshot", "--serve-view-only", "HARROW_SNAPSHOT",
+                    "XDG_CONFIG_HOME"],
+    "harrowSim": ["--panel", "--inputs", "--serve", "--help", "HARROW_MODELS"],
+    "harrowCampaign": ["--harrow-sim", "--junit", "--html", "--workers", "--scheduler", "--force"],
+}
 
 
 def project_version(build_dir):
@@ -238,9 +244,13 @@ class TestContents:
         shown = run(["man", "-l", page], env=user_environment(MANWIDTH="100", MANPAGER="cat",
                                                               PAGER="cat"))
         assert shown.returncode == 0, shown.stderr
-        text = shown.stdout
+        # man breaks long words at line ends with a hyphen (U+2010): joined again here.
+        text = re.sub("\u2010\n\\s*", "", shown.stdout)
         assert re.search(rf"^NAME\n\s+{program} - \S", text, re.M), text
-        assert "--help" in text, text
+        assert re.search(rf"^SYNOPSIS\n\s+{program} ", text, re.M), text
+        # Every option a user types, also those of harrowCampaign's commands.
+        for option in MAN_PAGE_OPTIONS[program]:
+            assert option in text, f"{option} is not in the manual page of {program}"
         # The folders are those of an installation, never those of this build or source tree.
         flat = "".join(text.split())
         assert str(build_dir) not in flat and str(source_dir) not in flat, text

@@ -26,7 +26,17 @@ Dask cluster instead, whose workers see this build and the campaign's files at t
 
 Exit status: 0 all passed, 1 a scenario failed, 2 a wrong campaign file or command line, a
 cluster that cannot be reached or reports that cannot be written.
+
+harrowCampaign COMMAND --help lists the options of a command.
 """
+
+
+class _HelpFormatter(argparse.RawDescriptionHelpFormatter):
+    """The description as written, and "Usage:" as harrow's other programs (and help2man, which
+    makes the manual page's synopsis of it) have it."""
+
+    def add_usage(self, usage, actions, groups, prefix=None):
+        super().add_usage(usage, actions, groups, "Usage: " if prefix is None else prefix)
 
 
 def _parser(defaults):
@@ -40,7 +50,7 @@ def _parser(defaults):
                    f"{', '.join(folders[:-1])}\nand {folders[-1]}.\n")
     parser = argparse.ArgumentParser(
         prog="harrowCampaign", description=__doc__.split("\n")[0], epilog=epilog,
-        formatter_class=argparse.RawDescriptionHelpFormatter)
+        formatter_class=_HelpFormatter)
     parser.add_argument("--harrow-sim", default=defaults.get("harrow_sim"), metavar="PROGRAM",
                         help="the harrowSim program run when the campaign names none "
                              "(default: %(default)s)")
@@ -63,7 +73,8 @@ def _parser(defaults):
         command.add_argument("--no-progress", action="store_true",
                              help="no progress bar, even on a terminal")
 
-    run = commands.add_parser("run", help="run the scenarios and check their expectations")
+    run = commands.add_parser("run", help="run the scenarios and check their expectations",
+                              formatter_class=_HelpFormatter)
     common(run)
     run.add_argument("--junit", metavar="FILE",
                      help="JUnit XML report (default: OUTPUT/junit.xml)")
@@ -71,12 +82,14 @@ def _parser(defaults):
                      help="one-page HTML report (default: OUTPUT/report.html)")
 
     record = commands.add_parser(
-        "record", help="run the scenarios and write their expected values and pictures")
+        "record", help="run the scenarios and write their expected values and pictures",
+        formatter_class=_HelpFormatter)
     common(record)
     record.add_argument("--force", action="store_true",
                         help="replace expectations already recorded (else they are kept)")
 
-    listing = commands.add_parser("list", help="check the campaign file and list its scenarios")
+    listing = commands.add_parser("list", help="check the campaign file and list its scenarios",
+                                  formatter_class=_HelpFormatter)
     listing.add_argument("campaign", metavar="CAMPAIGN.toml")
     return parser
 
