@@ -30,8 +30,7 @@ std::string preferences_location(const std::string& beside, bool folder_writable
 std::string read_preference(const std::string& path, std::string_view section, std::string_view key,
                             std::string_view fallback);
 // Sets the keys of one section in one rewrite of the file (through a temporary file and a
-// rename, so a failed write leaves the old file whole), creating the file's missing folders
-// (the user's configuration folder may not exist yet). False when nothing was written.
+// rename, so a failed write leaves the old file whole). False when nothing was written.
 bool write_preferences(const std::string& path, std::string_view section,
                        const std::vector<std::pair<std::string, std::string>>& values);
 

@@ -192,9 +192,6 @@ bool write_preferences(const std::string& path, std::string_view section,
     }
     text = ini_set(text, section, key, value);
   }
-  if (const std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0) {
-    platform::create_private_folders(path.substr(0, slash));
-  }
   return platform::replace_file(
       path, [&](platform::FileSink& sink) { return sink.write(text.data(), text.size()); });
 }

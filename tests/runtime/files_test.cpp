@@ -116,19 +116,24 @@ TEST_F(TempDir, PreferencesAreWrittenThroughATemporaryFileAndARename) {
   EXPECT_EQ(read_preference(path("missing.ini"), "Window", "Position", "none"), "none");
   EXPECT_EQ(entries(), std::vector<std::string>{"harrowPanel.ini"});
   EXPECT_FALSE(write_preferences(file, "Window", {{"", "x"}}));
-  EXPECT_FALSE(write_preferences(file + "/under/a/file.ini", "Window", {{"State", "1"}}));
+  EXPECT_FALSE(write_preferences(path("no/such/folder.ini"), "Window", {{"State", "1"}}));
 }
 
-// The user's configuration folder may not exist yet: the write makes it, for its owner only.
-TEST_F(TempDir, PreferencesInAMissingFolderCreateIt) {
-  const std::string file = path("config/harrow/harrowPanel.ini");
-  ASSERT_TRUE(write_preferences(file, "Window", {{"State", "1"}}));
-  EXPECT_EQ(read_preference(file, "Window", "State", "none"), "1");
+// The user's configuration folder may not exist yet: it is made, for its owner only, and a
+// folder that exists is kept as it is.
+TEST_F(TempDir, PrivateFoldersAreMadeForTheirOwnerOnly) {
+  ASSERT_TRUE(platform::create_private_folders(path("config/harrow")));
   for (const char* folder : {"config", "config/harrow"}) {
     struct stat info {};
     ASSERT_EQ(stat(path(folder).c_str(), &info), 0) << folder;
     EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
   }
+  EXPECT_TRUE(platform::create_private_folders(path("config/harrow")));
+  EXPECT_TRUE(platform::create_private_folders(dir_.string()));
+  write_text(path("file"), "x");
+  EXPECT_FALSE(platform::create_private_folders(path("file")));
+  EXPECT_FALSE(platform::create_private_folders(path("file/below")));
+  EXPECT_FALSE(platform::create_private_folders(""));
 }
 
 // Beside the module when its folder can be written (today's files stay where they are), else in

@@ -182,11 +182,15 @@ void place_at_requested_size(Application& a) {
 namespace {
 
 // The module's preferences file: beside it, or in the user's configuration folder when the
-// module's folder cannot be written (an installed program or plug-in).
-std::string module_preferences(const std::string& module) {
-  const std::string folder = module.substr(0, module.rfind('/'));
-  return preferences_location(preferences_path(module), harrow::platform::folder_is_writable(folder),
-                              std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+// module's folder cannot be written (an installed program or plug-in); that folder is made when
+// the placement is first written.
+void choose_preferences_file(Application& a, const std::string& module) {
+  const std::string beside = preferences_path(module);
+  const bool writable = harrow::platform::folder_is_writable(module.substr(0, module.rfind('/')));
+  a.preferencesPath = preferences_location(beside, writable, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  if (a.preferencesPath != beside) {
+    a.preferencesFolderToMake = a.preferencesPath.substr(0, a.preferencesPath.rfind('/'));
+  }
 }
 
 void read_placement(Application& a) {
@@ -321,7 +325,7 @@ Application* Application_Allocate(const PanelDescriptor* descriptor, const void*
   }
   const std::string module = harrow::platform::module_path(module_handle);
   if (!module.empty()) {
-    a->preferencesPath = module_preferences(module);
+    choose_preferences_file(*a, module);
   }
   return a;
 }
@@ -612,6 +616,7 @@ int Application_SetHostChoices(Application* application, int headless, const cha
   a.headlessRequested = headless != 0;
   a.snapshotPath.clear();
   a.preferencesPath = preferences_path != nullptr ? preferences_path : "";
+  a.preferencesFolderToMake.clear();
   return 1;
 }
 

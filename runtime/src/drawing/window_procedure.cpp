@@ -2,6 +2,7 @@
 // and F11, and the window's preferences.
 
 #include "application_record.h"
+#include "harrow/platform/files.h"
 #include "vgl/frame.h"
 #include "window_geometry.h"
 
@@ -179,6 +180,11 @@ void load_screen_state(Application& a, std::int32_t state) {
 void request_window_preferences(Application& a) {
   if (a.preferencesPath.empty() || a.parentWindow != 0) {
     return;
+  }
+  if (!a.preferencesFolderToMake.empty()) {
+    // Made for the first write only: a folder removed later is the user's choice.
+    harrow::platform::create_private_folders(a.preferencesFolderToMake);
+    a.preferencesFolderToMake.clear();
   }
   // In the full-screen states the stored placement is the normal one the window returns to.
   Placement p = normal_placement(a);
