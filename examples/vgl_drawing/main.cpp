@@ -2,13 +2,11 @@
 //
 //   vgl_drawing dial.ppm
 //
-// The OpenGL context comes from EGL on Mesa's surfaceless platform (a pbuffer, desktop OpenGL),
-// so no display is needed. The picture is 320 x 240: on a dark background, a green ring open
-// at the bottom, white ticks inside it every 45 degrees, a yellow needle at 60 degrees and a
-// red hub over the needle's foot.
+// The OpenGL context is harrow's headless one (harrow::gl_context: a pbuffer on Mesa's surfaceless
+// platform, desktop OpenGL with a stencil buffer), so no display is needed. The picture is 320 x 240: on a
+// dark background, a green ring open at the bottom, white ticks inside it every 45 degrees, a yellow needle
+// at 60 degrees and a red hub over the needle's foot.
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GL/gl.h>
 
 #include <cerrno>
@@ -21,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "harrow/platform/gl_context.h"
 #include "vgl/statemachine_storage.h"
 #include "vgl/vgl.h"
 
@@ -115,11 +114,6 @@ bool write_ppm(const std::string& path, const std::vector<unsigned char>& rgb_ro
   return std::fclose(file) == 0 && written;
 }
 
-int fail(const char* what) {
-  std::fprintf(stderr, "vgl_drawing: %s (EGL error 0x%04x)\n", what, static_cast<unsigned>(eglGetError()));
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,38 +122,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // A headless desktop-OpenGL context with a stencil buffer (vgl's masks use it).
-  EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) != EGL_TRUE) {
-    return fail("no surfaceless EGL display (Mesa's EGL_MESA_platform_surfaceless is needed)");
-  }
-  // Attribute and value pairs.
-  // clang-format off
-  const EGLint config_attributes[] = {
-      EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-      EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-      EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-      EGL_STENCIL_SIZE, 8,
-      EGL_NONE};
-  // clang-format on
-  EGLConfig config = nullptr;
-  EGLint config_count = 0;
-  if (eglChooseConfig(display, config_attributes, &config, 1, &config_count) != EGL_TRUE ||
-      config_count == 0) {
-    return fail("no RGBA8 pbuffer configuration with a stencil buffer for desktop OpenGL");
-  }
-  if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
-    return fail("desktop OpenGL is not available");
-  }
-  const EGLint surface_attributes[] = {EGL_WIDTH, kWidth, EGL_HEIGHT, kHeight, EGL_NONE};
-  EGLSurface surface = eglCreatePbufferSurface(display, config, surface_attributes);
-  // The compatibility profile keeps the fixed-function pipeline vgl draws with.
-  const EGLint context_attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                       EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
-  if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
-      eglMakeCurrent(display, surface, surface, context) != EGL_TRUE) {
-    return fail("cannot make an OpenGL context current on a pbuffer");
+  // A headless desktop-OpenGL context with a stencil buffer (vgl's masks use it), current on this
+  // thread for as long as it lives.
+  std::string error;
+  const auto context = harrow::platform::create_headless_gl_context({kWidth, kHeight}, &error);
+  if (context == nullptr) {
+    std::fprintf(stderr, "vgl_drawing: no headless OpenGL context: %s\n", error.c_str());
+    return 1;
   }
 
   // The library's context record lives in a block of ours, for as long as the library is used.
@@ -180,11 +149,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vgl_drawing: reading the picture back failed (GL error 0x%04x)\n", error);
     return 1;
   }
-
-  eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglDestroyContext(display, context);
-  eglDestroySurface(display, surface);
-  eglTerminate(display);
 
   if (!write_ppm(argv[1], pixels)) {
     std::fprintf(stderr, "vgl_drawing: cannot write %s: %s\n", argv[1], std::strerror(errno));

@@ -1,6 +1,10 @@
 #ifndef HARROW_PLATFORM_GL_CONTEXT_H
 #define HARROW_PLATFORM_GL_CONTEXT_H
 
+// The GL contexts of the platform layer. Installed with harrow::gl_context, so that a program of
+// a user's own draws with vgl into the headless context with no EGL code of its own: this header
+// includes no window-system header.
+
 #include <cstdint>
 #include <memory>
 #include <string>
