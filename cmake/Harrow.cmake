@@ -204,3 +204,24 @@ function(harrow_install_archive target)
       endif()
     endif()")
 endfunction()
+
+# Debian's python3: the campaign runner and the Python tests need its python3-* packages, which
+# another python3 first on PATH (a pyenv one, say) lacks.
+find_program(HARROW_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT HARROW_PYTHON)
+  find_program(HARROW_PYTHON NAMES python3 REQUIRED)
+endif()
+
+# The pytest files of this folder as one CTest test: headless, one rasteriser thread, no byte code
+# written into the tree, its files under the build folder. LABEL and TIMEOUT (seconds) as CTest
+# has them; ARGS: the options of the folder's conftest.py, then the test files.
+function(harrow_pytest name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "ARGS" ${ARGN})
+  add_test(NAME ${name}
+    COMMAND ${HARROW_PYTHON} -m pytest -p no:cacheprovider -q -ra
+            --basetemp=${CMAKE_CURRENT_BINARY_DIR}/${name} ${ARG_ARGS}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES
+    LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "LP_NUM_THREADS=1;HARROW_HEADLESS=1;PYTHONDONTWRITEBYTECODE=1")
+endfunction()
