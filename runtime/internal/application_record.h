@@ -108,7 +108,7 @@ struct Application {
   std::int32_t maxWindowHeight = 0;
   std::int32_t requestedClientWidth = 0;  // headless client size set by the host (0: design)
   std::int32_t requestedClientHeight = 0;
-  std::string snapshotPath;           // written when the panel stops
+  std::string snapshotPath;  // written when the panel stops
   // The user's configuration folder that holds preferencesPath when the module's own folder
   // cannot be written: made (once, by the drawing thread) before the placement is first written
   // there. Empty: the file's folder is the module's, or the host's, and is never made.

@@ -156,7 +156,8 @@ TEST(PreferencesLocation, BesideTheModuleElseTheUsersConfigurationFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(preferences_location("/usr/bin/harrowPanel.ini", c.writable, c.xdg_config_home, c.home), c.expected);
+    EXPECT_EQ(preferences_location("/usr/bin/harrowPanel.ini", c.writable, c.xdg_config_home, c.home),
+              c.expected);
   }
 }
 

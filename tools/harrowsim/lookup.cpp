@@ -27,7 +27,8 @@ std::optional<std::string> look_up(const std::string& name, const char* what, Na
     return name;
   const bool fmu = is_fmu_name(name);
   const std::string file = fmu || ends_with(name, ".so") ? name : name + ".so";
-  const std::vector<fs::path> folders = search_folders(fmu ? NameKind::kFmu : plugin_kind, harrow_models(), this_program());
+  const std::vector<fs::path> folders =
+      search_folders(fmu ? NameKind::kFmu : plugin_kind, harrow_models(), this_program());
   for (const fs::path& folder : folders) {
     std::error_code ec;
     const fs::path candidate = folder / file;
@@ -62,7 +63,8 @@ std::vector<fs::path> search_folders(NameKind kind, const char* harrow_models, c
   if (place.folder.empty())
     return folders;
   if (!place.in_build_tree) {
-    const char* const installed = kind == NameKind::kFmu ? HARROW_FMUDIR_FROM_BINDIR : HARROW_PLUGINDIR_FROM_BINDIR;
+    const char* const installed =
+        kind == NameKind::kFmu ? HARROW_FMUDIR_FROM_BINDIR : HARROW_PLUGINDIR_FROM_BINDIR;
     folders.push_back((place.folder / installed).lexically_normal());
     return folders;
   }

@@ -31,7 +31,8 @@ ProgramPlace this_program();
 // own (PREFIX/bin -> PREFIX/lib/harrow for plug-ins, PREFIX/share/harrow/fmus for FMUs), so a
 // prefix moved elsewhere keeps working; for a program in its build tree, that build's folders
 // (models/, plugin/ for the display plug-in, fmus/).
-std::vector<std::filesystem::path> search_folders(NameKind kind, const char* harrow_models, const ProgramPlace& place);
+std::vector<std::filesystem::path> search_folders(NameKind kind, const char* harrow_models,
+                                                  const ProgramPlace& place);
 
 // A path (anything with a "/") as given. A bare plug-in name (with or without ".so") or NAME.fmu
 // from the first of search_folders() that holds it. Nothing, and the folders searched in

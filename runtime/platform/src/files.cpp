@@ -270,7 +270,8 @@ bool create_private_folders(const std::string& folder) {
     return false;
   }
   // Another process may have made it meanwhile.
-  return mkdir(folder.c_str(), 0700) == 0 || (errno == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+  return mkdir(folder.c_str(), 0700) == 0 ||
+         (errno == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
 }
 
 std::optional<std::string> read_file(const std::string& path) {

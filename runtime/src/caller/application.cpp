@@ -187,7 +187,8 @@ namespace {
 void choose_preferences_file(Application& a, const std::string& module) {
   const std::string beside = preferences_path(module);
   const bool writable = harrow::platform::folder_is_writable(module.substr(0, module.rfind('/')));
-  a.preferencesPath = preferences_location(beside, writable, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  a.preferencesPath =
+      preferences_location(beside, writable, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   if (a.preferencesPath != beside) {
     a.preferencesFolderToMake = a.preferencesPath.substr(0, a.preferencesPath.rfind('/'));
   }

@@ -20,12 +20,12 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+#include "../test_panel.h"
 #include "application_record.h"
 #include "decoded_png.h"
 #include "frame_encoder.h"
 #include "harrow/runtime/application.h"
 #include "harrow/testing/eventually.h"
-#include "../test_panel.h"
 #include "viewer_client.h"
 #include "window_geometry.h"
 
@@ -61,7 +61,9 @@ struct ViewerPicture {
     }
   }
 
-  [[nodiscard]] bool whole() const { return last.x == 0 && last.y == 0 && last.width == kWidth && last.height == kHeight; }
+  [[nodiscard]] bool whole() const {
+    return last.x == 0 && last.y == 0 && last.width == kWidth && last.height == kHeight;
+  }
 };
 
 // The frame on screen, as the viewer should see it: a snapshot asked for reads it back (and
@@ -194,10 +196,10 @@ TEST_F(ServedPanel, BrowserInputReachesThePanelAsTheWindowsDoesUnlessViewOnly) {
     bool any;             // the panel saw a press or release at all
   };
   const Case cases[] = {
-      {false, "down 200 150 0", true, true},
-      {false, "down 200 150 0|up 201 151 0", false, true},
-      {false, "down 200 150 0|leave", false, true},  // a pointer that leaves holds nothing
-      {false, "down 200 150 4", false, false},       // no fourth button on the panel
+      {false, "down 200 150 0", true, true},                // a press held
+      {false, "down 200 150 0|up 201 151 0", false, true},  // pressed and released
+      {false, "down 200 150 0|leave", false, true},         // a pointer that leaves holds nothing
+      {false, "down 200 150 4", false, false},              // no fourth button on the panel
       {true, "down 200 150 0", false, false},
   };
   for (const Case& c : cases) {
@@ -260,7 +262,8 @@ TEST_F(ServedPanel, AViewerThatStopsReadingLeavesFrameTimesAndMemoryFlat) {
     Application_setBackgroundColorIndex(application_, d.colorTable, static_cast<std::uint32_t>(i % 2));
     const auto start = std::chrono::steady_clock::now();
     Application_Draw(application_);
-    frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    frame_ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (i == 99) {
       heap_after_warm_up = heap_in_use();
     }
@@ -327,7 +330,8 @@ TEST_F(ServedPanel, AnAddressThatCannotBeServedIsRefusedWithItsReason) {
   };
   for (const Case& c : cases) {
     char message[512];
-    EXPECT_EQ(Application_Serve(c.application, c.address.c_str(), 0, message, sizeof message), 0) << c.address;
+    EXPECT_EQ(Application_Serve(c.application, c.address.c_str(), 0, message, sizeof message), 0)
+        << c.address;
     EXPECT_NE(std::string(message).find(c.reason), std::string::npos) << c.address << ": " << message;
   }
   char message[512];

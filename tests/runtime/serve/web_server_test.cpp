@@ -261,7 +261,8 @@ TEST_F(WebServerTest, ABadMessageClosesOnlyItsConnection) {
   const Case cases[] = {
       {"oversized", std::string(1025, 'x'), false, 0, websocket::close_code::too_big},
       {"oversized well-formed", "leave" + std::string(1100, ' '), false, 0, websocket::close_code::too_big},
-      {"oversized in small fragments", "leave" + std::string(1100, ' '), false, 64, websocket::close_code::too_big},
+      {"oversized in small fragments", "leave" + std::string(1100, ' '), false, 64,
+       websocket::close_code::too_big},
       {"malformed", "jump 1 2", false, 0, websocket::close_code::policy_error},
       {"malformed in fragments", "jump 1 2", false, 3, websocket::close_code::policy_error},
       {"empty", "", false, 0, websocket::close_code::policy_error},

@@ -555,7 +555,8 @@ TEST(HarrowSimLookup, FoldersFollowWhereTheProgramStands) {
 }
 
 TEST_F(HarrowSim, HelpListsTheFoldersOfThisProgram) {
-  const std::string build = (fs::path(HARROWSIM_PROGRAM).parent_path() / ".." / "..").lexically_normal().string();
+  const std::string build =
+      (fs::path(HARROWSIM_PROGRAM).parent_path() / ".." / "..").lexically_normal().string();
   SimRun run{{"--help"}};
   run.env = {{"HARROW_MODELS", path("mine")}};
   const std::string help = run_sim(run).out;
